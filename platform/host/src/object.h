@@ -1,0 +1,23 @@
+// The host's bookkeeping of one object. The object's address is the start
+// of its memory: a header of the host's own, then each class's data at the
+// offset its class record received.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zelk/bench/host.h"
+
+namespace zelk::bench {
+
+struct Host::Object {
+  std::unique_ptr<uint8_t[]> memory;
+  size_t size = 0;
+  const ClassInfo* cls = nullptr;
+  int32_t references = 0;
+  uint32_t serial = 0;
+  bool dead = false;       // kept after death so that stale pointers are caught
+  void* nativeData = nullptr;
+};
+
+}  // namespace zelk::bench

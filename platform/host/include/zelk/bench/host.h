@@ -82,9 +82,9 @@ struct ConstantInfo {
 // Behaviour of a class the host itself provides (Picture, a progress
 // recorder...): called when an object dies, and the interfaces it implements.
 struct NativeClass {
-  std::function<void(void* object)> destroy;
+  std::function<void(void* object)> destroy{};
   // interface name -> method name -> routine address (cdecl, object first)
-  std::map<std::string, std::map<std::string, void*>> interfaceRoutines;
+  std::map<std::string, std::map<std::string, void*>> interfaceRoutines{};
 };
 
 struct ClassInfo {

@@ -133,10 +133,10 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   return plugins_.back();
 }
 
-void Host::UnloadAll() {
-  for (auto it = libraries_.rbegin(); it != libraries_.rend(); ++it) dlclose(*it);
-  libraries_.clear();
-}
+// Like the real host, plugins stay loaded until the process ends: the
+// records and tables they registered must outlive every object (and leak
+// checkers see the never-freed method tables as still reachable).
+void Host::UnloadAll() { libraries_.clear(); }
 
 // ---- Classes ----
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the plugins and the zelk command, and runs the
+# demo. Arguments are passed on to `zelk demo` (for example --out DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/install-deps.sh
+else
+  sudo scripts/install-deps.sh
+fi
+
+cmake --preset linux-i686 >/dev/null
+cmake --build --preset linux-i686 -j "$(nproc)" >/dev/null
+exec build/linux-i686/bin/zelk demo "$@"

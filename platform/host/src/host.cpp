@@ -21,6 +21,7 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 }  // namespace
 
 void OfferCoreRoutines(Host& host);  // routines.cpp
+void InstallPictures(Host& host);     // pictures.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -32,6 +33,7 @@ Host::Host(HostOptions options) : options_(options) {
   if (gCurrent != nullptr) throw HostError("another host is already running");
   gCurrent = this;
   OfferCoreRoutines(*this);
+  InstallPictures(*this);
   if (!options_.version) Withdraw("ZELKGetZKVersion");
 }
 
@@ -246,6 +248,13 @@ bool Host::IsLive(void* object) const { return ReferenceCount(object) > 0; }
 size_t Host::LiveObjects() const {
   return std::count_if(objects_.begin(), objects_.end(),
                        [](const auto& entry) { return !entry.second->dead; });
+}
+
+std::vector<void*> Host::LiveObjectList() const {
+  std::vector<void*> live;
+  for (const auto& [address, object] : objects_)
+    if (!object->dead) live.push_back(address);
+  return live;
 }
 
 std::string Host::NameOf(void* object) const {

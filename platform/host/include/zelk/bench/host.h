@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <typeindex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,6 +185,7 @@ class Host {
   int32_t ReferenceCount(void* object) const;  // 0 for a dead or unknown object
   bool IsLive(void* object) const;
   size_t LiveObjects() const;
+  std::vector<void*> LiveObjectList() const;
   // Host routines: one reference more / less, with checks.
   void Retain(void* object);
   void Release(void* object);
@@ -214,6 +216,14 @@ class Host {
   // and whatever other checks were added (picture locks, global handles).
   std::vector<std::string> Audit() const;
   void AddAuditCheck(std::function<void(std::vector<std::string>&)> check);
+
+  // State a host service keeps per host (pictures, graphics...), made on first use.
+  template <class T>
+  T& State() {
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
  private:
   struct Object;
@@ -257,6 +267,7 @@ class Host {
   std::vector<std::string> problems_;
   std::vector<std::function<void(std::vector<std::string>&)>> auditChecks_;
   std::string scratchDirectory_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 }  // namespace zelk::bench

@@ -150,11 +150,12 @@ Result<Image> DecodePng(std::span<const uint8_t> file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
   if (!png) return Result<Image>::Fail("not enough memory to read PNG");
   png_infop info = png_create_info_struct(png);
-  const bool ok = info && RunDecode(png, info, &state);
-  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  const bool haveInfo = info != nullptr;  // destroying clears info
+  const bool ok = haveInfo && RunDecode(png, info, &state);
+  png_destroy_read_struct(&png, haveInfo ? &info : nullptr, nullptr);
 
   if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (!info || state.outOfMemory) return Result<Image>::Fail("not enough memory for the PNG picture");
+  if (!haveInfo || state.outOfMemory) return Result<Image>::Fail("not enough memory for the PNG picture");
   if (!state.dimensionProblem.empty()) return Result<Image>::Fail(state.dimensionProblem);
   if (std::strcmp(state.errors.message, kTruncated) == 0) return Result<Image>::Fail(kTruncated);
   return Result<Image>::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
@@ -176,11 +177,12 @@ Result<Bytes> EncodePng(const Image& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
   if (!png) return Result<Bytes>::Fail("not enough memory to write PNG");
   png_infop info = png_create_info_struct(png);
-  const bool ok = info && RunEncode(png, info, image, IsOpaque(image), &state);
-  png_destroy_write_struct(&png, info ? &info : nullptr);
+  const bool haveInfo = info != nullptr;  // destroying clears info
+  const bool ok = haveInfo && RunEncode(png, info, image, IsOpaque(image), &state);
+  png_destroy_write_struct(&png, haveInfo ? &info : nullptr);
 
   if (ok) return Result<Bytes>::Ok(std::move(state.out));
-  if (!info || state.outOfMemory) return Result<Bytes>::Fail("not enough memory to write PNG");
+  if (!haveInfo || state.outOfMemory) return Result<Bytes>::Fail("not enough memory to write PNG");
   return Result<Bytes>::Fail(std::string("cannot write PNG (") + state.errors.message + ")");
 }
 

@@ -163,6 +163,7 @@ TEST(Files, FailuresNameTheFileAndCause) {
       {"short buffer", SaveImage(shortPng, shortBuffer).error,
        shortPng + ": cannot encode PNG: pixel buffer holds 15 bytes, 2x2 needs 16"},
       {"empty image", SaveImage(emptyBmp, empty).error, emptyBmp + ": cannot encode BMP: bad dimensions 0x0"},
+      {"device full", SaveImage("/dev/full", good, Format::Bmp).error, "/dev/full: cannot write (No space left on device)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error, c.expected) << c.what;
   // A failed encode writes nothing.

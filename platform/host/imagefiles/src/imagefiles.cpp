@@ -52,16 +52,21 @@ Result<Bytes> ReadWholeFile(const std::string& path) {
   if (fstat(fileno(file.get()), &info) != 0) return Result<Bytes>::Fail(SystemCause("cannot read", errno));
   if (S_ISDIR(info.st_mode)) return Result<Bytes>::Fail(SystemCause("cannot read", EISDIR));
 
-  // Read in chunks rather than trusting st_size, so that pipes and files that
-  // change while read still give exactly the bytes read.
+  // Read until the end rather than trusting st_size, so that pipes and files
+  // that change while read still give exactly the bytes read.
   Bytes bytes;
   try {
-    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t chunk[64 * 1024];
+    size_t chunk = 64 * 1024;
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && uint64_t(info.st_size) < SIZE_MAX / 2) {
+      chunk = size_t(info.st_size) + 1;  // one read, and one more to see the end
+    }
     for (;;) {
-      size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-      bytes.insert(bytes.end(), chunk, chunk + got);
-      if (got < sizeof chunk) break;
+      const size_t before = bytes.size();
+      bytes.resize(before + chunk);
+      const size_t got = std::fread(bytes.data() + before, 1, chunk, file.get());
+      bytes.resize(before + got);
+      if (got < chunk) break;
+      chunk = std::max<size_t>(chunk, 64 * 1024);
     }
   } catch (const std::bad_alloc&) {
     return Result<Bytes>::Fail("file too large to read into memory");
@@ -169,10 +174,16 @@ Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name)
   std::optional<Format> format = FormatFromSignature(bytes);
   if (!format) return Result<Image>::Fail(Named(name, "not a PNG, JPEG or BMP file"));
   Result<Image> decoded;
-  switch (*format) {
-    case Format::Png: decoded = detail::DecodePng(bytes); break;
-    case Format::Jpeg: decoded = detail::DecodeJpeg(bytes); break;
-    case Format::Bmp: decoded = detail::DecodeBmp(bytes); break;
+  try {
+    switch (*format) {
+      case Format::Png: decoded = detail::DecodePng(bytes); break;
+      case Format::Jpeg: decoded = detail::DecodeJpeg(bytes); break;
+      case Format::Bmp: decoded = detail::DecodeBmp(bytes); break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The codecs catch their own large allocations; this is the last line for
+    // the small ones, so that the promise of no exceptions holds.
+    decoded = Result<Image>::Fail("not enough memory");
   }
   if (!decoded) decoded.error = Named(name, decoded.error);
   return decoded;
@@ -202,11 +213,19 @@ Result<Bytes> Encode(const Image& image, Format format, int jpegQuality, BmpDept
   return Result<Bytes>::Fail("unknown format");
 }
 
+Result<Bytes> EncodeCatchingMemoryErrors(const Image& image, Format format, int jpegQuality, BmpDepth bmpDepth) {
+  try {
+    return Encode(image, format, jpegQuality, bmpDepth);
+  } catch (const std::bad_alloc&) {
+    return Result<Bytes>::Fail("not enough memory");
+  }
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> EncodeImage(const Image& image, Format format, int jpegQuality,
                                          BmpDepth bmpDepth) {
-  Result<Bytes> encoded = Encode(image, format, jpegQuality, bmpDepth);
+  Result<Bytes> encoded = EncodeCatchingMemoryErrors(image, format, jpegQuality, bmpDepth);
   if (!encoded) encoded.error = Named("image", encoded.error);
   return encoded;
 }
@@ -215,7 +234,7 @@ Status SaveImage(const std::string& path, const Image& image, std::optional<Form
                  int jpegQuality, BmpDepth bmpDepth) {
   if (!format) format = FormatFromPath(path);
   if (!format) return Status::Fail(Named(path, "unknown picture file extension (use .png, .jpg, .jpeg or .bmp)"));
-  Result<Bytes> encoded = Encode(image, *format, jpegQuality, bmpDepth);
+  Result<Bytes> encoded = EncodeCatchingMemoryErrors(image, *format, jpegQuality, bmpDepth);
   if (!encoded) return Status::Fail(Named(path, encoded.error));
   Status written = WriteWholeFile(path, *encoded.value);
   if (!written) written.error = Named(path, written.error);

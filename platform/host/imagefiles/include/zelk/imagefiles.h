@@ -92,7 +92,8 @@ Result<std::vector<uint8_t>> EncodeImage(const Image& image, Format format, int 
                                          BmpDepth bmpDepth = BmpDepth::Bits24);
 
 // Encodes image and writes it to path, replacing any file there. With no format
-// given, the path's extension chooses it. Nothing is written when encoding fails.
+// given, the path's extension chooses it. Nothing is written when encoding fails;
+// when writing fails (disk full, say) the file may be left incomplete.
 Status SaveImage(const std::string& path, const Image& image,
                  std::optional<Format> format = std::nullopt, int jpegQuality = 90,
                  BmpDepth bmpDepth = BmpDepth::Bits24);

@@ -90,10 +90,14 @@ std::vector<BmpCase> Cases() {
       {.width = 1, .height = 1, .bitsPerPixel = 24, .rows = {{0xEE, 0xEE, 1, 2, 3, 0}}, .pixelOffset = 56},
       MakeImage(1, 1, {{1, 2, 3, 255}}));
 
-  // 32 bits: the fourth byte is alpha only where a mask says so.
-  add("32 bit plain: fourth byte unused",
+  // With masks, the fourth byte is alpha only where the alpha mask says so.
+  // 32 bits: without masks the fourth byte is alpha unless it is 0 throughout.
+  add("32 bit plain, fourth byte 0 throughout",
+      {.width = 2, .height = 2, .bitsPerPixel = 32, .rows = {{1, 2, 3, 0, 4, 5, 6, 0}, {7, 8, 9, 0, 1, 1, 1, 0}}},
+      MakeImage(2, 2, {{7, 8, 9, 255}, {1, 1, 1, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}}));
+  add("32 bit plain, alpha in the fourth byte",
       {.width = 2, .height = 1, .bitsPerPixel = 32, .rows = {{1, 2, 3, 0, 4, 5, 6, 77}}},
-      MakeImage(2, 1, {{1, 2, 3, 255}, {4, 5, 6, 255}}));
+      MakeImage(2, 1, {{1, 2, 3, 0}, {4, 5, 6, 77}}));
   add("32 bit fields with alpha in a version 4 header",
       {.headerSize = 108, .width = 2, .height = 1, .bitsPerPixel = 32, .compression = 3,
        .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, .rows = {{1, 2, 3, 0, 4, 5, 6, 77}}},

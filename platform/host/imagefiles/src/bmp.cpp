@@ -60,6 +60,7 @@ struct Layout {
   uint32_t paletteSize = 0;         // entries
   uint32_t pixelOffset = 0;         // bytes from the start of the file
   uint64_t stride = 0;              // bytes per row in the file
+  bool alphaUnlessAllZero = false;  // 32-bit without masks: see ReadLayout
 };
 
 std::string ToString(uint64_t v) { return std::to_string(v); }
@@ -141,8 +142,12 @@ Result<Layout> ReadLayout(std::span<const uint8_t> file) {
 
   if (bpp == 16 || bpp == 32) {
     if (!masked) {
+      // The fourth byte of a plain 32-bit pixel is reserved, and many writers
+      // leave it 0; others (ffmpeg, for one) store alpha there. As other
+      // readers do, it is alpha unless it is 0 in every pixel.
       masks = bpp == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F, 0}
-                        : ChannelMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+                        : ChannelMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+      layout.alphaUnlessAllZero = bpp == 32;
     }
     layout.red = Channel::FromMask(masks.red, 0);
     layout.green = Channel::FromMask(masks.green, 0);
@@ -233,6 +238,13 @@ void DecodeBgrRow(const uint8_t* src, const Layout& layout, uint8_t* dst) {
   }
 }
 
+void MakeOpaqueIfAllTransparent(Image& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] != 0) return;
+  }
+  for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+}
+
 Result<Bytes> Allocated(size_t size) {
   try {
     return Result<Bytes>::Ok(Bytes(size));
@@ -270,6 +282,7 @@ Result<Image> DecodeBmp(std::span<const uint8_t> file) {
                                  ToString(layout.paletteSize) + "-colour palette");
     }
   }
+  if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*image);
   return Result<Image>::Ok(std::move(*image));
 }
 

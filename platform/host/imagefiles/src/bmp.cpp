@@ -43,8 +43,9 @@ struct Channel {
 
   uint8_t Extract(uint32_t pixel) const {
     if (mask == 0) return absent;
-    uint64_t value = (pixel & mask) >> shift;
-    return static_cast<uint8_t>((value * 255 + maxValue / 2) / maxValue);
+    const uint32_t value = (pixel & mask) >> shift;
+    if (maxValue == 255) return static_cast<uint8_t>(value);  // the common 8-bit channel
+    return static_cast<uint8_t>((uint64_t{value} * 255 + maxValue / 2) / maxValue);
   }
 };
 
@@ -60,7 +61,7 @@ struct Layout {
   uint32_t paletteSize = 0;         // entries
   uint32_t pixelOffset = 0;         // bytes from the start of the file
   uint64_t stride = 0;              // bytes per row in the file
-  bool alphaUnlessAllZero = false;  // 32-bit without masks: see ReadLayout
+  bool alphaUnlessAllZero = false;  // 32-bit without masks: see SetChannels
 };
 
 std::string ToString(uint64_t v) { return std::to_string(v); }
@@ -70,132 +71,169 @@ bool IsSupportedInfoHeaderSize(uint32_t size) {
          size == kV4HeaderSize || size == kV5HeaderSize;
 }
 
-// Reads and checks every header field, so that the pixel loops only move rows
-// that are known to lie inside the file.
-Result<Layout> ReadLayout(std::span<const uint8_t> file) {
-  using R = Result<Layout>;
-  const uint64_t fileSize = file.size();
-  if (fileSize < sizeof(FileHeader) + 4) return R::Fail("truncated BMP header");
-  const FileHeader fileHeader = ReadRecord<FileHeader>(file, 0);
+// The header fields as read, before they are checked against each other.
+struct Headers {
+  int64_t width = 0, height = 0;  // pixels; height negative for top-down rows
+  uint16_t bitsPerPixel = 0;
+  uint32_t compression = kRgb;
+  uint32_t colorsUsed = 0;
+  ChannelMasks masks{};
+  uint64_t paletteStart = 0;      // bytes from the start of the file
+  uint32_t paletteEntryBytes = 4;
+  uint32_t pixelOffset = 0;       // bytes from the start of the file
+};
+
+bool IsMasked(uint32_t compression) { return compression == kBitfields || compression == kAlphaBitfields; }
+
+// The file header, the OS/2 or Windows header and the masks after it.
+Result<Headers> ReadHeaders(std::span<const uint8_t> file) {
+  using R = Result<Headers>;
+  if (file.size() < sizeof(FileHeader) + 4) return R::Fail("truncated BMP header");
   const uint32_t headerSize = ReadRecord<uint32_t>(file, sizeof(FileHeader));
   if (headerSize != kCoreHeaderSize && !IsSupportedInfoHeaderSize(headerSize)) {
     return R::Fail("unsupported BMP header size " + ToString(headerSize));
   }
-  if (sizeof(FileHeader) + uint64_t{headerSize} > fileSize) return R::Fail("truncated BMP header");
+  if (sizeof(FileHeader) + uint64_t{headerSize} > file.size()) return R::Fail("truncated BMP header");
 
-  Layout layout;
-  int64_t width = 0, height = 0;
-  uint32_t compression = kRgb;
-  uint32_t colorsUsed = 0;
-  ChannelMasks masks{};
-  uint64_t paletteStart = sizeof(FileHeader) + uint64_t{headerSize};
-  uint32_t paletteEntryBytes = 4;
-
+  Headers h;
+  h.pixelOffset = ReadRecord<FileHeader>(file, 0).pixelOffset;
+  h.paletteStart = sizeof(FileHeader) + uint64_t{headerSize};
   if (headerSize == kCoreHeaderSize) {
     const CoreHeader core = ReadRecord<CoreHeader>(file, sizeof(FileHeader));
-    width = core.width;
-    height = core.height;
-    layout.bitsPerPixel = core.bitsPerPixel;
-    paletteEntryBytes = 3;
-  } else {
-    const InfoHeader info = ReadRecord<InfoHeader>(file, sizeof(FileHeader));
-    width = info.width;
-    height = info.height;
-    layout.bitsPerPixel = info.bitsPerPixel;
-    compression = info.compression;
-    colorsUsed = info.colorsUsed;
-    if (compression == kBitfields || compression == kAlphaBitfields) {
-      // The masks follow a 40-byte header, or sit inside a longer one.
-      const size_t masksOffset = sizeof(FileHeader) + kInfoHeaderSize;
-      size_t maskCount = compression == kAlphaBitfields ? 4 : 3;
-      if (headerSize == kInfoHeaderSize) {
-        if (masksOffset + maskCount * 4 > fileSize) return R::Fail("truncated BMP bit masks");
-        paletteStart += maskCount * 4;
-      } else {
-        maskCount = headerSize >= kV3HeaderSize ? 4 : 3;
-      }
-      std::memcpy(&masks, file.data() + masksOffset, maskCount * 4);
+    h.width = core.width;
+    h.height = core.height;
+    h.bitsPerPixel = core.bitsPerPixel;
+    h.paletteEntryBytes = 3;
+    return R::Ok(h);
+  }
+  const InfoHeader info = ReadRecord<InfoHeader>(file, sizeof(FileHeader));
+  h.width = info.width;
+  h.height = info.height;
+  h.bitsPerPixel = info.bitsPerPixel;
+  h.compression = info.compression;
+  h.colorsUsed = info.colorsUsed;
+  if (IsMasked(h.compression)) {
+    // The masks follow a 40-byte header, or sit inside a longer one.
+    const size_t masksOffset = sizeof(FileHeader) + kInfoHeaderSize;
+    size_t maskCount = h.compression == kAlphaBitfields ? 4 : 3;
+    if (headerSize == kInfoHeaderSize) {
+      if (masksOffset + maskCount * 4 > file.size()) return R::Fail("truncated BMP bit masks");
+      h.paletteStart += maskCount * 4;
+    } else {
+      maskCount = headerSize >= kV3HeaderSize ? 4 : 3;
     }
+    std::memcpy(&h.masks, file.data() + masksOffset, maskCount * 4);
   }
+  return R::Ok(h);
+}
 
-  const uint16_t bpp = layout.bitsPerPixel;
+// Empty when depth and compression are ones this reader handles.
+std::string CheckEncoding(const Headers& h) {
+  const uint16_t bpp = h.bitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    return R::Fail("unsupported BMP bit depth " + ToString(bpp));
+    return "unsupported BMP bit depth " + ToString(bpp);
   }
-  const bool masked = compression == kBitfields || compression == kAlphaBitfields;
-  if (compression != kRgb && !(masked && (bpp == 16 || bpp == 32))) {
-    std::string cause = "unsupported BMP compression " + ToString(compression);
-    if (masked) cause += " at " + ToString(bpp) + " bits per pixel";
-    return R::Fail(cause);
-  }
+  if (h.compression == kRgb || (IsMasked(h.compression) && (bpp == 16 || bpp == 32))) return {};
+  std::string cause = "unsupported BMP compression " + ToString(h.compression);
+  if (IsMasked(h.compression)) cause += " at " + ToString(bpp) + " bits per pixel";
+  return cause;
+}
 
+std::string SetDimensions(const Headers& h, Layout& layout) {
+  int64_t height = h.height;
   if (height < 0) {
     layout.topDown = true;
     height = -height;  // int64: no overflow for INT32_MIN
   }
-  if (width <= 0 || height <= 0) {
-    return R::Fail("bad BMP dimensions " + std::to_string(width) + "x" + std::to_string(height));
+  if (h.width <= 0 || height <= 0) {
+    return "bad BMP dimensions " + std::to_string(h.width) + "x" + std::to_string(height);
   }
-  if (std::string bad = CheckDimensions(width, height); !bad.empty()) return R::Fail(bad);
-  layout.width = static_cast<int32_t>(width);
+  if (std::string bad = CheckDimensions(h.width, height); !bad.empty()) return bad;
+  layout.width = static_cast<int32_t>(h.width);
   layout.height = static_cast<int32_t>(height);
+  return {};
+}
 
-  if (bpp == 16 || bpp == 32) {
-    if (!masked) {
-      // The fourth byte of a plain 32-bit pixel is reserved, and many writers
-      // leave it 0; others (ffmpeg, for one) store alpha there. As other
-      // readers do, it is alpha unless it is 0 in every pixel.
-      masks = bpp == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F, 0}
-                        : ChannelMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-      layout.alphaUnlessAllZero = bpp == 32;
-    }
-    layout.red = Channel::FromMask(masks.red, 0);
-    layout.green = Channel::FromMask(masks.green, 0);
-    layout.blue = Channel::FromMask(masks.blue, 0);
-    layout.alpha = Channel::FromMask(masks.alpha, 255);
-    const uint32_t allMasks = masks.red | masks.green | masks.blue | masks.alpha;
-    const bool fits = bpp == 32 || (allMasks >> 16) == 0;
-    if (!fits || !layout.red.IsContiguous() || !layout.green.IsContiguous() ||
-        !layout.blue.IsContiguous() || !layout.alpha.IsContiguous() ||
-        (masks.red | masks.green | masks.blue) == 0) {
-      return R::Fail("bad BMP bit masks");
-    }
+// For 16 and 32 bits per pixel: the channels from the masks, or the defaults.
+std::string SetChannels(const Headers& h, Layout& layout) {
+  ChannelMasks masks = h.masks;
+  if (!IsMasked(h.compression)) {
+    // The fourth byte of a plain 32-bit pixel is reserved, and many writers
+    // leave it 0; others (ffmpeg, for one) store alpha there. As other
+    // readers do, it is alpha unless it is 0 in every pixel.
+    masks = h.bitsPerPixel == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F, 0}
+                                 : ChannelMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    layout.alphaUnlessAllZero = h.bitsPerPixel == 32;
   }
-
-  layout.pixelOffset = fileHeader.pixelOffset;
-  if (layout.pixelOffset < paletteStart) {
-    return R::Fail("bad BMP pixel offset " + ToString(layout.pixelOffset) + " (inside the headers)");
+  layout.red = Channel::FromMask(masks.red, 0);
+  layout.green = Channel::FromMask(masks.green, 0);
+  layout.blue = Channel::FromMask(masks.blue, 0);
+  layout.alpha = Channel::FromMask(masks.alpha, 255);
+  const uint32_t allMasks = masks.red | masks.green | masks.blue | masks.alpha;
+  const bool fits = h.bitsPerPixel == 32 || (allMasks >> 16) == 0;
+  if (!fits || !layout.red.IsContiguous() || !layout.green.IsContiguous() || !layout.blue.IsContiguous() ||
+      !layout.alpha.IsContiguous() || (masks.red | masks.green | masks.blue) == 0) {
+    return "bad BMP bit masks";
   }
+  return {};
+}
 
-  if (bpp <= 8) {
-    const uint32_t maxEntries = 1u << bpp;
-    uint64_t entries = colorsUsed == 0 || colorsUsed > maxEntries ? maxEntries : colorsUsed;
-    // Some writers leave colorsUsed 0 with a shorter palette: the pixels start
-    // where the palette ends, so take only the entries before them.
-    const uint64_t roomBeforePixels = (layout.pixelOffset - paletteStart) / paletteEntryBytes;
-    if (entries > roomBeforePixels) entries = roomBeforePixels;
-    if (paletteStart + entries * paletteEntryBytes > fileSize) return R::Fail("truncated BMP palette");
-    layout.paletteSize = static_cast<uint32_t>(entries);
-    for (uint32_t i = 0; i < layout.paletteSize; ++i) {
-      const uint8_t* entry = file.data() + paletteStart + uint64_t{i} * paletteEntryBytes;
-      // The fourth byte of an entry is reserved, not alpha.
-      layout.palette[i] = {entry[0], entry[1], entry[2], 255};
-    }
-    if (layout.paletteSize == 0) return R::Fail("BMP palette is empty");
+// For 1, 4 and 8 bits per pixel. The pixel offset is known to lie past the
+// palette start and inside the file.
+std::string ReadPalette(std::span<const uint8_t> file, const Headers& h, Layout& layout) {
+  const uint32_t maxEntries = 1u << h.bitsPerPixel;
+  uint64_t entries = h.colorsUsed == 0 || h.colorsUsed > maxEntries ? maxEntries : h.colorsUsed;
+  // Some writers leave colorsUsed 0 with a shorter palette: the pixels start
+  // where the palette ends, so take only the entries before them.
+  const uint64_t roomBeforePixels = (h.pixelOffset - h.paletteStart) / h.paletteEntryBytes;
+  if (entries > roomBeforePixels) entries = roomBeforePixels;
+  if (entries == 0) return "BMP palette is empty";
+  // The palette now ends at or before the pixel offset, which is inside the file.
+  layout.paletteSize = static_cast<uint32_t>(entries);
+  for (uint32_t i = 0; i < layout.paletteSize; ++i) {
+    const uint8_t* entry = file.data() + h.paletteStart + uint64_t{i} * h.paletteEntryBytes;
+    // The fourth byte of an entry is reserved, not alpha.
+    layout.palette[i] = {entry[0], entry[1], entry[2], 255};
   }
+  return {};
+}
 
-  // Rows are padded to 4 bytes; the last row's padding may be missing.
-  const uint64_t rowBits = uint64_t(layout.width) * bpp;
+// Rows are padded to 4 bytes; the last row's padding may be missing.
+std::string CheckPixelRows(uint64_t fileSize, Layout& layout) {
+  const uint64_t rowBits = uint64_t(layout.width) * layout.bitsPerPixel;
   layout.stride = (rowBits + 31) / 32 * 4;
   const uint64_t needed = layout.stride * uint64_t(layout.height - 1) + (rowBits + 7) / 8;
-  if (layout.pixelOffset >= fileSize) {
-    return R::Fail("BMP pixel offset " + ToString(layout.pixelOffset) + " past the end of the file (" +
-                   ToString(fileSize) + " bytes)");
-  }
   if (needed > fileSize - layout.pixelOffset) {
-    return R::Fail("truncated BMP pixel data (" + ToString(needed) + " bytes needed, " +
-                   ToString(fileSize - layout.pixelOffset) + " present)");
+    return "truncated BMP pixel data (" + ToString(needed) + " bytes needed, " +
+           ToString(fileSize - layout.pixelOffset) + " present)";
   }
+  return {};
+}
+
+// Reads and checks every header field, so that the pixel loops only move rows
+// that are known to lie inside the file.
+Result<Layout> ReadLayout(std::span<const uint8_t> file) {
+  using R = Result<Layout>;
+  Result<Headers> read = ReadHeaders(file);
+  if (!read) return R::Fail(read.error);
+  const Headers& h = *read.value;
+  Layout layout;
+  layout.bitsPerPixel = h.bitsPerPixel;
+  layout.pixelOffset = h.pixelOffset;
+  if (std::string bad = CheckEncoding(h); !bad.empty()) return R::Fail(bad);
+  if (std::string bad = SetDimensions(h, layout); !bad.empty()) return R::Fail(bad);
+  if (h.pixelOffset < h.paletteStart) {
+    return R::Fail("bad BMP pixel offset " + ToString(h.pixelOffset) + " (inside the headers)");
+  }
+  if (h.pixelOffset >= file.size()) {
+    return R::Fail("BMP pixel offset " + ToString(h.pixelOffset) + " past the end of the file (" +
+                   ToString(file.size()) + " bytes)");
+  }
+  std::string bad = h.bitsPerPixel <= 8 ? ReadPalette(file, h, layout)
+                    : h.bitsPerPixel == 24 ? std::string()
+                                           : SetChannels(h, layout);
+  if (!bad.empty()) return R::Fail(bad);
+  if (bad = CheckPixelRows(file.size(), layout); !bad.empty()) return R::Fail(bad);
   return R::Ok(layout);
 }
 

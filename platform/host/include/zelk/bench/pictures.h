@@ -94,3 +94,14 @@ class PictureView {
 };
 
 }  // namespace zelk::bench
+
+namespace zelk::bench {
+
+// A picture loaded from a PNG, JPEG or BMP file: 32 bits, bottom-up, packed,
+// the file's alpha in the fourth byte. Nil with `error` set on failure.
+ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error);
+// Writes any picture (every depth, both row orders) to a file whose format
+// follows the extension; false with `error` set on failure.
+bool SavePictureFile(Host& host, void* picture, const std::string& path, std::string* error);
+
+}  // namespace zelk::bench

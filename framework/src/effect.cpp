@@ -32,8 +32,7 @@ HostObject Finish(HostObject picture, const void* packedDib, int32_t total,
 }  // namespace
 
 HostObject FinishEffect(LockedPicture& result, int32_t total, const Progress& progress) {
-  return Finish(result.picture, result.header, total, progress,
-                [&] { UnlockPicture(result); });
+  return Finish(result.picture, result.header, total, progress, [&] { UnlockPicture(result); });
 }
 
 HostObject FinishEffect(HostObject picture, const PictureDescription& description,

@@ -57,8 +57,7 @@ void UnlockPicture(LockedPicture& locked) {
 const BITMAPINFOHEADER* LockPackedPicture(HostObject picture, PictureDescription& description) {
   host::lockPictureDescription(picture, &description);
   // A DIB section's handle is no global memory handle: GlobalLock refuses it.
-  return static_cast<const BITMAPINFOHEADER*>(
-      GlobalLock(static_cast<HGLOBAL>(description.handle)));
+  return static_cast<const BITMAPINFOHEADER*>(GlobalLock(static_cast<HGLOBAL>(description.handle)));
 }
 
 void UnlockPackedPicture(HostObject picture, const PictureDescription& description) {

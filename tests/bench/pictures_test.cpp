@@ -31,13 +31,14 @@ TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
   EXPECT_EQ(view->Pixel(2, 1), 0xA5000000u);
 
   ObjectRef narrow = ObjectRef::Adopt(newPicture(3, 2, 24));
-  EXPECT_EQ(PictureView::Of(host(), narrow.get())->header().biSizeImage, 24u) << "rows padded to 12";
+  EXPECT_EQ(PictureView::Of(host(), narrow.get())->header().biSizeImage, 24u)
+      << "rows padded to 12";
 }
 
 TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
   auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
-  const int32_t sizes[][3] = {{0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32},
-                              {0x7fffffff, 2, 32}};
+  const int32_t sizes[][3] = {
+      {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
   for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
   zelk::bench::FailNextNewPictures(host(), 1);
   EXPECT_EQ(newPicture(2, 2, 32), nullptr);
@@ -82,10 +83,9 @@ TEST_F(Pictures, AuditReportsALockLeftBehind) {
   Routine<void(void*, PictureDescription*)>("lockPictureDescription")(p.get(), &d);
   void* pixels = GlobalLock(d.handle);
   ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(host().Audit(),
-            (std::vector<std::string>{"leaked: Picture #1 with 1 reference(s)",
-                                      "Picture #1 left with 1 description lock(s)",
-                                      "1 global memory handle(s) left locked"}));
+  EXPECT_EQ(host().Audit(), (std::vector<std::string>{"leaked: Picture #1 with 1 reference(s)",
+                                                      "Picture #1 left with 1 description lock(s)",
+                                                      "1 global memory handle(s) left locked"}));
   GlobalUnlock(d.handle);
   Routine<void(void*)>("unlockPictureDescription")(p.get());
   p.Reset();

@@ -45,7 +45,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 struct VersionCase {
   std::optional<double> version;
-  bool registers;            // anything beyond RegisterPluginVersion
+  bool registers;  // anything beyond RegisterPluginVersion
   bool progressInterface;
   bool inPlace;
   int geometryOffset;
@@ -96,24 +96,25 @@ TEST_P(EffectEntry, RegistersWhatTheVersionCallsFor) {
   EXPECT_TRUE(host.Problems().empty()) << Lines(host.Problems());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostVersions, EffectEntry,
-    testing::Values(VersionCase{std::nullopt, false, false, false, 24, 0},
-                    VersionCase{3.9, false, false, false, 24, 0},
-                    VersionCase{4.0, true, true, false, 24, 12},
-                    VersionCase{4.5, true, true, false, 24, 12},
-                    VersionCase{5.0, true, true, true, 24, 12},
-                    VersionCase{5.2, true, true, true, 28, 12},
-                    VersionCase{5.5, true, false, true, 24, 12},
-                    VersionCase{5.8, true, false, true, 24, 12},
-                    VersionCase{5.9, true, false, true, 24, 16},
-                    VersionCase{2007.04, true, false, true, 24, 16}),
-    [](const auto& info) {
-      std::string name = info.param.version ? std::to_string(info.param.version.value()) : "none";
-      for (char& ch : name)
-        if (ch == '.') ch = '_';
-      return "v" + name.substr(0, name.find('_') + 3);
-    });
+INSTANTIATE_TEST_SUITE_P(HostVersions, EffectEntry,
+                         testing::Values(VersionCase{std::nullopt, false, false, false, 24, 0},
+                                         VersionCase{3.9, false, false, false, 24, 0},
+                                         VersionCase{4.0, true, true, false, 24, 12},
+                                         VersionCase{4.5, true, true, false, 24, 12},
+                                         VersionCase{5.0, true, true, true, 24, 12},
+                                         VersionCase{5.2, true, true, true, 28, 12},
+                                         VersionCase{5.5, true, false, true, 24, 12},
+                                         VersionCase{5.8, true, false, true, 24, 12},
+                                         VersionCase{5.9, true, false, true, 24, 16},
+                                         VersionCase{2007.04, true, false, true, 24, 16}),
+                         [](const auto& info) {
+                           std::string name = info.param.version
+                                                  ? std::to_string(info.param.version.value())
+                                                  : "none";
+                           for (char& ch : name)
+                             if (ch == '.') ch = '_';
+                           return "v" + name.substr(0, name.find('_') + 3);
+                         });
 
 using EntrySequence = BenchTest;
 
@@ -121,19 +122,17 @@ TEST_F(EntrySequence, FollowsTheDocumentedOrderOfLookups) {
   Host& host = StartHost({.version = 4.5});
   host.LoadPlugin(ProbePath("probe_curl"));
   const std::vector<std::string> expected = {
-      "RegisterPluginVersion", "ZELKGetZKVersion",
-      "ZELKLockObject",        "ZELKUnlockObject",
-      "ZELKLockPictureDescription",
+      "RegisterPluginVersion",   "ZELKGetZKVersion",           "ZELKLockObject",
+      "ZELKUnlockObject",        "ZELKLockPictureDescription",
       "PluginRegisterInterface",  // RegisterDefinition binds before it reads the version
-      "PluginRegisterClass",   "PluginRegisterMethod",  // found once, then kept
+      "PluginRegisterClass",     "PluginRegisterMethod",  // found once, then kept
   };
   EXPECT_EQ(Lookups(host), expected);
   EXPECT_EQ(host.CalledRoutines(),
-            (std::vector<std::string>{"RegisterPluginVersion", "ZELKGetZKVersion",
-                                      "ZELKGetZKVersion", "PluginRegisterInterface",
-                                      "ZELKGetZKVersion", "PluginRegisterClass",
-                                      "PluginRegisterMethod", "PluginRegisterMethod",
-                                      "PluginRegisterMethod"}));
+            (std::vector<std::string>{
+                "RegisterPluginVersion", "ZELKGetZKVersion", "ZELKGetZKVersion",
+                "PluginRegisterInterface", "ZELKGetZKVersion", "PluginRegisterClass",
+                "PluginRegisterMethod", "PluginRegisterMethod", "PluginRegisterMethod"}));
 }
 
 TEST_F(EntrySequence, LooksUpAMissingRegisterMethodAgainForEveryMethod) {

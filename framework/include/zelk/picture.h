@@ -20,11 +20,11 @@ namespace zelk {
 struct LockedPicture {
   HostObject picture = nullptr;
   PictureDescription description{};
-  uint8_t* bits = nullptr;                // first pixel byte (memory row 0)
-  void* lockedMemory = nullptr;           // GlobalLock's result (packed DIBs only)
+  uint8_t* bits = nullptr;       // first pixel byte (memory row 0)
+  void* lockedMemory = nullptr;  // GlobalLock's result (packed DIBs only)
   const BITMAPINFOHEADER* header = nullptr;
-  HBITMAP bitmap = nullptr;               // type 7 only
-  DIBSECTION section{};                   // type 7 only
+  HBITMAP bitmap = nullptr;  // type 7 only
+  DIBSECTION section{};      // type 7 only
 };
 static_assert(sizeof(DIBSECTION) == 84);
 
@@ -62,13 +62,13 @@ void ReleaseMaskBits(MaskBits& mask);
 
 // How rows and pixels of a locked bitmap are laid out.
 struct PixelLayout {
-  int32_t width = 0;           // pixels
-  int32_t height = 0;          // rows
-  int32_t depth = 0;           // bits per pixel, from the header
-  uint32_t stride = 0;         // bytes from one row to the next
-  int32_t bytesPerPixel = 0;   // depth / 8
-  int32_t padding = 0;         // stride - width * bytesPerPixel
-  bool bottomUp = false;       // first memory row is the bottom of the image
+  int32_t width = 0;          // pixels
+  int32_t height = 0;         // rows
+  int32_t depth = 0;          // bits per pixel, from the header
+  uint32_t stride = 0;        // bytes from one row to the next
+  int32_t bytesPerPixel = 0;  // depth / 8
+  int32_t padding = 0;        // stride - width * bytesPerPixel
+  bool bottomUp = false;      // first memory row is the bottom of the image
 
   // Whether a row of `width` pixels fits in the stride (a host that leaves
   // biSizeImage 0 gives a stride of 0, which no loop may walk).

@@ -21,7 +21,7 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 }  // namespace
 
 void OfferCoreRoutines(Host& host);  // routines.cpp
-void InstallPictures(Host& host);     // pictures.cpp
+void InstallPictures(Host& host);    // pictures.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -73,9 +73,7 @@ void Host::OfferRoutine(std::string name, void* address) { routines_[std::move(n
 
 void Host::Withdraw(std::string_view name) { withdrawn_.emplace_back(name); }
 
-void Host::Restore(std::string_view name) {
-  std::erase(withdrawn_, std::string(name));
-}
+void Host::Restore(std::string_view name) { std::erase(withdrawn_, std::string(name)); }
 
 std::vector<std::string> Host::RoutineNames() const {
   std::vector<std::string> names;
@@ -211,7 +209,8 @@ void* Host::NewInstance(const ClassInfo& cls) {
   std::vector<const ClassInfo*> chain;
   for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) chain.push_back(c);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if ((*it)->constructor != nullptr) reinterpret_cast<void (*)(void*)>((*it)->constructor)(address);
+    if ((*it)->constructor != nullptr)
+      reinterpret_cast<void (*)(void*)>((*it)->constructor)(address);
   return address;
 }
 

@@ -69,7 +69,8 @@ void DestroyPicture(void* object) {
   std::unique_ptr<PictureData> data(static_cast<PictureData*>(host->NativeData(object)));
   if (!data) return;
   if (data->descriptionLocks > 0)
-    host->ReportProblem(host->NameOf(object) + " died with " + std::to_string(data->descriptionLocks) +
+    host->ReportProblem(host->NameOf(object) + " died with " +
+                        std::to_string(data->descriptionLocks) +
                         " description lock(s) outstanding");
   if (data->memory != nullptr) GlobalFree(data->memory);
   if (data->bitmap != nullptr) DeleteObject(data->bitmap);
@@ -96,8 +97,8 @@ void* NewPictureObject(Host& host, const PictureSpec& spec) {
     } info{header, {}};
     WritePalette(info.palette, spec.depth);
     void* bits = nullptr;
-    data->bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                                    DIB_RGB_COLORS, &bits, nullptr, 0);
+    data->bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
     if (data->bitmap == nullptr) return nullptr;
   } else if (spec.storage == PixelStorage::kPackedDib) {
     data->memory = GlobalAlloc(GHND, sizeof header + paletteBytes + *pixelBytes);
@@ -116,16 +117,16 @@ void* NewPictureObject(Host& host, const PictureSpec& spec) {
 void FillDescription(const PictureData& data, PictureDescription* d) {
   switch (data.spec.storage) {
     case PixelStorage::kPackedDib:
-      *d = {kPackedDescriptionType, data.memory, data.spec.width, data.spec.height,
-            data.spec.depth, 0};
+      *d = {kPackedDescriptionType, data.memory,     data.spec.width,
+            data.spec.height,       data.spec.depth, 0};
       break;
     case PixelStorage::kDibSection:
-      *d = {kDescriptionDibSection, data.bitmap, data.spec.width, data.spec.height,
-            data.spec.depth, 0};
+      *d = {kDescriptionDibSection, data.bitmap,     data.spec.width,
+            data.spec.height,       data.spec.depth, 0};
       break;
     case PixelStorage::kUnreachable:
-      *d = {kDescriptionUnreachable, nullptr, data.spec.width, data.spec.height, data.spec.depth,
-            0};
+      *d = {kDescriptionUnreachable, nullptr,         data.spec.width,
+            data.spec.height,        data.spec.depth, 0};
       break;
   }
 }
@@ -146,8 +147,7 @@ void LockPictureDescriptionRoutine(void* picture, PictureDescription* descriptio
 
 // ZELKLockPictureDescription(picture, description, type): true only for type 7
 // on a DIB-section picture that answers it; false locks nothing.
-bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* description,
-                                     int32_t type) {
+bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* description, int32_t type) {
   Host* host = Host::CurrentOrNull();
   if (host == nullptr) return false;
   host->Record(HostEvent::Kind::kCall, "ZELKLockPictureDescription", host->NameOf(picture));
@@ -170,7 +170,8 @@ void UnlockPictureDescriptionRoutine(void* picture) {
   if (host == nullptr) return;
   host->Record(HostEvent::Kind::kCall, "unlockPictureDescription", host->NameOf(picture));
   PictureData* data = PictureOf(*host, picture);
-  if (data == nullptr) return host->ReportProblem("unlockPictureDescription on " + host->NameOf(picture));
+  if (data == nullptr)
+    return host->ReportProblem("unlockPictureDescription on " + host->NameOf(picture));
   if (data->descriptionLocks == 0)
     return host->ReportProblem("unlockPictureDescription without a lock on " +
                                host->NameOf(picture));
@@ -222,7 +223,8 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
   if (picture == nullptr) return nullptr;
   auto view = PictureView::Of(host, picture);
   if (spec.depth <= 8) {
-    std::memcpy(view->palette(), dib + h.biSize, std::min(paletteEntries, PaletteEntries(spec.depth)) * 4);
+    std::memcpy(view->palette(), dib + h.biSize,
+                std::min(paletteEntries, PaletteEntries(spec.depth)) * 4);
   }
   std::memcpy(view->MemoryRow(0), dib + pixelsAt, *pixelBytes);
   return picture;
@@ -325,15 +327,20 @@ uint32_t PictureView::Pixel(int32_t x, int32_t memoryRow) const {
   const uint8_t* row = MemoryRow(memoryRow);
   if (row == nullptr || x < 0 || x >= width_) return 0;
   switch (depth_) {
-    case 32: return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | uint32_t(row[x * 4 + 3]) << 24;
-    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
+    case 32:
+      return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 |
+             uint32_t(row[x * 4 + 3]) << 24;
+    case 24:
+      return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
     case 16: {
       const uint16_t v = uint16_t(row[x * 2] | row[x * 2 + 1] << 8);
       auto expand = [](uint32_t five) { return (five << 3) | (five >> 2); };
       return expand(v & 31) | expand((v >> 5) & 31) << 8 | expand((v >> 10) & 31) << 16;
     }
-    case 8: return row[x];
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 8:
+      return row[x];
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
   }
   return 0;
 }
@@ -342,15 +349,21 @@ void PictureView::SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const {
   uint8_t* row = MemoryRow(memoryRow);
   if (row == nullptr || x < 0 || x >= width_) return;
   switch (depth_) {
-    case 32: std::memcpy(row + x * 4, &bgra, 4); break;
-    case 24: std::memcpy(row + x * 3, &bgra, 3); break;
+    case 32:
+      std::memcpy(row + x * 4, &bgra, 4);
+      break;
+    case 24:
+      std::memcpy(row + x * 3, &bgra, 3);
+      break;
     case 16: {
-      const uint16_t v = uint16_t(((bgra >> 3) & 31) | (((bgra >> 11) & 31) << 5) |
-                                  (((bgra >> 19) & 31) << 10));
+      const uint16_t v =
+          uint16_t(((bgra >> 3) & 31) | (((bgra >> 11) & 31) << 5) | (((bgra >> 19) & 31) << 10));
       std::memcpy(row + x * 2, &v, 2);
       break;
     }
-    case 8: row[x] = uint8_t(bgra); break;
+    case 8:
+      row[x] = uint8_t(bgra);
+      break;
     case 1: {
       const uint8_t bit = uint8_t(0x80 >> (x % 8));
       row[x / 8] = (bgra & 1) ? (row[x / 8] | bit) : (row[x / 8] & ~bit);

@@ -20,9 +20,9 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <typeindex>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "zelk/bench/declaration.h"
@@ -55,7 +55,7 @@ struct ClassInfo;
 
 struct MethodInfo {
   Declaration declaration;
-  std::string text;       // the declaration as registered
+  std::string text;  // the declaration as registered
   Routine routine = nullptr;
   Routine secondRoutine = nullptr;  // setter of an assignable getter method
   uint32_t flags = 0;
@@ -100,7 +100,7 @@ struct ClassInfo {
   std::vector<MethodInfo> methods;  // constructors included (named after the class)
   std::vector<ConstantInfo> constants;
   uint32_t flags = 0;
-  uint32_t methodRecordBytes = 0;  // 12 or 16: how the host read the method table
+  uint32_t methodRecordBytes = 0;     // 12 or 16: how the host read the method table
   ClassDefinition* record = nullptr;  // the plugin's record (null for host classes)
   std::vector<ClassDefinition*> extensions;
   std::unique_ptr<NativeClass> native;
@@ -196,8 +196,7 @@ class Host {
   Value Call(std::string_view method, std::vector<Value> arguments = {});
   // The same, with ByRef arguments written back into `arguments`.
   Value CallByRef(std::string_view method, std::vector<Value>& arguments);
-  Value Invoke(const ObjectRef& object, std::string_view method,
-               std::vector<Value> arguments = {});
+  Value Invoke(const ObjectRef& object, std::string_view method, std::vector<Value> arguments = {});
   Value InvokeByRef(const ObjectRef& object, std::string_view method,
                     std::vector<Value>& arguments);
   Value Get(const ObjectRef& object, std::string_view property);

@@ -22,8 +22,8 @@ enum class PixelStorage {
 struct PictureSpec {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t depth = 32;     // 1, 8, 16, 24 or 32
-  bool topDown = false;   // first row in memory is the top row (negative biHeight)
+  int32_t depth = 32;    // 1, 8, 16, 24 or 32
+  bool topDown = false;  // first row in memory is the top row (negative biHeight)
   PixelStorage storage = PixelStorage::kPackedDib;
 };
 

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps.sh: run as root (it calls dpkg and apt-get)" >&2
-  exit 1
+  # dpkg and apt-get need root; ask for it once.
+  exec sudo "$0" "$@"
 fi
 
 export DEBIAN_FRONTEND=noninteractive

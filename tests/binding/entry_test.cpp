@@ -36,6 +36,9 @@ const std::vector<std::string> kProbeMethods = {
     "PluginRegisterMethod ProbeGeometryOffset() as Integer",
     "PluginRegisterMethod ProbeFinishesInPlace() as Boolean",
     "PluginRegisterMethod ProbeTwice(value as Integer) as Integer",
+    "PluginRegisterMethod ProbeExchange(ByRef a as Integer, ByRef b as Double, negate as "
+    "Boolean = false) as Boolean",
+    "PluginRegisterMethod ProbeHalf(value as Double, unused as Integer) as Double",
 };
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -132,14 +135,15 @@ TEST_F(EntrySequence, FollowsTheDocumentedOrderOfLookups) {
             (std::vector<std::string>{
                 "RegisterPluginVersion", "ZELKGetZKVersion", "ZELKGetZKVersion",
                 "PluginRegisterInterface", "ZELKGetZKVersion", "PluginRegisterClass",
-                "PluginRegisterMethod", "PluginRegisterMethod", "PluginRegisterMethod"}));
+                "PluginRegisterMethod", "PluginRegisterMethod", "PluginRegisterMethod",
+                "PluginRegisterMethod", "PluginRegisterMethod"}));
 }
 
 TEST_F(EntrySequence, LooksUpAMissingRegisterMethodAgainForEveryMethod) {
   Host& host = StartHost({.version = 5.0});
   host.Withdraw("PluginRegisterMethod");
   host.LoadPlugin(ProbePath("probe_curl"));
-  EXPECT_EQ(host.LookupCount("PluginRegisterMethod"), 3u);
+  EXPECT_EQ(host.LookupCount("PluginRegisterMethod"), kProbeMethods.size());
   EXPECT_TRUE(host.GlobalMethods().empty());
   EXPECT_NE(host.FindInterface("IProgressHandler"), nullptr);
   EXPECT_NE(host.FindClass("ProbeSettings"), nullptr);
@@ -152,7 +156,7 @@ TEST_F(EntrySequence, SkipsARegistrationRoutineTheHostLacks) {
   host.LoadPlugin(ProbePath("probe_curl"));
   EXPECT_EQ(host.FindInterface("IProgressHandler"), nullptr);
   EXPECT_NE(host.FindClass("ProbeSettings"), nullptr);
-  EXPECT_EQ(host.GlobalMethods().size(), 3u);
+  EXPECT_EQ(host.GlobalMethods().size(), kProbeMethods.size());
   EXPECT_EQ(host.LookupCount("ZELKLockObject"), 1u) << "eager slots are looked up once";
 }
 
@@ -189,6 +193,22 @@ TEST_F(EntrySequence, SettingsClassIsUsableThroughItsDeclarations) {
     EXPECT_THROW(host.Get(settings, "Level"), zelk::bench::HostError) << "write-only";
     EXPECT_EQ(host.Call("ProbeTwice", {Value(21)}), Value(42));
   }
+}
+
+TEST_F(EntrySequence, CallsPassEachKindOfArgumentAsDeclared) {
+  Host& host = StartHost();
+  host.LoadPlugin(ProbePath("probe_effect"));
+  std::vector<Value> args = {Value(7), Value(2.5)};
+  EXPECT_EQ(host.CallByRef("ProbeExchange", args), Value(false)) << "the default is passed";
+  EXPECT_EQ(args[0], Value(2)) << "ByRef Integer written back";
+  EXPECT_EQ(args[1], Value(7.0)) << "ByRef Double written back";
+  args = {Value(1), Value(4.0), Value(true)};
+  EXPECT_EQ(host.CallByRef("ProbeExchange", args), Value(true));
+  EXPECT_EQ(args[1], Value(-1.0));
+  EXPECT_EQ(host.Call("ProbeHalf", {Value(5), Value(0)}), Value(2.5)) << "Integer widens to Double";
+  EXPECT_THROW(host.Call("ProbeHalf", {Value(true), Value(0)}), zelk::bench::HostError);
+  EXPECT_THROW(host.Call("ProbeTwice"), zelk::bench::HostError) << "too few arguments";
+  EXPECT_THROW(host.Call("NoSuchMethod"), zelk::bench::HostError);
 }
 
 }  // namespace

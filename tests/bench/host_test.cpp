@@ -149,6 +149,24 @@ TEST(HostRegistration, RefusesGlobalMethodsAndInterfacesItCannotRead) {
   EXPECT_TRUE(Mentions(host.Problems(), "interface 'IEmpty': 1 methods but no table"));
 }
 
+TEST(HostRegistration, AcceptsTheSameInterfaceFromSeveralPlugins) {
+  Host host({.version = 5.9});
+  auto registerInterface = Routine<void(InterfaceDefinition*)>("PluginRegisterInterface");
+  const MethodDefinition progress[] = {
+      {nullptr, nullptr, "OnProgress(value as Integer,total as Integer)", 0}};
+  const MethodDefinition other[] = {{nullptr, nullptr, "OnProgress(value as Double)", 0}};
+  InterfaceDefinition first = {8, "IProgressHandler", progress, 1};
+  InterfaceDefinition again = first;
+  InterfaceDefinition conflicting = {8, "IProgressHandler", other, 1};
+  registerInterface(&first);
+  registerInterface(&again);
+  EXPECT_TRUE(host.Problems().empty());
+  EXPECT_EQ(host.Interfaces().size(), 1u);
+  registerInterface(&conflicting);
+  EXPECT_TRUE(Mentions(host.Problems(),
+                       "interface 'IProgressHandler': already registered with other methods"));
+}
+
 TEST(HostResolver, WithdrawnRoutinesResolveToNull) {
   Host host({.version = std::nullopt});
   EXPECT_EQ(Host::Resolve("ZELKGetZKVersion"), nullptr);

@@ -59,6 +59,13 @@ void CheckTable(const void* table, uint32_t count, const std::string& what,
     throw Refusal{owner + ": " + std::to_string(count) + " " + what + " but no table"};
 }
 
+bool SameMethods(const InterfaceInfo& a, const InterfaceInfo& b) {
+  if (a.methods.size() != b.methods.size()) return false;
+  for (size_t i = 0; i < a.methods.size(); ++i)
+    if (Describe(a.methods[i].declaration) != Describe(b.methods[i].declaration)) return false;
+  return true;
+}
+
 }  // namespace
 
 void Host::RegisterMethod(const MethodDefinition* record) {
@@ -175,7 +182,6 @@ void Host::RegisterInterface(InterfaceDefinition* record) {
   try {
     if (record->name == nullptr || record->name[0] == '\0') throw Refusal{owner + ": no name"};
     CheckTable(record->methods, record->methodCount, "methods", owner);
-    if (FindInterface(record->name) != nullptr) throw Refusal{owner + ": already registered"};
     auto info = std::make_unique<InterfaceInfo>();
     info->name = record->name;
     info->methodRecordBytes =
@@ -184,7 +190,14 @@ void Host::RegisterInterface(InterfaceDefinition* record) {
       info->methods.push_back(
           ReadMethod(record->methods, i, info->methodRecordBytes, false, owner));
     info->plugin = loadingPlugin_;
-    interfaces_.push_back(std::move(info));
+    // Every effect plugin declares the same progress interface: a second
+    // identical declaration is the same interface, a different one a conflict.
+    if (const InterfaceInfo* known = FindInterface(record->name)) {
+      if (!SameMethods(*known, *info))
+        throw Refusal{owner + ": already registered with other methods by " + known->plugin};
+    } else {
+      interfaces_.push_back(std::move(info));
+    }
     if (!plugins_.empty())
       plugins_.back().registrations.push_back("interface " + std::string(record->name));
   } catch (const Refusal& refusal) {

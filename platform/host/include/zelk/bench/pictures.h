@@ -79,7 +79,7 @@ class PictureView {
   RGBQUAD* palette() const { return palette_; }
 
   // Blue, green, red, fourth byte of pixel (x, memory row y) at 24/32 bits
-  // (fourth byte 0 at 24), the palette entry at 1 and 8 bits, 555 expanded at 16.
+  // (fourth byte 0 at 24), the palette index at 1 and 8 bits, 555 expanded at 16.
   uint32_t Pixel(int32_t x, int32_t memoryRow) const;
   void SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const;
 

@@ -325,3 +325,27 @@ TEST_F(CurlTest, TheSourceIsNeverChanged) {
 
 }  // namespace
 }  // namespace zelktest
+
+namespace zelktest {
+namespace {
+
+TEST_F(CurlTest, OneHostServesGeometryCurlAndTone) {
+  // Points and a Rect from geomtypes, read in place by tonefx and curlfx.
+  // The blend comes back bottom-up: the fill at storage rows 90 to 99 shows
+  // at the top, above the selection's storage rows 0 to 49.
+  host().LoadPlugin(PluginPath("tonefx"));
+  ObjectRef src = SolidPicture(host(), {100, 100, 32, true}, kSource);
+  ObjectRef fill = SolidPicture(host(), {10, 10, 32, true}, Bytes4(0));
+  Value blended = host().Call("Blend", {Value(src), Value(fill), Value(1.0), Value(Nil{}),
+                                        Value(host().New("Point", {Value(90), Value(90)})),
+                                        Value(Nil{}), Value(Nil{})});
+  ObjectRef params = Params(0.75, false, Value(NewRect(0, 50, 100, 100)));
+  Value curled = Curl(blended.AsObject(), 1, Value(params));
+  EXPECT_EQ(At(curled, 95, 95) & 0xFFFFFFu, 0u) << "the fill, above the selection";
+  // Local (95, 5) of the top-right corner: column 95, storage row 49 - 5.
+  EXPECT_EQ(At(curled, 95, 44), Bytes4(255)) << "uncovered corner of the selection";
+  EXPECT_TRUE(host().Problems().empty()) << Lines(host().Problems());
+}
+
+}  // namespace
+}  // namespace zelktest

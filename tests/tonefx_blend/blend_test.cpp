@@ -61,8 +61,8 @@ TEST_F(ToneTest, LocationPlacesTheFillInStorageRows) {
       {"bottom-up fill at (-5, -5): the vertical location changes sign", false, 5, 5, 15, 5, -5},
   };
   auto fillColour = [](int32_t x, int32_t y) { return Bgr(uint8_t(x * 10), uint8_t(y * 10), 77); };
-  // Points are read at both geometry offsets.
-  for (double version : {5.2, 2007.04}) {
+  // Points are read at both geometry offsets, results finished both ways.
+  for (double version : {4.5, 5.2, 2007.04}) {
     Start({.version = version});
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", version " << version);

@@ -63,6 +63,29 @@ TEST_F(GraphicsTest, EmptyBoundsDrawNothing) {
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(view.Pixel(x, y), 0u);
 }
 
+TEST_F(GraphicsTest, TableTargetsTakeTheNearestEntry) {
+  const uint32_t colours[] = {Bgr(10, 20, 31), Bgr(250, 10, 10), Bgr(0, 0, 90), Bgr(200, 200, 200)};
+  ObjectRef source = FilledPicture(host(), {4, 1, 24, true},
+                                   [&](int32_t x, int32_t) { return colours[x]; });
+  // The host's grey ramp: the rounded mean of the channels.
+  ObjectRef grey = MakePicture(host(), {4, 1, 8, true});
+  Draw(grey, source, {0, 0, 1, 4});
+  const uint32_t greyIndices[] = {20, 90, 30, 200};
+  // A table of its own: red, green, blue, then black (lowest index on ties).
+  ObjectRef own = MakePicture(host(), {4, 1, 8, true});
+  RGBQUAD* table = ViewOf(host(), Value(own)).palette();
+  for (int i = 0; i < 256; ++i) table[i] = {0, 0, 0, 0};
+  table[0] = {0, 0, 255, 0};
+  table[1] = {0, 255, 0, 0};
+  table[2] = {255, 0, 0, 0};
+  Draw(own, source, {0, 0, 1, 4});
+  const uint32_t ownIndices[] = {3, 0, 3, 0};
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(ViewOf(host(), Value(grey)).Pixel(x, 0), greyIndices[x]) << x;
+    EXPECT_EQ(ViewOf(host(), Value(own)).Pixel(x, 0), ownIndices[x]) << x;
+  }
+}
+
 TEST_F(GraphicsTest, AGraphicsHoldsItsPictureWhileItLives) {
   ObjectRef picture = MakePicture(host(), {2, 2, 32, true});
   void* graphics = Routine<GraphicsGetter>("pluginPictureGraphicsGetter")(picture.get());

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "zelk/bench/pictures.h"
@@ -78,16 +79,44 @@ uint32_t NearestIndex(const PictureView& view, uint32_t colour) {
   return best;
 }
 
-void PutColour(const PictureView& view, int32_t x, int32_t memoryRow, uint32_t colour) {
-  switch (view.depth()) {
-    case 32:
-      view.SetPixel(x, memoryRow, (view.Pixel(x, memoryRow) & 0xFF000000u) | colour);
-      break;
-    case 1:
-    case 8: view.SetPixel(x, memoryRow, NearestIndex(view, colour)); break;
-    default: view.SetPixel(x, memoryRow, colour); break;
-  }
+// Whether an 8-bit target has the host's grey ramp, whose nearest entry is
+// the rounded mean of the three channels (a mean never lies half-way).
+bool HasGreyRamp(const PictureView& view) {
+  if (view.depth() != 8) return false;
+  for (uint32_t i = 0; i < 256; ++i)
+    if (TableColour(view.palette(), 8, i) != i * 0x010101u) return false;
+  return true;
 }
+
+// Writes colours into one target picture, finding table indices once per colour.
+class ColourWriter {
+ public:
+  explicit ColourWriter(const PictureView& target)
+      : target_(target), greyRamp_(HasGreyRamp(target)) {}
+
+  void Put(int32_t x, int32_t memoryRow, uint32_t colour) {
+    switch (target_.depth()) {
+      case 32:
+        target_.SetPixel(x, memoryRow, (target_.Pixel(x, memoryRow) & 0xFF000000u) | colour);
+        break;
+      case 1:
+      case 8: target_.SetPixel(x, memoryRow, IndexOf(colour)); break;
+      default: target_.SetPixel(x, memoryRow, colour); break;
+    }
+  }
+
+ private:
+  uint32_t IndexOf(uint32_t colour) {
+    if (greyRamp_) return ((colour & 255u) + ((colour >> 8) & 255u) + ((colour >> 16) & 255u) + 1) / 3;
+    auto [it, added] = indices_.try_emplace(colour, 0);
+    if (added) it->second = NearestIndex(target_, colour);
+    return it->second;
+  }
+
+  const PictureView& target_;
+  bool greyRamp_;
+  std::unordered_map<uint32_t, uint32_t> indices_;
+};
 
 // The source's colours, top row first (a copy, so that a picture may be
 // drawn into itself).
@@ -111,6 +140,7 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
   if (boundsWidth <= 0 || boundsHeight <= 0 || source.width() <= 0 || source.height() <= 0) return;
   if (target.storage() == PixelStorage::kUnreachable) return;
   const std::vector<uint32_t> colours = ScreenColours(source);
+  ColourWriter writer(target);
   for (int64_t j = 0; j < boundsHeight; ++j) {
     const int64_t y = bounds.top + j;
     if (y < 0 || y >= target.height()) continue;
@@ -120,7 +150,7 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
       const int64_t x = bounds.left + i;
       if (x < 0 || x >= target.width()) continue;
       const int64_t sourceColumn = i * source.width() / boundsWidth;
-      PutColour(target, int32_t(x), memoryRow,
+      writer.Put(int32_t(x), memoryRow,
                 colours[size_t(sourceRow) * size_t(source.width()) + size_t(sourceColumn)]);
     }
   }

@@ -306,6 +306,8 @@ TEST_F(CurlTest, RefusedSourcesGiveNil) {
   EXPECT_TRUE(Curl(deep24, 0).IsNil()) << "24-bit source";
   ObjectRef section = SolidPicture(host(), {20, 20, 32, true, PixelStorage::kDibSection}, 0);
   EXPECT_TRUE(Curl(section, 0).IsNil()) << "DIB section: no packed pixels";
+  ObjectRef unreachable = MakePicture(host(), {20, 20, 32, true, PixelStorage::kUnreachable});
+  EXPECT_TRUE(Curl(unreachable, 0).IsNil()) << "no pixels at all";
   ObjectRef fine = Solid(20, 20, kSource);
   zelk::bench::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Curl(fine, 0).IsNil()) << "no new picture";

@@ -34,15 +34,18 @@ TEST_F(ToneTest, OpacityIsClampedAndMixesExactly) {
   };
   for (int32_t depth : {24, 32}) {
     for (const auto& c : cases) {
-      ObjectRef src = SolidPicture(host(), {6, 4, depth, true}, c.source | 0x11000000);
+      // The source as a DIB section at 24 bits: the full lock reaches both kinds.
+      const PixelStorage storage = depth == 24 ? PixelStorage::kDibSection : PixelStorage::kPackedDib;
+      ObjectRef src = SolidPicture(host(), {6, 4, depth, true, storage}, c.source | 0x11000000);
       ObjectRef fill = SolidPicture(host(), {6, 4, depth, false}, c.fill | 0x22000000);
       Value result = Blend(src, fill, c.opacity);
       ASSERT_FALSE(result.IsNil());
       const PictureView view = ViewOf(host(), result);
       EXPECT_EQ(view.depth(), depth);
       EXPECT_EQ(Colour(view.Pixel(5, 3)), c.expected) << "opacity " << c.opacity << " at " << depth;
-      if (depth == 32)
+      if (depth == 32) {
         EXPECT_EQ(view.Pixel(0, 0) >> 24, kNewPictureFourthByte) << "the fourth byte is not written";
+      }
     }
   }
 }

@@ -111,7 +111,9 @@ TEST_F(ToneTest, OtherSourcesAreDrawnIntoANewPictureOfTheWantedDepth) {
         uint32_t pixel = view.Pixel(x, memoryRow);
         if (depth <= 8) pixel = view.palette()[pixel].rgbBlue * 0x010101u;  // grey tables
         EXPECT_EQ(pixel & 0xFFFFFFu, c.shown(x, y)) << x << ", " << y;
-        if (depth == 32) EXPECT_EQ(pixel >> 24, kNewPictureFourthByte) << "drawing paints colour only";
+        if (depth == 32) {
+          EXPECT_EQ(pixel >> 24, kNewPictureFourthByte) << "drawing paints colour only";
+        }
       }
   }
 }

@@ -162,24 +162,23 @@ struct Mapping {
   int32_t Y(int32_t u, int32_t v) const { return y0 + yu * u + yv * v; }
 };
 
-// The map for a corner (after the exchange for bottom-up pictures) and mode.
+// The map for an internal corner (after the exchange for bottom-up
+// pictures) and a mode; each line gives column and storage row of (u, v).
 Mapping MappingFor(int32_t corner, bool horizontal, const Selection& s, int32_t a, int32_t l) {
-  const bool right = corner == 1 || corner == 3;   // vertical: u runs left to right
-  const bool lower = corner == 2 || corner == 3;
-  if (!horizontal) {
-    Mapping m{};
-    if (right) m = {s.left, 1, 0, 0, 0, 0};
-    else m = {s.left + a - 1, -1, 0, 0, 0, 0};
-    if (lower) { m.y0 = s.bottom - 1; m.yv = -1; }
-    else { m.y0 = s.top; m.yv = 1; }
-    return m;
-  }
-  Mapping m{};
-  if (right) { m.x0 = s.left + l - 1; m.xv = -1; }
-  else { m.x0 = s.left; m.xv = 1; }
-  if (lower) { m.y0 = s.top; m.yu = 1; }
-  else { m.y0 = s.bottom - 1; m.yu = -1; }
-  return m;
+  const int32_t left = s.left, top = s.top, last = s.bottom - 1;
+  const Mapping vertical[4] = {
+      {left + a - 1, -1, 0, top, 0, 1},    // left + A - 1 - u, top + v
+      {left, 1, 0, top, 0, 1},             // left + u,         top + v
+      {left + a - 1, -1, 0, last, 0, -1},  // left + A - 1 - u, bottom - 1 - v
+      {left, 1, 0, last, 0, -1},           // left + u,         bottom - 1 - v
+  };
+  const Mapping sideways[4] = {
+      {left, 0, 1, last, -1, 0},           // left + v,         bottom - 1 - u
+      {left + l - 1, 0, -1, last, -1, 0},  // left + L - 1 - v, bottom - 1 - u
+      {left, 0, 1, top, 1, 0},             // left + v,         top + u
+      {left + l - 1, 0, -1, top, 1, 0},    // left + L - 1 - v, top + u
+  };
+  return horizontal ? sideways[corner] : vertical[corner];
 }
 
 // Everything the passes read, built once per call.

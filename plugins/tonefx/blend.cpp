@@ -1,8 +1,237 @@
-// Blend: not built yet; answers nil like an effect that refuses its input.
+// Blend: a fill picture laid over the source at a place, mixed by a global
+// opacity and, optionally, a fill mask aligned with the fill picture.
+//
+// All placement is in storage coordinates (column, memory row). A bottom-up
+// fill picture takes the vertical location with its sign changed, and its
+// 1-bit mask rows from the other end.
+#include <algorithm>
+#include <cstring>
+
 #include "tonefx.h"
+#include "zelk/binding.h"
+#include "zelk/effect.h"
 
 namespace tonefx {
+namespace {
 
-HostObject Blend(HostObject, HostObject, double, HostObject, HostObject, HostObject, HostObject) { return nullptr; }
+using zelk::LockedPicture;
+using zelk::PixelLayout;
+
+struct PointFields {
+  int32_t x, y;
+};
+
+// A Point's fields as geomtypes lays them out, or (0, 0) for nil.
+PointFields PointOrZero(HostObject point) {
+  if (point == nullptr) return {0, 0};
+  PointFields fields;
+  std::memcpy(&fields, static_cast<const char*>(point) + zelk::GeometryDataOffset(), sizeof fields);
+  return fields;
+}
+
+// Opacity kept to [0, 1]; a value that is not a number counts as 0.
+double ClampOpacity(double opacity) {
+  if (!(opacity > 0.0)) return 0.0;
+  return opacity > 1.0 ? 1.0 : opacity;
+}
+
+// A picture locked with the full lock, released when the holder goes.
+class HeldPicture {
+ public:
+  HeldPicture() = default;
+  HeldPicture(const HeldPicture&) = delete;
+  HeldPicture& operator=(const HeldPicture&) = delete;
+  ~HeldPicture() { Unlock(); }
+
+  bool Lock(HostObject picture) {
+    held_ = zelk::LockPicture(picture, locked_);
+    if (held_) layout_ = zelk::LayoutOf(locked_);
+    return held_;
+  }
+  void Unlock() {
+    if (held_) zelk::UnlockPicture(locked_);
+    held_ = false;
+  }
+  const PixelLayout& layout() const { return layout_; }
+  const LockedPicture& locked() const { return locked_; }
+  uint8_t* bits() const { return locked_.bits; }
+
+ private:
+  LockedPicture locked_;
+  PixelLayout layout_;
+  bool held_ = false;
+};
+
+// The part of the source the fill picture covers, upper bounds exclusive.
+struct FillArea {
+  int32_t x0, x1, y0, y1;
+  int32_t lx, ly;  // where fill pixel (0, 0) lands
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Mask weights: 0 takes the plain mix, 255 keeps the source, values between
+// mix the two.
+struct NoMask {
+  struct Row {
+    int32_t Weight(int32_t) const { return 0; }
+  };
+  Row ForRow(int32_t) const { return {}; }
+};
+
+// A 32-bit fill mask: the red byte of the mask pixel paired with the fill pixel.
+struct RedByteMask {
+  const uint8_t* bits;
+  PixelLayout layout;
+  struct Row {
+    const uint8_t* row;
+    int32_t Weight(int32_t fillX) const { return row[size_t(fillX) * 4 + 2]; }
+  };
+  Row ForRow(int32_t fillY) const { return {layout.Row(bits, fillY)}; }
+};
+
+// A 1-bit fill mask: a set bit takes the plain mix, a clear bit keeps the source.
+struct BitMask {
+  zelk::MaskBits bits;
+  int32_t maskHeight;
+  bool fillBottomUp;
+  struct Row {
+    const zelk::MaskBits* bits;
+    int32_t y;
+    int32_t Weight(int32_t fillX) const { return bits->IsSet(fillX, y) ? 0 : 255; }
+  };
+  Row ForRow(int32_t fillY) const {
+    return {&bits, fillBottomUp ? maskHeight - 1 - fillY : fillY};
+  }
+};
+
+struct Weights {
+  int32_t source, fill;  // A and B: 256ths of the source and of the fill
+};
+
+template <int kBytesPerPixel, class Mask>
+void BlendArea(const HeldPicture& source, const HeldPicture& fill, uint8_t* resultBits,
+               const PixelLayout& resultLayout, const FillArea& area, Weights w, const Mask& mask,
+               const zelk::Progress& progress) {
+  for (int32_t y = area.y0; y < area.y1; ++y) {
+    const int32_t fillY = y - area.ly;
+    const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(area.x0) * kBytesPerPixel;
+    const uint8_t* f = fill.layout().Row(fill.bits(), fillY) +
+                       size_t(area.x0 - area.lx) * kBytesPerPixel;
+    uint8_t* out = resultLayout.Row(resultBits, y) + size_t(area.x0) * kBytesPerPixel;
+    const auto maskRow = mask.ForRow(fillY);
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+      const int32_t m = maskRow.Weight(x - area.lx);
+      for (int c = 0; c < 3; ++c) {
+        const int32_t t = (w.source * s[c] + w.fill * f[c]) >> 8;
+        out[c] = static_cast<uint8_t>(m == 0     ? t
+                                      : m == 255 ? s[c]
+                                                 : ((255 - m) * t + m * s[c]) >> 8);
+      }
+      s += kBytesPerPixel;
+      f += kBytesPerPixel;
+      out += kBytesPerPixel;
+    }
+    progress.AfterRow(y, area.y1);
+  }
+}
+
+template <class Mask>
+void BlendWith(int32_t bytesPerPixel, const HeldPicture& source, const HeldPicture& fill,
+               zelk::EffectFrame& frame, const FillArea& area, Weights w, const Mask& mask) {
+  if (bytesPerPixel == 4)
+    BlendArea<4>(source, fill, frame.resultBits(), frame.resultLayout(), area, w, mask,
+                 frame.progress());
+  else
+    BlendArea<3>(source, fill, frame.resultBits(), frame.resultLayout(), area, w, mask,
+                 frame.progress());
+}
+
+// Whether a picture's description covers at least `width` × `height`.
+bool Covers(const LockedPicture& picture, int32_t width, int32_t height) {
+  return picture.description.width >= width && picture.description.height >= height;
+}
+
+}  // namespace
+
+HostObject Blend(HostObject src, HostObject fillPicture, double opacity, HostObject fillMask,
+                 HostObject location, HostObject size, HostObject progress) {
+  if (src == nullptr || fillPicture == nullptr) return nullptr;
+  const PointFields place = PointOrZero(location);
+  int32_t lx = place.x, ly = place.y;
+  opacity = ClampOpacity(opacity);
+
+  zelk::EffectFrame frame(zelk::FetchProgressRoutine(progress));
+  HeldPicture source, fill;
+  if (!source.Lock(src)) return nullptr;
+  if (!fill.Lock(fillPicture)) return nullptr;
+  const bool fillBottomUp = fill.layout().bottomUp;
+  if (fillBottomUp) ly = static_cast<int32_t>(0u - static_cast<uint32_t>(ly));
+
+  const int32_t depth = source.layout().depth;
+  if ((depth != 24 && depth != 32) || fill.layout().depth != depth) return nullptr;
+  if (!source.layout().RowsFit() || !fill.layout().RowsFit()) return nullptr;
+  const int32_t width = source.locked().description.width;
+  const int32_t height = source.locked().description.height;
+  if (!frame.MakeResult(width, height, depth)) return nullptr;
+
+  const int32_t fillWidth = fill.locked().description.width;
+  const int32_t fillHeight = fill.locked().description.height;
+  int32_t sw = fillWidth, sh = fillHeight;
+  if (size != nullptr) {
+    const PointFields wanted = PointOrZero(size);
+    sw = (wanted.x > fillWidth || wanted.x < 0) ? fillWidth : wanted.x;
+    sh = (wanted.y > fillHeight || wanted.y < 0) ? fillHeight : wanted.y;
+  }
+
+  const int32_t bytesPerPixel = depth / 8;
+  if (!(lx == 0 && ly == 0 && sw == width && sh == height && fillMask == nullptr)) {
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(frame.resultLayout().Row(frame.resultBits(), y),
+                  source.layout().Row(source.bits(), y), size_t(width) * size_t(bytesPerPixel));
+  }
+
+  // Bounds in 64 bits: a far location plus a size must not wrap around.
+  FillArea area;
+  area.lx = lx;
+  area.ly = ly;
+  area.x0 = std::max(lx, 0);
+  area.x1 = static_cast<int32_t>(std::min<int64_t>(width, int64_t(lx) + sw));
+  area.y0 = std::max(ly, 0);
+  area.y1 = static_cast<int32_t>(std::min<int64_t>(height, int64_t(ly) + sh));
+  const Weights w = {static_cast<int32_t>(256.0 * (1.0 - opacity)),
+                     static_cast<int32_t>(256.0 * opacity)};
+
+  if (area.Empty()) {
+    // Nothing to blend.
+  } else if (fillMask == nullptr) {
+    BlendWith(bytesPerPixel, source, fill, frame, area, w, NoMask{});
+  } else {
+    HeldPicture mask;
+    if (mask.Lock(fillMask)) {
+      const int32_t maskDepth = mask.layout().depth;
+      if (maskDepth == 32) {
+        // Refused when smaller than the used part of the fill, as 1-bit masks are.
+        if (Covers(mask.locked(), sw, sh) && mask.layout().RowsFit())
+          BlendWith(bytesPerPixel, source, fill, frame, area, w,
+                    RedByteMask{mask.bits(), mask.layout()});
+        mask.Unlock();
+      } else {
+        mask.Unlock();
+        if (maskDepth == 1) {
+          BitMask bitMask{zelk::LockMaskBits(fillMask, sw, sh), 0, fillBottomUp};
+          if (bitMask.bits) {
+            bitMask.maskHeight = mask.locked().description.height;
+            BlendWith(bytesPerPixel, source, fill, frame, area, w, bitMask);
+            zelk::ReleaseMaskBits(bitMask.bits);
+          }
+        }
+      }
+    }
+  }
+
+  fill.Unlock();
+  source.Unlock();
+  return frame.Finish(height);
+}
 
 }  // namespace tonefx

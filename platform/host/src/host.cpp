@@ -22,6 +22,7 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 
 void OfferCoreRoutines(Host& host);  // routines.cpp
 void InstallPictures(Host& host);    // pictures.cpp
+void InstallGraphics(Host& host);    // graphics.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -34,6 +35,7 @@ Host::Host(HostOptions options) : options_(options) {
   gCurrent = this;
   OfferCoreRoutines(*this);
   InstallPictures(*this);
+  InstallGraphics(*this);
   if (!options_.version) Withdraw("ZELKGetZKVersion");
 }
 

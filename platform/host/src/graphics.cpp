@@ -1,0 +1,222 @@
+#include "zelk/bench/graphics.h"
+
+#include <limits>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "zelk/bench/pictures.h"
+#include "zelk/host_routines.h"
+
+namespace zelk::bench {
+namespace {
+
+// Native data of a Graphics object; its address is the drawing context.
+struct GraphicsData {
+  void* picture = nullptr;  // one reference held while the Graphics lives
+};
+
+// Per-host graphics state: the contexts of live Graphics objects, so that a
+// stale or made-up context is caught instead of followed.
+struct GraphicsState {
+  std::set<const GraphicsData*> contexts;
+};
+
+bool IsPicture(const Host& host, void* object) {
+  const ClassInfo* cls = host.ClassOf(object);
+  return cls != nullptr && cls->IsA("Picture");
+}
+
+void DestroyGraphics(void* object) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return;
+  std::unique_ptr<GraphicsData> data(static_cast<GraphicsData*>(host->NativeData(object)));
+  if (!data) return;
+  host->State<GraphicsState>().contexts.erase(data.get());
+  // While the host itself shuts down the picture may have gone first.
+  if (host->IsLive(data->picture)) host->Release(data->picture);
+}
+
+// ---- Reading and writing colours ----
+
+// Blue, green, red (low byte blue) of entry `index` of a colour table, or of
+// the table the host gives every picture of `depth` when there is none.
+uint32_t TableColour(const RGBQUAD* table, int32_t depth, uint32_t index) {
+  if (table != nullptr)
+    return table[index].rgbBlue | table[index].rgbGreen << 8 | uint32_t(table[index].rgbRed) << 16;
+  const uint32_t level = depth == 1 ? (index != 0 ? 255u : 0u) : index & 255u;
+  return level | level << 8 | level << 16;
+}
+
+uint32_t TableEntries(int32_t depth) { return depth == 1 ? 2 : 256; }
+
+// The colour of source pixel (x, memory row y) as blue, green, red.
+uint32_t ColourAt(const PictureView& view, int32_t x, int32_t memoryRow) {
+  const uint32_t pixel = view.Pixel(x, memoryRow);
+  if (view.depth() == 1 || view.depth() == 8)
+    return TableColour(view.palette(), view.depth(), pixel);
+  return pixel & 0x00FFFFFFu;
+}
+
+// The table index nearest to `colour`: least squared distance, lowest index on ties.
+uint32_t NearestIndex(const PictureView& view, uint32_t colour) {
+  auto channel = [](uint32_t c, int shift) { return int32_t((c >> shift) & 255u); };
+  uint32_t best = 0;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  for (uint32_t i = 0; i < TableEntries(view.depth()); ++i) {
+    const uint32_t entry = TableColour(view.palette(), view.depth(), i);
+    int64_t distance = 0;
+    for (int shift : {0, 8, 16}) {
+      const int64_t d = channel(entry, shift) - channel(colour, shift);
+      distance += d * d;
+    }
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Whether an 8-bit target has the host's grey ramp, whose nearest entry is
+// the rounded mean of the three channels (a mean never lies half-way).
+bool HasGreyRamp(const PictureView& view) {
+  if (view.depth() != 8) return false;
+  for (uint32_t i = 0; i < 256; ++i)
+    if (TableColour(view.palette(), 8, i) != i * 0x010101u) return false;
+  return true;
+}
+
+// Writes colours into one target picture, finding table indices once per colour.
+class ColourWriter {
+ public:
+  explicit ColourWriter(const PictureView& target)
+      : target_(target), greyRamp_(HasGreyRamp(target)) {}
+
+  void Put(int32_t x, int32_t memoryRow, uint32_t colour) {
+    switch (target_.depth()) {
+      case 32:
+        target_.SetPixel(x, memoryRow, (target_.Pixel(x, memoryRow) & 0xFF000000u) | colour);
+        break;
+      case 1:
+      case 8: target_.SetPixel(x, memoryRow, IndexOf(colour)); break;
+      default: target_.SetPixel(x, memoryRow, colour); break;
+    }
+  }
+
+ private:
+  uint32_t IndexOf(uint32_t colour) {
+    if (greyRamp_) return ((colour & 255u) + ((colour >> 8) & 255u) + ((colour >> 16) & 255u) + 1) / 3;
+    auto [it, added] = indices_.try_emplace(colour, 0);
+    if (added) it->second = NearestIndex(target_, colour);
+    return it->second;
+  }
+
+  const PictureView& target_;
+  bool greyRamp_;
+  std::unordered_map<uint32_t, uint32_t> indices_;
+};
+
+// The source's colours, top row first (a copy, so that a picture may be
+// drawn into itself).
+std::vector<uint32_t> ScreenColours(const PictureView& view) {
+  const size_t count = size_t(view.width()) * size_t(view.height());
+  const uint32_t grey = kUnreachablePictureGrey * 0x010101u;
+  if (view.storage() == PixelStorage::kUnreachable) return std::vector<uint32_t>(count, grey);
+  std::vector<uint32_t> colours(count);
+  for (int32_t y = 0; y < view.height(); ++y) {
+    const int32_t memoryRow = view.topDown() ? y : view.height() - 1 - y;
+    for (int32_t x = 0; x < view.width(); ++x)
+      colours[size_t(y) * size_t(view.width()) + size_t(x)] = ColourAt(view, x, memoryRow);
+  }
+  return colours;
+}
+
+// Nearest-neighbour copy of `source` into `bounds` of `target`.
+void DrawScaled(const PictureView& source, const PictureView& target, const Rect16& bounds) {
+  const int64_t boundsWidth = int64_t(bounds.right) - bounds.left;
+  const int64_t boundsHeight = int64_t(bounds.bottom) - bounds.top;
+  if (boundsWidth <= 0 || boundsHeight <= 0 || source.width() <= 0 || source.height() <= 0) return;
+  if (target.storage() == PixelStorage::kUnreachable) return;
+  const std::vector<uint32_t> colours = ScreenColours(source);
+  ColourWriter writer(target);
+  for (int64_t j = 0; j < boundsHeight; ++j) {
+    const int64_t y = bounds.top + j;
+    if (y < 0 || y >= target.height()) continue;
+    const int64_t sourceRow = j * source.height() / boundsHeight;
+    const int32_t memoryRow = target.topDown() ? int32_t(y) : target.height() - 1 - int32_t(y);
+    for (int64_t i = 0; i < boundsWidth; ++i) {
+      const int64_t x = bounds.left + i;
+      if (x < 0 || x >= target.width()) continue;
+      const int64_t sourceColumn = i * source.width() / boundsWidth;
+      writer.Put(int32_t(x), memoryRow,
+                colours[size_t(sourceRow) * size_t(source.width()) + size_t(sourceColumn)]);
+    }
+  }
+}
+
+// ---- Routines offered to plugins ----
+
+void* PictureGraphicsGetterRoutine(void* picture) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return nullptr;
+  host->Record(HostEvent::Kind::kCall, "pluginPictureGraphicsGetter", host->NameOf(picture));
+  if (!IsPicture(*host, picture)) {
+    host->ReportProblem("pluginPictureGraphicsGetter on " + host->NameOf(picture));
+    return nullptr;
+  }
+  void* graphics = host->NewInstance(*host->FindClass("Graphics"));
+  auto data = std::make_unique<GraphicsData>();
+  data->picture = picture;
+  host->Retain(picture);
+  host->State<GraphicsState>().contexts.insert(data.get());
+  host->SetNativeData(graphics, data.release());
+  return graphics;
+}
+
+void* GraphicsDcRoutine(void* graphics) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return nullptr;
+  host->Record(HostEvent::Kind::kCall, "ZELKGraphicsDC", host->NameOf(graphics));
+  const ClassInfo* cls = host->ClassOf(graphics);
+  if (cls == nullptr || !cls->IsA("Graphics")) {
+    host->ReportProblem("ZELKGraphicsDC on " + host->NameOf(graphics));
+    return nullptr;
+  }
+  return host->NativeData(graphics);
+}
+
+void DrawPicturePrimitiveRoutine(void* dc, void* picture, const Rect16* bounds, int32_t mode) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return;
+  host->Record(HostEvent::Kind::kCall, "drawPicturePrimitive", host->NameOf(picture));
+  const auto& contexts = host->State<GraphicsState>().contexts;
+  const auto* context = static_cast<const GraphicsData*>(dc);
+  if (dc == nullptr || contexts.count(context) == 0)
+    return host->ReportProblem("drawPicturePrimitive with a drawing context no Graphics has");
+  if (bounds == nullptr) return host->ReportProblem("drawPicturePrimitive without bounds");
+  if (mode != 0)
+    return host->ReportProblem("drawPicturePrimitive with mode " + std::to_string(mode));
+  auto source = PictureView::Of(*host, picture);
+  auto target = PictureView::Of(*host, context->picture);
+  if (!source) return host->ReportProblem("drawPicturePrimitive of " + host->NameOf(picture));
+  if (!target) return host->ReportProblem("drawPicturePrimitive into a dead picture");
+  DrawScaled(*source, *target, *bounds);
+}
+
+template <class Fn>
+void* Address(Fn* routine) {
+  return reinterpret_cast<void*>(routine);
+}
+
+}  // namespace
+
+void InstallGraphics(Host& host) {
+  host.DefineHostClass("Graphics", 0, NativeClass{.destroy = &DestroyGraphics});
+  host.OfferRoutine("pluginPictureGraphicsGetter", Address(&PictureGraphicsGetterRoutine));
+  host.OfferRoutine("ZELKGraphicsDC", Address(&GraphicsDcRoutine));
+  host.OfferRoutine("drawPicturePrimitive", Address(&DrawPicturePrimitiveRoutine));
+}
+
+}  // namespace zelk::bench

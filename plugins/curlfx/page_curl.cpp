@@ -1,0 +1,355 @@
+// PageCurl: a picture drawn as a page with one corner lifted and rolled back.
+//
+// The curl is computed on local points (u, v) and mapped onto the picture by
+// one affine map chosen from the corner and the mode. Three passes run over
+// the local points, each from the last local row to the first: the page and
+// the uncovered area, the shading of the bending page, and the flap's back.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "curl_geometry.h"
+#include "curlfx.h"
+#include "page_curl_params.h"
+#include "zelk/binding.h"
+#include "zelk/effect.h"
+
+namespace curlfx {
+namespace {
+
+using zelk::PictureDescription;
+using zelk::PixelLayout;
+
+constexpr int32_t kBytesPerPixel = 4;
+
+// Truncation toward zero keeping the low 8 bits, as a 32-bit x86 conversion
+// does: values outside the 32-bit range and values that are not a number
+// give 0 (the conversion's "indefinite" integer has zero low bits).
+uint8_t TruncLow8(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return 0;
+  return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
+}
+
+// A picture taken with the plain lock, released when the holder goes.
+class PackedPicture {
+ public:
+  PackedPicture() = default;
+  PackedPicture(const PackedPicture&) = delete;
+  PackedPicture& operator=(const PackedPicture&) = delete;
+  ~PackedPicture() { Unlock(); }
+
+  // False, with the description released, when the pixels cannot be reached.
+  bool Lock(HostObject picture) {
+    picture_ = picture;
+    header_ = zelk::LockPackedPicture(picture, description_);
+    if (header_ == nullptr) {
+      zelk::host::unlockPictureDescription(picture);
+      return false;
+    }
+    layout_ = zelk::LayoutOf(description_, *header_);
+    bits_ = reinterpret_cast<uint8_t*>(const_cast<BITMAPINFOHEADER*>(header_)) + 40;
+    return true;
+  }
+  void Unlock() {
+    if (header_ != nullptr) zelk::UnlockPackedPicture(picture_, description_);
+    header_ = nullptr;
+  }
+  // Gives the lock up to FinishEffect, which releases it.
+  void Forget() { header_ = nullptr; }
+
+  bool Usable32() const { return layout_.depth == 32 && layout_.RowsFit(); }
+  HostObject picture() const { return picture_; }
+  const PictureDescription& description() const { return description_; }
+  const BITMAPINFOHEADER* header() const { return header_; }
+  const PixelLayout& layout() const { return layout_; }
+  uint8_t* bits() const { return bits_; }
+
+ private:
+  HostObject picture_ = nullptr;
+  PictureDescription description_{};
+  const BITMAPINFOHEADER* header_ = nullptr;
+  PixelLayout layout_;
+  uint8_t* bits_ = nullptr;
+};
+
+// 32-bit pixels addressed by column and storage row; reads outside give
+// 0, 0, 0, 0 and writes outside are dropped.
+struct Surface {
+  uint8_t* bits = nullptr;
+  uint32_t stride = 0;
+  int32_t width = 0, height = 0;
+
+  static Surface Of(const PackedPicture& p) {
+    return {p.bits(), p.layout().stride, p.layout().width, p.layout().height};
+  }
+  uint8_t* At(int32_t x, int32_t y) const {
+    if (bits == nullptr || x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+    return bits + size_t(y) * stride + size_t(x) * kBytesPerPixel;
+  }
+};
+
+constexpr uint8_t kOutside[kBytesPerPixel] = {0, 0, 0, 0};
+
+const uint8_t* ReadOrOutside(const Surface& s, int32_t x, int32_t y) {
+  const uint8_t* p = s.At(x, y);
+  return p != nullptr ? p : kOutside;
+}
+
+void CopyRows(const Surface& from, const Surface& to) {
+  for (int32_t y = 0; y < from.height; ++y)
+    std::memcpy(to.bits + size_t(y) * to.stride, from.bits + size_t(y) * from.stride,
+                size_t(from.width) * kBytesPerPixel);
+}
+
+// What PageCurl reads from its PageCurlParams, or the defaults for nil.
+struct Settings {
+  double opacity = 0.75;
+  bool horizontal = false;
+  HostObject selection = nullptr;
+  HostObject progress = nullptr;
+  uint8_t curlColor[4] = {255, 255, 255, 255};
+  uint8_t backColor[4] = {255, 255, 255, 255};
+  bool useOriginalBackground = false;
+  HostObject backgroundPicture = nullptr;
+  bool automaticShading = true;
+  double shadingLightness = 0.3;
+};
+
+Settings ReadSettings(HostObject params) {
+  Settings s;
+  if (params == nullptr) return s;
+  const PageCurlParamsData& d = ParamsOf(params);
+  s.opacity = d.opacity;
+  s.horizontal = d.horizontal == 1;
+  s.selection = d.selection;
+  s.progress = d.progress;
+  std::memcpy(s.curlColor, d.curlColor, 4);
+  std::memcpy(s.backColor, d.backColor, 4);
+  s.useOriginalBackground = d.useOriginalBackground != 0;
+  s.backgroundPicture = d.backgroundPicture;
+  s.automaticShading = d.automaticShading != 0;
+  s.shadingLightness = d.shadingLightness;
+  return s;
+}
+
+// Columns and storage rows of the curling area, upper bounds exclusive.
+struct Selection {
+  int32_t left, top, right, bottom;
+};
+
+struct RectFields {
+  int32_t left, top, right, bottom;
+};
+
+// The Rect's edges kept to the picture, in storage rows.
+Selection ClampedSelection(HostObject rect, int32_t width, int32_t height, bool bottomUp) {
+  RectFields r;
+  std::memcpy(&r, static_cast<const char*>(rect) + zelk::GeometryDataOffset(), sizeof r);
+  const int32_t left = (r.left < 0 || r.left > width) ? 0 : r.left;
+  const int32_t right = (r.right < 0 || r.right > width) ? width : r.right;
+  const int32_t top = (r.top < 0 || r.top > height) ? 0 : r.top;
+  const int32_t bottom = (r.bottom < 0 || r.bottom > height) ? height : r.bottom;
+  if (bottomUp) return {left, height - bottom, right, height - top};
+  return {left, top, right, bottom};
+}
+
+// Local point (u, v) to (column, storage row): x = x0 + xu·u + xv·v, and the
+// same for y.
+struct Mapping {
+  int32_t x0, xu, xv;
+  int32_t y0, yu, yv;
+  int32_t X(int32_t u, int32_t v) const { return x0 + xu * u + xv * v; }
+  int32_t Y(int32_t u, int32_t v) const { return y0 + yu * u + yv * v; }
+};
+
+// The map for an internal corner (after the exchange for bottom-up
+// pictures) and a mode; each line gives column and storage row of (u, v).
+Mapping MappingFor(int32_t corner, bool horizontal, const Selection& s, int32_t a, int32_t l) {
+  const int32_t left = s.left, top = s.top, last = s.bottom - 1;
+  const Mapping vertical[4] = {
+      {left + a - 1, -1, 0, top, 0, 1},    // left + A - 1 - u, top + v
+      {left, 1, 0, top, 0, 1},             // left + u,         top + v
+      {left + a - 1, -1, 0, last, 0, -1},  // left + A - 1 - u, bottom - 1 - v
+      {left, 1, 0, last, 0, -1},           // left + u,         bottom - 1 - v
+  };
+  const Mapping sideways[4] = {
+      {left, 0, 1, last, -1, 0},           // left + v,         bottom - 1 - u
+      {left + l - 1, 0, -1, last, -1, 0},  // left + L - 1 - v, bottom - 1 - u
+      {left, 0, 1, top, 1, 0},             // left + v,         top + u
+      {left + l - 1, 0, -1, top, 1, 0},    // left + L - 1 - v, top + u
+  };
+  return horizontal ? sideways[corner] : vertical[corner];
+}
+
+// Everything the passes read, built once per call.
+struct RenderState {
+  Surface source, result, background;
+  bool hasBackground = false;
+  Mapping map{};
+  CurlGeometry geometry;
+  Settings settings;
+  zelk::Progress progress;
+  int32_t progressTotal = 0;
+  int32_t progressCounter = 0;
+};
+
+// Runs `point(u, v, x, y)` over the local frame, from the last local row to
+// the first, counting each row towards progress.
+template <class PointRule>
+void RunPass(RenderState& s, PointRule point) {
+  const int32_t a = s.geometry.a, l = s.geometry.l;
+  for (int32_t v = l - 1; v >= 0; --v) {
+    point.BeginRow(v);
+    for (int32_t u = 0; u < a; ++u) point(u, v, s.map.X(u, v), s.map.Y(u, v));
+    ++s.progressCounter;
+    if (s.progressCounter % 20 == 0) s.progress.Report(s.progressCounter, s.progressTotal);
+  }
+}
+
+// Pass 1: the page copied, the uncovered area filled with the background.
+struct PagePass {
+  const RenderState& s;
+  void BeginRow(int32_t) {}
+  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
+    uint8_t* out = s.result.At(x, y);
+    if (out == nullptr) return;
+    const uint8_t* from;
+    if (!s.settings.useOriginalBackground && s.geometry.Uncovered(u, v))
+      from = s.hasBackground ? ReadOrOutside(s.background, x, y) : s.settings.backColor;
+    else
+      from = ReadOrOutside(s.source, x, y);
+    std::memcpy(out, from, kBytesPerPixel);
+  }
+};
+
+// Between the diagonal and the fold line (per local row).
+struct Band {
+  double diagonal = 0, fold = 0;
+  void At(const CurlGeometry& g, int32_t v) {
+    diagonal = g.DiagonalAt(v);
+    fold = g.FoldAt(v);
+  }
+  bool Contains(int32_t u) const { return u >= diagonal && u <= fold; }
+};
+
+// Pass 2: the bending page darkened towards the fold.
+struct ShadingPass {
+  const RenderState& s;
+  double gammaMax;
+  Band band{};
+  void BeginRow(int32_t v) { band.At(s.geometry, v); }
+  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
+    if (!band.Contains(u) || s.geometry.Uncovered(u, v)) return;
+    const double gamma = s.geometry.Angle(u, v);
+    if (std::isnan(gamma)) return;
+    const double f = 1 - gamma / gammaMax;
+    const uint8_t* from = ReadOrOutside(s.source, x, y);
+    uint8_t* out = s.result.At(x, y);
+    if (out == nullptr) return;
+    for (int c = 0; c < kBytesPerPixel; ++c) out[c] = TruncLow8(from[c] * f);
+  }
+};
+
+// Pass 3: the flap's back painted with the curl colour over the shaded page.
+struct FlapPass {
+  const RenderState& s;
+  Band band{};
+  void BeginRow(int32_t v) { band.At(s.geometry, v); }
+  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
+    const CurlGeometry& g = s.geometry;
+    if (!band.Contains(u) || g.InsideCircle(u, v) || !(v >= g.FlapEdgeAt(u))) return;
+    uint8_t* pixel = s.result.At(x, y);
+    if (pixel == nullptr) return;
+    const double t = std::pow(std::sin(std::numbers::pi * g.Angle(u, v) / g.gamma0), 1.5);
+    const double opacity = s.settings.opacity;
+    for (int c = 0; c < kBytesPerPixel; ++c) {
+      const uint8_t first = TruncLow8(s.settings.curlColor[c] * t * opacity);
+      pixel[c] = TruncLow8(first + pixel[c] * (1 - opacity));
+    }
+  }
+};
+
+double ShadingBound(const Settings& settings, double gamma0) {
+  if (settings.automaticShading) return gamma0;
+  return gamma0 > settings.shadingLightness ? gamma0 : settings.shadingLightness;
+}
+
+// Takes the background picture when it covers the source, locks and is
+// 32-bit; otherwise it is released at once and the colour is used.
+bool UseBackground(PackedPicture& background, HostObject picture, int32_t width, int32_t height) {
+  if (picture == nullptr || !background.Lock(picture)) return false;
+  if (background.description().width < width || background.description().height < height ||
+      !background.Usable32()) {
+    background.Unlock();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
+  if (src == nullptr) return nullptr;
+  PackedPicture source;
+  if (!source.Lock(src)) return nullptr;
+  int32_t corner = (cornerNumber < 0 || cornerNumber > 3) ? 0 : cornerNumber;
+  const bool bottomUp = source.layout().bottomUp;
+  if (bottomUp) corner ^= 2;  // 0 <-> 2, 1 <-> 3: the corner as stored
+  if (!source.Usable32()) return nullptr;
+  const int32_t width = source.description().width;
+  const int32_t height = source.description().height;
+
+  HostObject made = zelk::host::newPicture(width, height, 32);
+  if (made == nullptr) return nullptr;
+  PackedPicture result;
+  if (!result.Lock(made) || !result.Usable32()) {
+    result.Unlock();
+    source.Unlock();
+    zelk::host::ZELKUnlockObject(made);
+    return nullptr;
+  }
+
+  RenderState state;
+  state.settings = ReadSettings(params);
+  PackedPicture background;
+  state.hasBackground = UseBackground(background, state.settings.backgroundPicture, width, height);
+  state.progress = zelk::FetchProgressRoutine(state.settings.progress);
+  state.source = Surface::Of(source);
+  state.result = Surface::Of(result);
+  if (state.hasBackground) state.background = Surface::Of(background);
+
+  Selection selection{0, 0, width, height};
+  if (state.settings.selection != nullptr) {
+    selection = ClampedSelection(state.settings.selection, width, height, bottomUp);
+    CopyRows(state.source, state.result);
+  }
+
+  const int32_t selectionWidth = selection.right - selection.left;
+  const int32_t selectionHeight = selection.bottom - selection.top;
+  const bool horizontal = state.settings.horizontal;
+  const int32_t a = horizontal ? selectionHeight : selectionWidth;
+  const int32_t l = horizontal ? selectionWidth : selectionHeight;
+  state.progressTotal = 3 * l;
+  state.map = MappingFor(corner, horizontal, selection, a, l);
+  if (a > 0 && l > 0) state.geometry = ComputeCurlGeometry(a, l);
+  state.geometry.a = a;
+  state.geometry.l = l;
+
+  if (a > 0 && l > 0 && state.geometry.radius == 0) {
+    // Too small for a fold: the result is the source as it is.
+    if (state.settings.selection == nullptr) CopyRows(state.source, state.result);
+  } else {
+    RunPass(state, PagePass{state});
+    RunPass(state, ShadingPass{state, ShadingBound(state.settings, state.geometry.gamma0)});
+    RunPass(state, FlapPass{state});
+  }
+
+  background.Unlock();
+  source.Unlock();
+  const BITMAPINFOHEADER* resultHeader = result.header();
+  result.Forget();
+  return zelk::FinishEffect(made, result.description(), resultHeader, state.progressTotal,
+                            state.progress);
+}
+
+}  // namespace curlfx

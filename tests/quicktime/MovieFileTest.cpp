@@ -496,3 +496,60 @@ TEST_F(MovieFileTest, UnknownAtomsAreNotFatal) {
 
 }  // namespace
 }  // namespace zelkqt::test
+
+namespace zelkqt::test {
+namespace {
+
+// Random damage to the movie atom: whatever opens must also read and
+// flatten without going outside its data; the rest fails with a status.
+TEST_F(MovieFileTest, RandomDamageNeverGoesPastTheData) {
+  std::string good = dir / "good.mov";
+  WriteSampleMovie(good);
+  const std::vector<uint8_t> original = ReadFileBytes(good);
+  Place moov = Find(original, "moov");
+  ASSERT_NE(moov.size, 0u);
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int opened = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes = original;
+    int changes = 1 + int(next() % 4);
+    for (int c = 0; c < changes; ++c) {
+      size_t at = moov.at + 8 + next() % (moov.size - 8);
+      switch (next() % 3) {
+        case 0: bytes[at] = uint8_t(next()); break;
+        case 1: bytes[at] ^= uint8_t(1u << (next() % 8)); break;
+        case 2: bytes[at] = (next() % 2) ? 0xFF : 0x00; break;
+      }
+    }
+    std::string path = dir / "fuzz.mov";
+    WriteFileBytes(path, bytes);
+    OSErr status = noErr;
+    Movie movie = Open(path, &status);
+    if (movie == nullptr) {
+      EXPECT_NE(status, noErr);
+      continue;
+    }
+    ++opened;
+    Handle h = NewHandle(qt, 0);
+    for (int32_t i = 1; i <= GetMovieTrackCount(qt, movie); ++i) {
+      Media media = GetTrackMedia(qt, GetMovieIndTrack(qt, movie, i));
+      TimeValue duration = GetMediaDuration(qt, media);
+      for (TimeValue t = 0; t < duration; t += std::max<TimeValue>(1, duration / 7)) {
+        GetMediaSample(qt, media, h, 0, nullptr, t, nullptr, nullptr, h, nullptr, 1, nullptr, nullptr);
+      }
+      GetMediaSampleDescription(qt, media, 1, h);
+    }
+    DisposeHandle(qt, h);
+    FSSpec spec = Spec(qt, dir / "fuzz-flat.mov");
+    if (Movie flat = FlattenMovieData(qt, movie, 65, &spec, FourCC("TVOD"), 0, 0x90000000u)) DisposeMovie(qt, flat);
+    DisposeMovie(qt, movie);
+  }
+  EXPECT_GT(opened, 0) << "some damage (names, times) leaves a readable movie";
+}
+
+}  // namespace
+}  // namespace zelkqt::test

@@ -390,6 +390,8 @@ int32_t WriteResource(MovieState& movie, int16_t ref) {
   Status status = WriteMovieFile(movie, file->path, WriteOptions{});
   if (!status.ok()) return Fail(status.code);
   movie.changed = false;
+  // The file was replaced: later samples go to the new one.
+  if (file->path == movie.filePath) movie.dataFile.reset();
   return noErr;
 }
 
@@ -418,6 +420,7 @@ int32_t DoFlattenMovieData(const Args& a) {
   options.movieFirst = (flatten & flattenForceMovieResourceBeforeMovieData) != 0;
   Status status = WriteMovieFile(*movie, path, options);
   if (!status.ok()) return (void)Fail(status.code), 0;
+  if (path == movie->filePath) movie->dataFile.reset();
   // The new file's own movie, as QuickTime hands it back; the caller disposes it.
   std::unique_ptr<MovieState> written;
   status = ReadMovieFile(path, &written);
@@ -1025,6 +1028,30 @@ int32_t DoSetTrackMatrix(const Args& a) {
   Touch(*t->movie);
   return noErr;
 }
+int32_t DoSetTrackSoundLocalization(const Args& a) {
+  TRACK(t, 0);
+  if (!t->media || t->media->type != SoundMediaType) return Fail(paramErr);
+  HandleRecord* settings = FindHandle(a.H(1));
+  if (settings == nullptr) return Fail(nilHandleErr);
+  // Shorter records leave the rest zero; longer ones keep the first 196 bytes.
+  t->localization = SSpLocalizationData{};
+  std::memcpy(&t->localization, settings->bytes, std::min<size_t>(settings->size, sizeof t->localization));
+  t->hasLocalization = true;
+  Touch(*t->movie);
+  return noErr;
+}
+int32_t DoGetTrackSoundLocalization(const Args& a) {
+  Handle* out = a.P<Handle>(1);
+  Put(out, Handle(nullptr));
+  TRACK(t, 0);
+  if (out == nullptr || !t->media || t->media->type != SoundMediaType) return Fail(paramErr);
+  if (!t->hasLocalization) return noErr;  // no settings: no handle
+  Handle h = NewHandle(sizeof t->localization, false);
+  if (h == nullptr) return Fail(memFullErr);
+  std::memcpy(*h, &t->localization, sizeof t->localization);
+  *out = h;
+  return noErr;
+}
 int32_t DoGetTrackEditCount(const Args& a) { TRACK_VALUE(t, 0); return int32_t(t->edits.size()); }
 int32_t DoGetTrackEdit(const Args& a) {
   TRACK(t, 0);
@@ -1159,11 +1186,21 @@ int32_t DoAddMediaSample(const Args& a) {
     descIndex = d->runs.empty() ? 1 : d->runs.back().description;
   }
   if (int64_t(d->Duration()) + int64_t(duration) * count > INT32_MAX) return Fail(invalidDuration);
-  if (!d->added) d->added = std::make_shared<MemorySource>();
   TimeValue at = d->Duration();
   SampleRun run;
-  run.source = d->added;
-  run.offset = d->added->Append(reinterpret_cast<const uint8_t*>(data->bytes) + offset, size_t(size));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data->bytes) + offset;
+  // By default the bytes go into the movie's own file; without one, or
+  // when it cannot be written, they stay in memory.
+  MovieState& movie = *d->track->movie;
+  if (d->dataRef.empty() && !movie.filePath.empty()) {
+    if (!movie.dataFile) movie.dataFile = AppendFileSource::Open(movie.filePath);
+    if (movie.dataFile && movie.dataFile->Append(bytes, size_t(size), &run.offset)) run.source = movie.dataFile;
+  }
+  if (!run.source) {
+    if (!d->added) d->added = std::make_shared<MemorySource>();
+    run.source = d->added;
+    run.offset = d->added->Append(bytes, size_t(size));
+  }
   run.count = uint32_t(count);
   run.size = uint32_t(size / count);
   run.duration = duration;
@@ -1563,6 +1600,8 @@ const Call kCalls[] = {
     {Selector::GetTrackMatrix, 2, DoGetTrackMatrix},
     {Selector::SetTrackMatrix, 2, DoSetTrackMatrix},
     {Selector::GetTrackEditCount, 1, DoGetTrackEditCount},
+    {Selector::SetTrackSoundLocalizationSettings, 2, DoSetTrackSoundLocalization},
+    {Selector::GetTrackSoundLocalizationSettings, 2, DoGetTrackSoundLocalization},
     {Selector::GetTrackEdit, 5, DoGetTrackEdit},
 
     {Selector::NewTrackMedia, 5, DoNewTrackMedia},

@@ -117,6 +117,57 @@ bool FileSource::Read(uint64_t offset, uint32_t size, uint8_t* out) const {
   return true;
 }
 
+std::shared_ptr<AppendFileSource> AppendFileSource::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto source = std::shared_ptr<AppendFileSource>(new AppendFileSource);
+  source->fd_ = fd;
+  source->size_ = uint64_t(st.st_size);
+  // An empty file becomes a movie file; either way a media data atom of
+  // size 0 (to the end of the file) takes the samples.
+  Bytes start;
+  if (source->size_ == 0) {
+    start = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0x20, 0x05, 0x03, 0x00, 'q', 't', ' ', ' '};
+  }
+  Bytes mdat = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
+  start.insert(start.end(), mdat.begin(), mdat.end());
+  uint64_t ignored;
+  if (!source->Append(start.data(), start.size(), &ignored)) return nullptr;
+  return source;
+}
+
+AppendFileSource::~AppendFileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AppendFileSource::Read(uint64_t offset, uint32_t size, uint8_t* out) const {
+  if (offset > size_ || size > size_ - offset) return false;
+  uint32_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread64(fd_, out + done, size - done, off64_t(offset + done));
+    if (n <= 0) return false;
+    done += uint32_t(n);
+  }
+  return true;
+}
+
+bool AppendFileSource::Append(const uint8_t* data, size_t size, uint64_t* offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite64(fd_, data + done, size - done, off64_t(size_ + done));
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  *offset = size_;
+  size_ += size;
+  return true;
+}
+
 // ---------------------------------------------------------------- user data
 
 int UserDataList::Count(OSType type) const {
@@ -301,7 +352,8 @@ std::unique_ptr<MovieState> CopyMovie(const MovieState& movie) {
   c.modificationTime = movie.modificationTime;
   c.nextTrackID = movie.nextTrackID;
   c.userData = movie.userData;
-  c.filePath = movie.filePath;
+  // A copy is a movie of its own, in memory: new samples do not go into
+  // the original's file.
   c.boxSet = movie.boxSet;
   c.box = movie.box;
   for (const auto& track : movie.tracks) c.tracks.push_back(CopyTrack(*track, copy.get()));

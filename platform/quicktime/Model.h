@@ -77,6 +77,22 @@ class FileSource : public ByteSource {
   uint64_t size_ = 0;
 };
 
+// The movie file new samples are written into as they are added: a media
+// data atom reaching to the end of the file grows with every sample.
+class AppendFileSource : public ByteSource {
+ public:
+  // Null when the file cannot be opened for writing.
+  static std::shared_ptr<AppendFileSource> Open(const std::string& path);
+  ~AppendFileSource() override;
+  uint64_t Size() const override { return size_; }
+  bool Read(uint64_t offset, uint32_t size, uint8_t* out) const override;
+  bool Append(const uint8_t* data, size_t size, uint64_t* offset);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
 // Consecutive samples alike in size, duration, description and sync state,
 // stored one after another in one source.
 struct SampleRun {
@@ -195,6 +211,7 @@ struct MovieState {
   std::vector<std::unique_ptr<TrackState>> tracks;
   UserDataList userData;
   std::string filePath;            // the movie file new media data belongs to
+  std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
   bool boxSet = false;             // box given by SetMovieBox; else natural bounds
   QDRect box{0, 0, 0, 0};
 

@@ -166,6 +166,43 @@ TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
   DisposeMovie(qt, movie);
 }
 
+TEST_F(MovieFileTest, SamplesGoIntoTheMovieFileAsTheyAreAdded) {
+  std::string path = dir / "growing.mov";
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  Movie movie = nullptr;
+  ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+  AddRawVideoTrack(qt, movie, 8, 8, 4, 60, 600);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_GE(bytes.size(), 28u + 4 * 8 * 8 * 3);
+  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+  EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), "mdat");
+  EXPECT_EQ(bytes[28 + 3 * 8 * 8 * 3], 3) << "frame 3 in the file";
+  int16_t resId = movieInDataForkResID;
+  ASSERT_EQ(AddMovieResource(qt, movie, ref, &resId, nullptr), noErr);
+  size_t saved = ReadFileBytes(path).size();
+  // More samples after the save land after the movie, then the update
+  // rewrites the file with all of them.
+  AddRawVideoTrack(qt, movie, 8, 8, 2, 60, 600);
+  EXPECT_EQ(ReadFileBytes(path).size(), saved + 8 + 2 * 8 * 8 * 3);
+  OSErr status = noErr;
+  Movie reopened = Open(path, &status);
+  ASSERT_EQ(status, noErr) << "a file with samples after its movie still opens";
+  EXPECT_EQ(GetMovieTrackCount(qt, reopened), 1);
+  DisposeMovie(qt, reopened);
+  ASSERT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), noErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+  reopened = Open(path, &status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_EQ(GetMovieTrackCount(qt, reopened), 2);
+  Handle h = NewHandle(qt, 0);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, reopened, 2)), h, 0, nullptr, 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(8 * 8 * 3, 1));
+  DisposeHandle(qt, h);
+  DisposeMovie(qt, reopened);
+}
+
 TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
   std::string path = dir / "edit.mov";
   WriteSampleMovie(path);

@@ -576,6 +576,49 @@ TEST_F(MovieTest, MediaHandlerCallsGoThroughTheComponentSelector) {
   EXPECT_EQ(MediaGetSoundBalance(qt, sh, &balance), badComponentSelector);
 }
 
+TEST_F(MovieTest, SoundLocalizationSettingsRoundTrip) {
+  Movie m = NewMovie(qt, 0);
+  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
+  Track video = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);
+  Handle out = reinterpret_cast<Handle>(uintptr_t(1));
+  EXPECT_EQ(GetTrackSoundLocalizationSettings(qt, sound, &out), noErr);
+  EXPECT_EQ(out, nullptr) << "no settings yet";
+  SSpLocalizationData data{};
+  data.roomReflectivity = -1.0f;
+  data.distance = 2.5f;
+  data.virtualSourceCount = 3;
+  data.virtualSources[111] = 9;
+  Handle in = NewHandle(qt, sizeof data);
+  std::memcpy(*in, &data, sizeof data);
+  EXPECT_EQ(SetTrackSoundLocalizationSettings(qt, sound, in), noErr);
+  EXPECT_EQ(SetTrackSoundLocalizationSettings(qt, video, in), paramErr);
+  EXPECT_EQ(GetTrackSoundLocalizationSettings(qt, sound, &out), noErr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(GetHandleSize(qt, out), 196);
+  EXPECT_EQ(std::memcmp(*out, &data, sizeof data), 0);
+  DisposeHandle(qt, in);
+  DisposeHandle(qt, out);
+  DisposeMovie(qt, m);
+}
+
+TEST_F(MovieTest, AddSelectionLaysTracksSideBySide) {
+  Movie m = NewMovie(qt, 0);
+  AddRawVideoTrack(qt, m, 4, 4, 10, 60, 600);
+  Movie sound = NewMovie(qt, 0);
+  AddPcmSoundTrack(qt, sound, 1, 8000, 4000);  // half a second
+  SetMovieSelection(qt, sound, 0, 300);
+  SetMovieSelection(qt, m, 120, 0);
+  AddMovieSelection(qt, m, sound);
+  EXPECT_EQ(GetMoviesError(qt), noErr);
+  ASSERT_EQ(GetMovieTrackCount(qt, m), 2);
+  Track added = GetMovieIndTrack(qt, m, 2);
+  EXPECT_EQ(GetTrackOffset(qt, added), 120);
+  EXPECT_EQ(GetTrackDuration(qt, added), 420);
+  EXPECT_EQ(GetMovieDuration(qt, m), 600) << "nothing moved";
+  DisposeMovie(qt, sound);
+  DisposeMovie(qt, m);
+}
+
 TEST_F(MovieTest, DeadObjectsGiveErrorStatuses) {
   Movie m = NewMovie(qt, 0);
   Track t = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);

@@ -159,6 +159,8 @@ inline OSErr AddClonedTrackToMovie(QT& qt, Track t, Movie dest, int32_t flags, T
 inline void GetTrackMatrix(QT& qt, Track t, MatrixRecord* matrix) { qt.Call(S::GetTrackMatrix, t, matrix); }
 inline void SetTrackMatrix(QT& qt, Track t, const MatrixRecord* matrix) { qt.Call(S::SetTrackMatrix, t, matrix); }
 inline int32_t GetTrackEditCount(QT& qt, Track t) { return qt.IsBound() ? qt.Call(S::GetTrackEditCount, t) : 0; }
+inline OSErr SetTrackSoundLocalizationSettings(QT& qt, Track t, Handle settings) { return OSErr(qt.Call(S::SetTrackSoundLocalizationSettings, t, settings)); }
+inline OSErr GetTrackSoundLocalizationSettings(QT& qt, Track t, Handle* settings) { return OSErr(qt.Call(S::GetTrackSoundLocalizationSettings, t, settings)); }
 inline OSErr GetTrackEdit(QT& qt, Track t, int32_t index, TimeValue* trackDuration, TimeValue* mediaTime, Fixed* rate) { return OSErr(qt.Call(S::GetTrackEdit, t, index, trackDuration, mediaTime, rate)); }
 
 // ---------------------------------------------------------------- media

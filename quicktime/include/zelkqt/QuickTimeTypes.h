@@ -493,6 +493,8 @@ enum class Selector : int32_t {
   SetTrackMatrix = 0x0422,
   GetTrackEditCount = 0x0423,          // ours: (Track) -> edits
   GetTrackEdit = 0x0424,               // ours: (Track, index, TimeValue* trackDuration, TimeValue* mediaTime, Fixed* rate) -> OSErr
+  SetTrackSoundLocalizationSettings = 0x0425,  // (Track, Handle of an SSpLocalizationData) -> OSErr
+  GetTrackSoundLocalizationSettings = 0x0426,  // (Track, Handle* new handle or null) -> OSErr
 
   // media
   NewTrackMedia = 0x0500,              // (Track, type, scale, dataRef Handle, dataRefType) -> Media

@@ -6,6 +6,7 @@
 #include "Edits.h"
 #include "Model.h"
 #include "MovieFile.h"
+#include "TimeMath.h"
 
 #include <zelkqt/StandInControl.h>
 
@@ -453,7 +454,7 @@ int32_t DoSetMovieTimeScale(const Args& a) {
   TimeScale scale = a.I(1);
   if (scale <= 0) return Fail(paramErr);
   if (scale == m->timeScale) return noErr;
-  auto rescale = [&](TimeValue& v) { v = TimeValue(int64_t(v) * scale / m->timeScale); };
+  auto rescale = [&](TimeValue& v) { v = TimeValue(std::clamp<int64_t>(MulDiv(v, scale, m->timeScale), INT32_MIN, INT32_MAX)); };
   for (auto& track : m->tracks) {
     for (Edit& e : track->edits) rescale(e.duration);
   }
@@ -900,8 +901,7 @@ int32_t DoInsertMediaIntoTrack(const Args& a) {
   if (mediaDuration <= 0) return Fail(invalidDuration);
   if (start == -1) start = t->Duration();
   if (start < 0) return Fail(invalidTime);
-  int64_t duration = int64_t(mediaDuration) * t->movie->timeScale * 65536 /
-                     (int64_t(t->media->timeScale) * rate);
+  int64_t duration = MovieDuration(mediaDuration, t->movie->timeScale, t->media->timeScale, rate);
   if (duration <= 0 || duration > INT32_MAX) return Fail(invalidDuration);
   InsertEdits(*t, start, {Edit{TimeValue(duration), mediaTime, mediaDuration}});
   Touch(*t->movie);
@@ -1060,9 +1060,10 @@ int32_t DoGetTrackEdit(const Args& a) {
   const Edit& e = t->edits[size_t(index - 1)];
   Put(a.P<TimeValue>(2), e.duration);
   Put(a.P<TimeValue>(3), e.mediaTime);
-  Fixed rate = e.empty() || e.mediaDuration == 0 || !t->media ? 0x10000
-      : Fixed(int64_t(e.mediaDuration) * t->movie->timeScale * 65536 / (int64_t(e.duration) * t->media->timeScale));
-  Put(a.P<Fixed>(4), rate);
+  int64_t rate = e.empty() || e.mediaDuration == 0 || !t->media
+                     ? 0x10000
+                     : EditRate(e.mediaDuration, e.duration, t->movie->timeScale, t->media->timeScale);
+  Put(a.P<Fixed>(4), Fixed(std::min<int64_t>(rate, INT32_MAX)));
   return noErr;
 }
 

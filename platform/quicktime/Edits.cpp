@@ -1,11 +1,11 @@
 #include "Edits.h"
 
+#include "TimeMath.h"
+
 #include <algorithm>
 
 namespace zelkqt::standin {
 namespace {
-
-int64_t MulDiv(int64_t value, int64_t mul, int64_t div) { return div == 0 ? 0 : value * mul / div; }
 
 // Makes an edit boundary at movie time t; gives the index of the edit that
 // starts there (edits.size() when t is at or past the end).

@@ -1,6 +1,7 @@
 #include "MovieFile.h"
 
 #include "Atoms.h"
+#include "TimeMath.h"
 
 #include <unistd.h>
 
@@ -241,8 +242,7 @@ Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& f
       if (e.mediaTime >= 0) {
         if (e.mediaTime > mediaDuration) return movieFileCorrupt;
         Fixed rate = e.rate > 0 ? e.rate : 0x10000;
-        uint64_t covered = e.duration * uint64_t(media->timeScale) * uint64_t(rate) /
-                           (uint64_t(movie.timeScale) * 65536u);
+        uint64_t covered = uint64_t(std::max<int64_t>(0, MulDiv(MulDiv(int64_t(e.duration), media->timeScale, movie.timeScale), rate, 65536)));
         edit.mediaTime = TimeValue(e.mediaTime);
         edit.mediaDuration = TimeValue(std::min<uint64_t>(covered, uint64_t(mediaDuration - edit.mediaTime)));
         if (edit.mediaDuration <= 0) edit.mediaDuration = std::min<TimeValue>(1, mediaDuration - edit.mediaTime);
@@ -253,7 +253,7 @@ Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& f
       track->edits.push_back(edit);
     }
   } else if (mediaDuration > 0) {
-    uint64_t duration = uint64_t(mediaDuration) * uint64_t(movie.timeScale) / uint64_t(media->timeScale);
+    uint64_t duration = uint64_t(MulDiv(mediaDuration, movie.timeScale, media->timeScale));
     if (!Fits32(duration)) return movieFileTooLarge;
     if (duration > 0) track->edits.push_back(Edit{TimeValue(duration), 0, mediaDuration});
   }
@@ -344,10 +344,9 @@ std::vector<ChunkOut> ChunksOf(const MediaState& media) {
   return chunks;
 }
 
-Fixed EditRate(const Edit& e, TimeScale movieScale, TimeScale mediaScale) {
+Fixed ElstRate(const Edit& e, TimeScale movieScale, TimeScale mediaScale) {
   if (e.empty() || e.duration == 0) return 0x10000;
-  int64_t rate = (int64_t(e.mediaDuration) * movieScale * 65536 + int64_t(e.duration) * mediaScale / 2) /
-                 (int64_t(e.duration) * mediaScale);
+  int64_t rate = std::min<int64_t>(EditRate(e.mediaDuration, e.duration, movieScale, mediaScale), INT32_MAX);
   if (std::abs(rate - 0x10000) <= 2) rate = 0x10000;  // rounding of the split, not a real change
   return Fixed(rate);
 }
@@ -444,7 +443,7 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
   auto& elst = edts.Add(std::make_unique<ElstAtom>());
   for (const Edit& e : track.edits) {
     elst.entries.push_back({uint64_t(e.duration), e.empty() ? -1 : int64_t(e.mediaTime),
-                            EditRate(e, movie.timeScale, media.timeScale)});
+                            ElstRate(e, movie.timeScale, media.timeScale)});
   }
 
   bool anyReference = false;

@@ -511,6 +511,26 @@ TEST_F(MovieFileTest, DeepNestingFails) {
   EXPECT_EQ(status, movieFileCorrupt);
 }
 
+TEST_F(MovieFileTest, ExtremeTimeScalesStayInRange) {
+  std::string path = dir / "scales.mov";
+  WriteSampleMovie(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  Put32(bytes, Find(bytes, "moov/mvhd").at + 20, 1);                           // movie: 1 unit a second
+  Put32(bytes, Find(bytes, "moov/trak/mdia/mdhd").at + 20, 0x7FFFFFFF);        // media: as fine as can be
+  WriteFileBytes(path, bytes);
+  OSErr status = noErr;
+  Movie movie = Open(path, &status);
+  ASSERT_EQ(status, noErr);
+  Track video = GetMovieIndTrack(qt, movie, 1);
+  EXPECT_GE(GetTrackDuration(qt, video), 0);
+  TimeValue next = 0, duration = 0;
+  GetTrackNextInterestingTime(qt, video, nextTimeMediaSample | nextTimeEdgeOK, 0, 0x10000, &next, &duration);
+  EXPECT_GE(duration, 0);
+  SetMovieTimeScale(qt, movie, 0x7FFFFFFF);
+  EXPECT_GE(GetMovieDuration(qt, movie), 0);
+  DisposeMovie(qt, movie);
+}
+
 TEST_F(MovieFileTest, UnknownAtomsAreNotFatal) {
   std::string path = dir / "extra.mov";
   WriteSampleMovie(path);

@@ -325,6 +325,7 @@ std::unique_ptr<TrackState> CopyTrack(const TrackState& track, MovieState* movie
   copy->clipRegion = track.clipRegion;
   copy->localization = track.localization;
   copy->hasLocalization = track.hasLocalization;
+  copy->otherAtoms = track.otherAtoms;
   return copy;
 }
 
@@ -354,6 +355,7 @@ std::unique_ptr<MovieState> CopyMovie(const MovieState& movie) {
   c.userData = movie.userData;
   // A copy is a movie of its own, in memory: new samples do not go into
   // the original's file.
+  c.otherAtoms = movie.otherAtoms;
   c.boxSet = movie.boxSet;
   c.box = movie.box;
   for (const auto& track : movie.tracks) c.tracks.push_back(CopyTrack(*track, copy.get()));

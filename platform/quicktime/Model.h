@@ -181,6 +181,7 @@ struct TrackState {
   Bytes clipRegion;                                 // empty: none
   SSpLocalizationData localization{};
   bool hasLocalization = false;
+  std::vector<std::pair<OSType, Bytes>> otherAtoms;  // atoms of the track's file of other types, kept
 
   TimeValue Duration() const;
   TimeValue Offset() const;  // leading empty time
@@ -212,6 +213,7 @@ struct MovieState {
   UserDataList userData;
   std::string filePath;            // the movie file new media data belongs to
   std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
+  std::vector<std::pair<OSType, Bytes>> otherAtoms;  // atoms of the movie's file of other types, kept
   bool boxSet = false;             // box given by SetMovieBox; else natural bounds
   QDRect box{0, 0, 0, 0};
 

@@ -78,6 +78,16 @@ Status ReadUserData(const ContainerAtom* udta, UserDataList* list) {
 
 bool Fits32(uint64_t v) { return v <= uint64_t(INT32_MAX); }
 
+// The children of `parent` of types this code does not interpret, so that
+// a rewrite keeps them.
+std::vector<std::pair<OSType, Bytes>> OtherAtoms(const ContainerAtom& parent) {
+  std::vector<std::pair<OSType, Bytes>> others;
+  for (const AtomPtr& child : parent.children) {
+    if (auto* raw = dynamic_cast<const RawAtom*>(child.get())) others.emplace_back(raw->type(), raw->payload);
+  }
+  return others;
+}
+
 // Builds the sample runs of a media from its sample table, checking every
 // table against the others and every sample against the file.
 Status ReadSampleTable(const ContainerAtom& stbl, const std::shared_ptr<FileSource>& file,
@@ -267,6 +277,7 @@ Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& f
     }
   }
   (void)ReadUserData(trak.Get<ContainerAtom>(FourCC("udta")), &track->userData);
+  track->otherAtoms = OtherAtoms(trak);
   movie.tracks.push_back(std::move(track));
   return noErr;
 }
@@ -299,6 +310,7 @@ Status MovieFromAtoms(const ContainerAtom& moov, const std::shared_ptr<FileSourc
   movie.nextTrackID = std::max<uint32_t>(mvhd->nextTrackID, highest + 1);
   if (movie.nextTrackID == 0 || movie.nextTrackID > uint32_t(INT32_MAX)) movie.nextTrackID = highest + 1;
   movie.currentTime = std::clamp<TimeValue>(mvhd->currentTime, 0, movie.Duration());
+  movie.otherAtoms = OtherAtoms(moov);
   return ReadUserData(moov.Get<ContainerAtom>(FourCC("udta")), &movie.userData);
 }
 
@@ -497,6 +509,7 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
   minf.Add(SampleTableAtom(out, wide));
 
   if (!track.userData.items.empty()) trak->Add(UserDataAtom(track.userData));
+  for (const auto& [type, payload] : track.otherAtoms) trak->Add(std::make_unique<RawAtom>(type, payload));
   return trak;
 }
 
@@ -527,6 +540,7 @@ std::unique_ptr<ContainerAtom> MovieAtom(const MovieState& movie, const std::vec
   mvhd.nextTrackID = std::max(movie.nextTrackID, highest + 1);
   for (const TrackOut& t : tracks) moov->Add(TrackAtom(t, movie, wide, ids));
   if (!movie.userData.items.empty()) moov->Add(UserDataAtom(movie.userData));
+  for (const auto& [type, payload] : movie.otherAtoms) moov->Add(std::make_unique<RawAtom>(type, payload));
   return moov;
 }
 

@@ -548,7 +548,16 @@ TEST_F(MovieFileTest, UnknownAtomsAreNotFatal) {
   Movie movie = Open(path, &status);
   ASSERT_EQ(status, noErr);
   EXPECT_EQ(GetMovieTrackCount(qt, movie), 2);
+  // A rewrite keeps the unknown atom of the track.
+  FSSpec spec = Spec(qt, dir / "kept.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  ASSERT_NE(flat, nullptr);
+  DisposeMovie(qt, flat);
   DisposeMovie(qt, movie);
+  std::vector<uint8_t> kept = ReadFileBytes(dir / "kept.mov");
+  Place keptJunk = Find(kept, "moov/trak/junk");
+  ASSERT_NE(keptJunk.size, 0u);
+  EXPECT_EQ(std::vector<uint8_t>(kept.begin() + ptrdiff_t(keptJunk.at), kept.begin() + ptrdiff_t(keptJunk.at + keptJunk.size)), junk);
 }
 
 }  // namespace

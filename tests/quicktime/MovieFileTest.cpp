@@ -32,6 +32,47 @@ std::string Stream(int index, const std::string& key) {
   return "streams.stream." + std::to_string(index) + "." + key;
 }
 
+// Where an atom lies in a file: its offset and size.
+struct Place {
+  size_t at = 0;
+  size_t size = 0;
+};
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v >> 24);
+  b[at + 1] = uint8_t(v >> 16);
+  b[at + 2] = uint8_t(v >> 8);
+  b[at + 3] = uint8_t(v);
+}
+
+// The first atom along `path` ("moov/trak/mdia"), in a file this test wrote.
+Place Find(const std::vector<uint8_t>& b, const std::string& path) {
+  size_t begin = 0, end = b.size();
+  Place found;
+  std::istringstream parts(path);
+  std::string name;
+  while (std::getline(parts, name, '/')) {
+    bool hit = false;
+    for (size_t at = begin; at + 8 <= end;) {
+      size_t size = Get32(b, at);
+      if (size < 8 || at + size > end) break;
+      if (std::memcmp(&b[at + 4], name.data(), 4) == 0) {
+        found = {at, size};
+        begin = at + 8;
+        end = at + size;
+        hit = true;
+        break;
+      }
+      at += size;
+    }
+    if (!hit) return Place{};
+  }
+  return found;
+}
+
 // Per-stream hashes of the packets: equal hashes mean equal sample bytes.
 std::string PacketHashes(const std::string& path) {
   ProgramResult r = Run({"ffmpeg", "-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "streamhash",
@@ -203,6 +244,72 @@ TEST_F(MovieFileTest, SamplesGoIntoTheMovieFileAsTheyAreAdded) {
   DisposeMovie(qt, reopened);
 }
 
+// Text and time code descriptions keep their fields through a file: the
+// same layout in memory afterwards, big-endian in between.
+TEST_F(MovieFileTest, TextAndTimeCodeDescriptionsRoundTrip) {
+  std::vector<uint8_t> text(sizeof(TextDescription) - 1 + 1 + 5);
+  auto* td = reinterpret_cast<TextDescription*>(text.data());
+  td->descSize = int32_t(text.size());
+  td->dataFormat = TextMediaType;
+  td->dataRefIndex = 1;
+  td->displayFlags = 0x1234;
+  td->textJustification = -1;
+  td->bgColor = {0xFFFF, 0x8000, 1};
+  td->defaultTextBox = {0, 0, 20, 160};
+  td->height = 14;
+  td->ascent = 11;
+  td->fontID = 22;
+  td->face = 3;
+  td->size = 12;
+  td->foreColor = {1, 2, 3};
+  td->defaultFontName[0] = 5;
+  std::memcpy(td->defaultFontName + 1, "Arial", 5);
+
+  std::vector<uint8_t> timeCode(38);
+  int32_t words[] = {38, int32_t(TimeCodeMediaType), 0, 0x00010000, 0};
+  std::memcpy(timeCode.data(), words, sizeof words);
+  TimeCodeDef def{1, 2997, 100, 30, 0};
+  std::memcpy(&timeCode[20], &def, sizeof def);
+
+  std::string path = dir / "text.mov";
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  Movie movie = nullptr;
+  ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+  struct Kind {
+    OSType type;
+    const std::vector<uint8_t>& description;
+  } kinds[] = {{TextMediaType, text}, {TimeCodeMediaType, timeCode}};
+  for (const Kind& k : kinds) {
+    Track t = NewMovieTrack(qt, movie, 160 << 16, 20 << 16, 0);
+    Media m = NewTrackMedia(qt, t, k.type, 600, nullptr, 0);
+    Handle desc = HandleOf(qt, k.description);
+    Handle sample = HandleOf(qt, {0, 2, 'h', 'i'});
+    ASSERT_EQ(AddMediaSample(qt, m, sample, 0, 4, 600, desc, 1, 0, nullptr), noErr);
+    ASSERT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 600, 0x10000), noErr);
+    DisposeHandle(qt, desc);
+    DisposeHandle(qt, sample);
+  }
+  int16_t resId = movieInDataForkResID;
+  ASSERT_EQ(AddMovieResource(qt, movie, ref, &resId, nullptr), noErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+
+  movie = Open(path);
+  ASSERT_NE(movie, nullptr);
+  Handle h = NewHandle(qt, 0);
+  for (int i = 0; i < 2; ++i) {
+    GetMediaSampleDescription(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, i + 1)), 1, h);
+    EXPECT_EQ(BytesOf(qt, h), kinds[i].description) << i;
+  }
+  DisposeHandle(qt, h);
+  DisposeMovie(qt, movie);
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  Place stsd = Find(file, "moov/trak/mdia/minf/stbl/stsd");
+  ASSERT_NE(stsd.size, 0u);
+  EXPECT_EQ(Get32(file, stsd.at + 16 + 16), 0x1234u) << "display flags big-endian in the file";
+}
+
 TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
   std::string path = dir / "edit.mov";
   WriteSampleMovie(path);
@@ -315,6 +422,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
+void PrintTo(const PeerFile& f, std::ostream* os) { *os << f.name; }
+
 class PeerFiles : public MovieFileTest, public ::testing::WithParamInterface<PeerFile> {};
 
 TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
@@ -389,47 +498,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- bad input
 
-// Where an atom lies in a file: its offset and size.
-struct Place {
-  size_t at = 0;
-  size_t size = 0;
-};
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = uint8_t(v >> 24);
-  b[at + 1] = uint8_t(v >> 16);
-  b[at + 2] = uint8_t(v >> 8);
-  b[at + 3] = uint8_t(v);
-}
-
-// The first atom along `path` ("moov/trak/mdia"), in a file this test wrote.
-Place Find(const std::vector<uint8_t>& b, const std::string& path) {
-  size_t begin = 0, end = b.size();
-  Place found;
-  std::istringstream parts(path);
-  std::string name;
-  while (std::getline(parts, name, '/')) {
-    bool hit = false;
-    for (size_t at = begin; at + 8 <= end;) {
-      size_t size = Get32(b, at);
-      if (size < 8 || at + size > end) break;
-      if (std::memcmp(&b[at + 4], name.data(), 4) == 0) {
-        found = {at, size};
-        begin = at + 8;
-        end = at + size;
-        hit = true;
-        break;
-      }
-      at += size;
-    }
-    if (!hit) return Place{};
-  }
-  return found;
-}
-
 struct Damage {
   const char* what;
   void (*apply)(std::vector<uint8_t>& b);
@@ -467,6 +535,8 @@ const Damage kDamages[] = {
     {"edit past the media", [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 32, 0x7FFFFFF0); }},
     {"track ID 0", [](auto& b) { Put32(b, Find(b, "moov/trak/tkhd").at + 20, 0); }},
 };
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
 
 class DamagedFiles : public MovieFileTest, public ::testing::WithParamInterface<Damage> {};
 

@@ -438,6 +438,22 @@ int32_t DoDeleteMovieFile(const Args& a) {
   return noErr;
 }
 
+// The aliases of data references name their file by its zero-terminated
+// native path.
+int32_t DoResolveAlias(const Args& a) {
+  HandleRecord* alias = FindHandle(a.H(1));
+  FSSpec* target = a.P<FSSpec>(2);
+  Put(a.P<uint8_t>(3), uint8_t(0));
+  if (alias == nullptr) return Fail(nilHandleErr);
+  if (target == nullptr) return Fail(paramErr);
+  size_t length = strnlen(alias->bytes, alias->size);
+  if (length == 0 || length > kMaxPathBytes) return Fail(bdNamErr);
+  std::memset(target, 0, sizeof *target);
+  std::memcpy(target->path, alias->bytes, length);
+  if (!FileExists(target->path)) return Fail(fnfErr);
+  return noErr;
+}
+
 // ---------------------------------------------------------------- movies
 
 int32_t DoNewMovie(const Args& a) { return Word(NewMovieHandle(EmptyMovie((a.U(0) & newMovieActive) != 0))); }
@@ -1496,6 +1512,7 @@ const Call kCalls[] = {
     {Selector::UpdateMovieResource, 4, DoUpdateMovieResource},
     {Selector::FlattenMovieData, 6, DoFlattenMovieData},
     {Selector::DeleteMovieFile, 1, DoDeleteMovieFile},
+    {Selector::ResolveAlias, 4, DoResolveAlias},
 
     {Selector::NewMovie, 1, DoNewMovie},
     {Selector::DisposeMovie, 1, DoDisposeMovie},

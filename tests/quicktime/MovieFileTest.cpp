@@ -201,6 +201,9 @@ TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
   EXPECT_EQ(GetMediaDataRef(qt, GetTrackMedia(qt, video), 1, &ref, &type, nullptr), noErr);
   EXPECT_EQ(type, AliasDataHandlerSubType);
   EXPECT_EQ(std::string(*ref), path);
+  FSSpec resolved{};
+  EXPECT_EQ(ResolveAlias(qt, nullptr, ref, &resolved, nullptr), noErr);
+  EXPECT_EQ(std::string(resolved.path), path);
   DisposeHandle(qt, ref);
   EXPECT_EQ(GetMediaDataRef(qt, GetTrackMedia(qt, video), 2, &ref, &type, nullptr), invalidDataRefIndex);
   DisposeHandle(qt, h);
@@ -265,11 +268,13 @@ TEST_F(MovieFileTest, TextAndTimeCodeDescriptionsRoundTrip) {
   td->defaultFontName[0] = 5;
   std::memcpy(td->defaultFontName + 1, "Arial", 5);
 
-  std::vector<uint8_t> timeCode(38);
-  int32_t words[] = {38, int32_t(TimeCodeMediaType), 0, 0x00010000, 0};
-  std::memcpy(timeCode.data(), words, sizeof words);
-  TimeCodeDef def{1, 2997, 100, 30, 0};
-  std::memcpy(&timeCode[20], &def, sizeof def);
+  TimeCodeDescription tc{};
+  tc.descSize = sizeof tc;
+  tc.dataFormat = TimeCodeMediaType;
+  tc.dataRefIndex = 1;
+  tc.timeCodeDef = TimeCodeDef{1, 2997, 100, 30, 0};
+  std::vector<uint8_t> timeCode(sizeof tc);
+  std::memcpy(timeCode.data(), &tc, sizeof tc);
 
   std::string path = dir / "text.mov";
   FSSpec spec = Spec(qt, path);

@@ -50,6 +50,7 @@ inline OSErr NewMovieFromFile(QT& qt, Movie* movie, int16_t fileRef, int16_t* re
 inline OSErr AddMovieResource(QT& qt, Movie movie, int16_t fileRef, int16_t* resId, const unsigned char* name) { return OSErr(qt.Call(S::AddMovieResource, movie, fileRef, resId, name)); }
 inline OSErr UpdateMovieResource(QT& qt, Movie movie, int16_t fileRef, int16_t resId, const unsigned char* name) { return OSErr(qt.Call(S::UpdateMovieResource, movie, fileRef, resId, name)); }
 inline Movie FlattenMovieData(QT& qt, Movie movie, uint32_t flattenFlags, const FSSpec* spec, OSType creator, int16_t script, uint32_t createFlags) { return Object<Movie>(qt, qt.Call(S::FlattenMovieData, movie, flattenFlags, spec, creator, script, createFlags)); }
+inline OSErr ResolveAlias(QT& qt, const FSSpec* base, Handle alias, FSSpec* target, uint8_t* changed) { return OSErr(qt.Call(S::ResolveAlias, base, alias, target, changed)); }
 inline OSErr DeleteMovieFile(QT& qt, const FSSpec* spec) { return OSErr(qt.Call(S::DeleteMovieFile, spec)); }
 
 // ---------------------------------------------------------------- movies

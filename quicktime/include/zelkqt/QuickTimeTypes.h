@@ -320,6 +320,25 @@ union TimeCodeRecord {
 };
 static_assert(sizeof(TimeCodeRecord) == 4);
 
+// Time code sample description, 38 bytes: the definition, then the
+// reference of the time code's source (a user data list of its name).
+#pragma pack(push, 2)
+struct TimeCodeDescription {
+  int32_t descSize;         // 38
+  OSType dataFormat;        // 'tmcd'
+  int32_t resvd1;
+  int16_t resvd2;
+  int16_t dataRefIndex;
+  int32_t flags;            // 0
+  TimeCodeDef timeCodeDef;
+  int32_t srcRef;
+};
+#pragma pack(pop)
+static_assert(sizeof(TimeCodeDescription) == 38);
+static_assert(offsetof(TimeCodeDescription, flags) == 16);
+static_assert(offsetof(TimeCodeDescription, timeCodeDef) == 20);
+static_assert(offsetof(TimeCodeDescription, srcRef) == 34);
+
 // Sound localisation settings, 196 bytes: 21 words, then virtual sources.
 struct SSpLocalizationData {
   int32_t cpuLoad;
@@ -384,6 +403,7 @@ enum class Selector : int32_t {
   UpdateMovieResource = 0x0107,        // (Movie, ref, resId, name) -> OSErr
   FlattenMovieData = 0x0108,           // (Movie, flags, FSSpec*, creator, script, createFlags) -> Movie
   DeleteMovieFile = 0x0109,            // (FSSpec*) -> OSErr
+  ResolveAlias = 0x010A,               // (const FSSpec* base or null, Handle alias, FSSpec* target, uint8_t* changed) -> OSErr
 
   // movies
   NewMovie = 0x0200,                   // (flags) -> Movie

@@ -228,6 +228,17 @@ Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& f
   media->creationTime = uint32_t(mdhd->creationTime);
   media->modificationTime = uint32_t(mdhd->modificationTime);
   if (auto* minf = mdia->Get<ContainerAtom>(FourCC("minf"))) {
+    // Samples are read from this file only: a reference to another file
+    // would make every chunk offset point into the wrong bytes.
+    auto* dinf = minf->Get<ContainerAtom>(FourCC("dinf"));
+    auto* dref = dinf ? dinf->Get<DrefAtom>(FourCC("dref")) : nullptr;
+    if (dref != nullptr) {
+      for (const AtomPtr& entry : dref->children) {
+        auto* raw = dynamic_cast<const RawAtom*>(entry.get());
+        bool self = raw != nullptr && raw->payload.size() >= 4 && (raw->payload[3] & 1) != 0;
+        if (!self) return invalidDataRef;
+      }
+    }
     if (auto* smhd = minf->Get<SmhdAtom>(FourCC("smhd"))) media->balance = smhd->balance;
     if (auto* vmhd = minf->Get<VmhdAtom>(FourCC("vmhd"))) {
       media->graphicsMode = vmhd->graphicsMode;

@@ -384,6 +384,45 @@ TEST_F(MovieTest, SegmentEditsReshapeTheEditList) {
   DisposeMovie(qt, m);
 }
 
+// The sequences the movie plugins run for segment inserts.
+TEST_F(MovieTest, InsertingIntoAnEmptyMovieLeavesEmptyTimeFirst) {
+  Movie source = NewMovie(qt, 0);
+  AddRawVideoTrack(qt, source, 4, 4, 10, 60, 600);
+  Movie dest = NewMovie(qt, newMovieActive);
+  // An empty movie has no tracks to take empty time ...
+  EXPECT_EQ(InsertEmptyMovieSegment(qt, dest, 0, 1200), noErr);
+  EXPECT_EQ(GetMovieDuration(qt, dest), 0);
+  // ... so the inserted material's new track starts with it.
+  EXPECT_EQ(InsertMovieSegment(qt, source, dest, 0, 600, 1200), noErr);
+  ASSERT_EQ(GetMovieTrackCount(qt, dest), 1);
+  EXPECT_EQ(GetTrackOffset(qt, GetMovieIndTrack(qt, dest, 1)), 1200);
+  EXPECT_EQ(GetMovieDuration(qt, dest), 1800);
+  DisposeMovie(qt, source);
+  DisposeMovie(qt, dest);
+}
+
+TEST_F(MovieTest, SoundSegmentsGoIntoANewSoundTrack) {
+  Movie source = NewMovie(qt, 0);
+  Track from = AddPcmSoundTrack(qt, source, 2, 8000, 8000);
+  Movie dest = NewMovie(qt, 0);
+  Track to = NewMovieTrack(qt, dest, 0, 0, 256);
+  Media media = NewTrackMedia(qt, to, SoundMediaType, 44100, nullptr, 0);
+  ASSERT_EQ(BeginMediaEdits(qt, media), noErr);
+  // An empty track takes the source's time scale, then empty time, then the segment.
+  SetMediaTimeScale(qt, media, GetMediaTimeScale(qt, GetTrackMedia(qt, from)));
+  EXPECT_EQ(GetMediaTimeScale(qt, media), 8000);
+  EXPECT_EQ(InsertEmptyTrackSegment(qt, to, 0, 300), noErr);
+  EXPECT_EQ(InsertTrackSegment(qt, from, to, 0, 300, 300), noErr);
+  EXPECT_EQ(EndMediaEdits(qt, media), noErr);
+  EXPECT_EQ(GetTrackDuration(qt, to), 600);
+  EXPECT_EQ(GetTrackOffset(qt, to), 300);
+  EXPECT_EQ(GetMediaSampleCount(qt, media), 4000);
+  EXPECT_EQ(GetMediaDuration(qt, media), 4000);
+  EXPECT_EQ(GetMediaSampleDescriptionCount(qt, media), 1);
+  DisposeMovie(qt, source);
+  DisposeMovie(qt, dest);
+}
+
 TEST_F(MovieTest, ClipboardAndEditStates) {
   Movie m = NewMovie(qt, newMovieActive);
   AddRawVideoTrack(qt, m, 4, 4, 10, 60, 600);

@@ -59,7 +59,7 @@ inline void DisposeMovie(QT& qt, Movie m) { qt.Call(S::DisposeMovie, m); }
 inline TimeScale GetMovieTimeScale(QT& qt, Movie m) { return qt.Call(S::GetMovieTimeScale, m); }
 inline void SetMovieTimeScale(QT& qt, Movie m, TimeScale scale) { qt.Call(S::SetMovieTimeScale, m, scale); }
 inline TimeValue GetMovieDuration(QT& qt, Movie m) { return qt.Call(S::GetMovieDuration, m); }
-inline TimeValue GetMovieTime(QT& qt, Movie m, void* timeRecord) { return qt.Call(S::GetMovieTime, m, timeRecord); }
+inline TimeValue GetMovieTime(QT& qt, Movie m, TimeRecord* timeRecord) { return qt.Call(S::GetMovieTime, m, timeRecord); }
 inline void SetMovieTimeValue(QT& qt, Movie m, TimeValue t) { qt.Call(S::SetMovieTimeValue, m, t); }
 inline TimeBase GetMovieTimeBase(QT& qt, Movie m) { return Object<TimeBase>(qt, qt.Call(S::GetMovieTimeBase, m)); }
 inline void SetMovieTime(QT& qt, Movie m, TimeValue value, TimeScale scale, TimeBase base) { qt.Call(S::SetMovieTime, m, value, scale, base); }

@@ -539,7 +539,7 @@ const Damage kDamages[] = {
     {"absurd edit count", [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 12, 0x7FFFFFFF); }},
     {"edit past the media", [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 32, 0x7FFFFFF0); }},
     {"track ID 0", [](auto& b) { Put32(b, Find(b, "moov/trak/tkhd").at + 20, 0); }},
-    {"media data in another file", [](auto& b) { b[Find(b, "moov/trak/mdia/minf/dinf/dref").at + 16 + 11] = 0;  // the entry's self flag }, invalidDataRef},
+    {"media data in another file", [](auto& b) { b[Find(b, "moov/trak/mdia/minf/dinf/dref").at + 16 + 11] = 0; }, invalidDataRef},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }

@@ -73,6 +73,15 @@ Place Find(const std::vector<uint8_t>& b, const std::string& path) {
   return found;
 }
 
+// An atom of a type and payload.
+std::vector<uint8_t> Atom(const char* type, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> b(8);
+  Put32(b, 0, uint32_t(8 + payload.size()));
+  std::memcpy(&b[4], type, 4);
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
 // Per-stream hashes of the packets: equal hashes mean equal sample bytes.
 std::string PacketHashes(const std::string& path) {
   ProgramResult r = Run({"ffmpeg", "-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "streamhash",
@@ -501,6 +510,76 @@ INSTANTIATE_TEST_SUITE_P(
         PeerFile{"editlist", {}, VideoMediaType, FourCC("raw "), 10, 32, 24, 0, 0, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Key frames: the sync sample table of an ffmpeg file, as searches see it.
+TEST_F(MovieFileTest, SyncSamplesOfPeerFilesMatchTheirKeyFrames) {
+  SKIP_WITHOUT_PEERS();
+  std::string path = dir / "keys.mov";
+  ASSERT_TRUE(Ffmpeg(Join(kVideoSource, {"-c:v", "mpeg4", "-g", "3", path})));
+  ProgramResult packets = test::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                               "packet=pts,flags", "-of", "csv=p=0", path});
+  ASSERT_EQ(packets.status, 0);
+  std::vector<TimeValue> keyTimes;  // media units
+  std::istringstream lines(packets.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t comma = line.find(',');
+    if (comma != std::string::npos && line[comma + 1] == 'K') keyTimes.push_back(std::stoi(line.substr(0, comma)));
+  }
+  ASSERT_EQ(keyTimes.size(), 4u);
+
+  Movie movie = Open(path);
+  ASSERT_NE(movie, nullptr);
+  Track track = GetMovieIndTrack(qt, movie, 1);
+  std::vector<TimeValue> found;
+  TimeValue time = 0, duration = 0;
+  int16_t flags = nextTimeSyncSample | nextTimeEdgeOK;  // the first one may start at 0
+  for (;;) {
+    GetTrackNextInterestingTime(qt, track, flags, time, 0x10000, &time, &duration);
+    if (time < 0) break;
+    found.push_back(TrackTimeToMediaTime(qt, time, track));
+    flags = nextTimeSyncSample;
+  }
+  EXPECT_EQ(found, keyTimes);
+  DisposeMovie(qt, movie);
+}
+
+// 64-bit chunk offsets read as the 32-bit ones do.
+TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
+  std::string path = dir / "co64.mov";
+  WriteSampleMovie(path);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::string stbl = "moov/trak/mdia/minf/stbl";
+  Place stco = Find(bytes, stbl + "/stco");
+  ASSERT_NE(stco.size, 0u);
+  uint32_t count = Get32(bytes, stco.at + 12);
+  std::vector<uint8_t> wide = Atom("co64", {0, 0, 0, 0, uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
+  for (uint32_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> entry = {0, 0, 0, 0, 0, 0, 0, 0};
+    Put32(entry, 4, Get32(bytes, stco.at + 16 + 4 * i));
+    wide.insert(wide.end(), entry.begin(), entry.end());
+  }
+  Put32(wide, 0, uint32_t(wide.size()));
+  size_t grow = wide.size() - stco.size;
+  std::vector<Place> parents;  // found before any size changes
+  for (const std::string& parent : {std::string("moov"), std::string("moov/trak"), std::string("moov/trak/mdia"),
+                                    std::string("moov/trak/mdia/minf"), stbl}) {
+    parents.push_back(Find(bytes, parent));
+  }
+  for (const Place& p : parents) Put32(bytes, p.at, uint32_t(p.size + grow));
+  bytes.erase(bytes.begin() + ptrdiff_t(stco.at), bytes.begin() + ptrdiff_t(stco.at + stco.size));
+  bytes.insert(bytes.begin() + ptrdiff_t(stco.at), wide.begin(), wide.end());
+  WriteFileBytes(path, bytes);
+  OSErr status = noErr;
+  Movie movie = Open(path, &status);
+  ASSERT_EQ(status, noErr);
+  Handle h = NewHandle(qt, 0);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, 1)), h, 0, nullptr, 5 * 60, nullptr,
+                           nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 5));
+  DisposeHandle(qt, h);
+  DisposeMovie(qt, movie);
+}
+
 // ---------------------------------------------------------------- bad input
 
 struct Damage {
@@ -568,15 +647,6 @@ INSTANTIATE_TEST_SUITE_P(BadInput, DamagedFiles, ::testing::ValuesIn(kDamages),
                            }
                            return name;
                          });
-
-// Nesting deeper than any movie needs, and atoms of unknown types.
-std::vector<uint8_t> Atom(const char* type, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> b(8);
-  Put32(b, 0, uint32_t(8 + payload.size()));
-  std::memcpy(&b[4], type, 4);
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
-}
 
 TEST_F(MovieFileTest, DeepNestingFails) {
   std::vector<uint8_t> inner;

@@ -134,6 +134,7 @@ bool QuickTimeLibrary::Bind() {
 
 void QuickTimeLibrary::QueryVersion() {
   int32_t version = 0;
+  static_assert(ArgumentWords(Selector::Gestalt) == 2);
   int32_t status = dispatcher_(int32_t(Selector::Gestalt), uint32_t(kGestaltQuickTime),
                                uint32_t(reinterpret_cast<uintptr_t>(&version)));
   if (int16_t(status) != noErr) return;

@@ -9,6 +9,7 @@
 #include <zelkqt/StandInControl.h>
 
 #include <cstdarg>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,7 +23,10 @@ const Call* FindCall(int32_t selector) {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
                         UserDataCalls()}) {
-      for (const Call& call : family) map.emplace(int32_t(call.selector), &call);
+      for (const Call& call : family) {
+        // A call asking for more words than Args holds is never dispatched.
+        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w))) map.emplace(int32_t(call.selector), &call);
+      }
     }
     return map;
   }();
@@ -48,7 +52,7 @@ ZELKQT_EXPORT int32_t theQuickTimeDispatcher(int32_t selector, ...) {
   Args args;
   va_list list;
   va_start(list, selector);
-  for (int i = 0; i < call->words; ++i) args.w[i] = va_arg(list, uint32_t);
+  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.w[i] = va_arg(list, uint32_t);
   va_end(list);
   // Status queries report the previous call's status and keep it.
   if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError) LastError() = noErr;

@@ -170,20 +170,20 @@ int32_t DoNewMovieFromScrap(const Args& a) {
 
 std::span<const Call> EditCalls() {
   static const Call calls[] = {
-    {Selector::CutMovieSelection, 1, DoCutMovieSelection},
-    {Selector::CopyMovieSelection, 1, DoCopyMovieSelection},
-    {Selector::PasteMovieSelection, 2, DoPasteMovieSelection},
-    {Selector::ClearMovieSelection, 1, DoClearMovieSelection},
-    {Selector::AddMovieSelection, 2, DoAddMovieSelection},
-    {Selector::InsertMovieSegment, 5, DoInsertMovieSegment},
-    {Selector::InsertEmptyMovieSegment, 3, DoInsertEmptyMovieSegment},
-    {Selector::ScaleMovieSegment, 4, DoScaleMovieSegment},
-    {Selector::DeleteMovieSegment, 3, DoDeleteMovieSegment},
-    {Selector::NewMovieEditState, 1, DoNewMovieEditState},
-    {Selector::UseMovieEditState, 2, DoUseMovieEditState},
-    {Selector::DisposeMovieEditState, 1, DoDisposeMovieEditState},
-    {Selector::PutMovieOnScrap, 2, DoPutMovieOnScrap},
-    {Selector::NewMovieFromScrap, 1, DoNewMovieFromScrap},
+    {Selector::CutMovieSelection, DoCutMovieSelection},
+    {Selector::CopyMovieSelection, DoCopyMovieSelection},
+    {Selector::PasteMovieSelection, DoPasteMovieSelection},
+    {Selector::ClearMovieSelection, DoClearMovieSelection},
+    {Selector::AddMovieSelection, DoAddMovieSelection},
+    {Selector::InsertMovieSegment, DoInsertMovieSegment},
+    {Selector::InsertEmptyMovieSegment, DoInsertEmptyMovieSegment},
+    {Selector::ScaleMovieSegment, DoScaleMovieSegment},
+    {Selector::DeleteMovieSegment, DoDeleteMovieSegment},
+    {Selector::NewMovieEditState, DoNewMovieEditState},
+    {Selector::UseMovieEditState, DoUseMovieEditState},
+    {Selector::DisposeMovieEditState, DoDisposeMovieEditState},
+    {Selector::PutMovieOnScrap, DoPutMovieOnScrap},
+    {Selector::NewMovieFromScrap, DoNewMovieFromScrap},
   };
   return calls;
 }

@@ -211,17 +211,17 @@ int32_t DoResolveAlias(const Args& a) {
 
 std::span<const Call> FileCalls() {
   static const Call calls[] = {
-    {Selector::NativePathNameToFSSpec, 3, DoNativePathToFSSpec},
-    {Selector::FSSpecToNativePathName, 4, DoFSSpecToNativePath},
-    {Selector::CreateMovieFile, 6, DoCreateMovieFile},
-    {Selector::OpenMovieFile, 3, DoOpenMovieFile},
-    {Selector::CloseMovieFile, 1, DoCloseMovieFile},
-    {Selector::NewMovieFromFile, 6, DoNewMovieFromFile},
-    {Selector::AddMovieResource, 4, DoAddMovieResource},
-    {Selector::UpdateMovieResource, 4, DoUpdateMovieResource},
-    {Selector::FlattenMovieData, 6, DoFlattenMovieData},
-    {Selector::DeleteMovieFile, 1, DoDeleteMovieFile},
-    {Selector::ResolveAlias, 4, DoResolveAlias},
+    {Selector::NativePathNameToFSSpec, DoNativePathToFSSpec},
+    {Selector::FSSpecToNativePathName, DoFSSpecToNativePath},
+    {Selector::CreateMovieFile, DoCreateMovieFile},
+    {Selector::OpenMovieFile, DoOpenMovieFile},
+    {Selector::CloseMovieFile, DoCloseMovieFile},
+    {Selector::NewMovieFromFile, DoNewMovieFromFile},
+    {Selector::AddMovieResource, DoAddMovieResource},
+    {Selector::UpdateMovieResource, DoUpdateMovieResource},
+    {Selector::FlattenMovieData, DoFlattenMovieData},
+    {Selector::DeleteMovieFile, DoDeleteMovieFile},
+    {Selector::ResolveAlias, DoResolveAlias},
   };
   return calls;
 }

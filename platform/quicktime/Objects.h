@@ -98,7 +98,7 @@ inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_
 
 // The arguments of one call, 32-bit words in order.
 struct Args {
-  uint32_t w[12] = {};
+  uint32_t w[12] = {};  // the most any call takes
   int32_t I(int i) const { return int32_t(w[i]); }
   uint32_t U(int i) const { return w[i]; }
   int16_t S(int i) const { return int16_t(w[i]); }
@@ -119,8 +119,7 @@ void Put(T* out, T value) {
 
 using Handler = int32_t (*)(const Args&);
 struct Call {
-  Selector selector;
-  int words;  // 32-bit arguments the call takes
+  Selector selector;  // its top byte: the argument words the call takes
   Handler handler;
 };
 

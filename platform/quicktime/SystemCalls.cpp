@@ -51,16 +51,16 @@ int32_t DoHUnlock(const Args& a) {
 
 std::span<const Call> SystemCalls() {
   static const Call calls[] = {
-    {Selector::Gestalt, 2, DoGestalt},
-    {Selector::GetMoviesError, 0, DoGetMoviesError},
-    {Selector::NewHandle, 1, DoNewHandlePlain},
-    {Selector::NewHandleClear, 1, DoNewHandleClear},
-    {Selector::DisposeHandle, 1, DoDisposeHandle},
-    {Selector::GetHandleSize, 1, DoGetHandleSize},
-    {Selector::SetHandleSize, 2, DoSetHandleSize},
-    {Selector::HLock, 1, DoHLock},
-    {Selector::HUnlock, 1, DoHUnlock},
-    {Selector::MemError, 0, DoGetMoviesError},
+    {Selector::Gestalt, DoGestalt},
+    {Selector::GetMoviesError, DoGetMoviesError},
+    {Selector::NewHandle, DoNewHandlePlain},
+    {Selector::NewHandleClear, DoNewHandleClear},
+    {Selector::DisposeHandle, DoDisposeHandle},
+    {Selector::GetHandleSize, DoGetHandleSize},
+    {Selector::SetHandleSize, DoSetHandleSize},
+    {Selector::HLock, DoHLock},
+    {Selector::HUnlock, DoHUnlock},
+    {Selector::MemError, DoGetMoviesError},
   };
   return calls;
 }

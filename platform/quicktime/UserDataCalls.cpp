@@ -152,16 +152,16 @@ int32_t DoGetNextUserDataType(const Args& a) {
 
 std::span<const Call> UserDataCalls() {
   static const Call calls[] = {
-    {Selector::NewUserData, 1, DoNewUserData},
-    {Selector::DisposeUserData, 1, DoDisposeUserData},
-    {Selector::CountUserDataType, 2, DoCountUserDataType},
-    {Selector::GetUserData, 4, DoGetUserData},
-    {Selector::AddUserData, 3, DoAddUserData},
-    {Selector::RemoveUserData, 3, DoRemoveUserData},
-    {Selector::GetUserDataText, 5, DoGetUserDataText},
-    {Selector::AddUserDataText, 5, DoAddUserDataText},
-    {Selector::RemoveUserDataText, 4, DoRemoveUserDataText},
-    {Selector::GetNextUserDataType, 2, DoGetNextUserDataType},
+    {Selector::NewUserData, DoNewUserData},
+    {Selector::DisposeUserData, DoDisposeUserData},
+    {Selector::CountUserDataType, DoCountUserDataType},
+    {Selector::GetUserData, DoGetUserData},
+    {Selector::AddUserData, DoAddUserData},
+    {Selector::RemoveUserData, DoRemoveUserData},
+    {Selector::GetUserDataText, DoGetUserDataText},
+    {Selector::AddUserDataText, DoAddUserDataText},
+    {Selector::RemoveUserDataText, DoRemoveUserDataText},
+    {Selector::GetNextUserDataType, DoGetNextUserDataType},
   };
   return calls;
 }

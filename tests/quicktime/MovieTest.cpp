@@ -658,6 +658,11 @@ TEST_F(MovieTest, AddSelectionLaysTracksSideBySide) {
   DisposeMovie(qt, m);
 }
 
+TEST_F(MovieTest, UnknownSelectorsAreRefused) {
+  EXPECT_EQ(qt.Call<Selector(0x00000999)>(), badComponentSelector);
+  EXPECT_EQ(GetMoviesError(qt), badComponentSelector);
+}
+
 TEST_F(MovieTest, DeadObjectsGiveErrorStatuses) {
   Movie m = NewMovie(qt, 0);
   Track t = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);

@@ -46,9 +46,11 @@ class QuickTimeLibrary {
   // The module that was bound, or null.
   HMODULE module() const { return module_; }
 
-  // One QuickTime call: each argument travels as one 32-bit word.
-  template <typename... Args>
-  int32_t Call(Selector selector, Args... args) {
+  // One QuickTime call: each argument travels as one 32-bit word, exactly
+  // as many as the selector says.
+  template <Selector selector, typename... Args>
+  int32_t Call(Args... args) {
+    static_assert(sizeof...(Args) == ArgumentWords(selector), "wrong argument count for this selector");
     if (!IsBound() && !Bind()) return quickTimeUnbound;
     return dispatcher_(int32_t(selector), Word(args)...);
   }
@@ -64,7 +66,7 @@ class QuickTimeLibrary {
     block.what = what;
     int32_t words[sizeof...(Args) + 1] = {int32_t(Word(args))...};
     for (size_t i = 0; i < sizeof...(Args); ++i) block.params[i] = words[i];
-    return Call(Selector::ComponentCall, instance, &block);
+    return Call<Selector::ComponentCall>(instance, &block);
   }
 
  private:

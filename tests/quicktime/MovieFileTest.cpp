@@ -324,6 +324,63 @@ TEST_F(MovieFileTest, TextAndTimeCodeDescriptionsRoundTrip) {
   EXPECT_EQ(Get32(file, stsd.at + 16 + 16), 0x1234u) << "display flags big-endian in the file";
 }
 
+// What a movie file keeps besides samples: settings of the movie and its
+// tracks, track user data and track references.
+TEST_F(MovieFileTest, SettingsUserDataAndReferencesSurviveAFile) {
+  Movie movie = NewMovie(qt, newMovieActive);
+  Track video = AddRawVideoTrack(qt, movie, 16, 8, 4, 150, 600);
+  Track sound = AddPcmSoundTrack(qt, movie, 1, 8000, 8000);
+  SetMoviePosterTime(qt, movie, 300);
+  SetMoviePreferredRate(qt, movie, 0x18000);
+  SetMoviePreferredVolume(qt, movie, 200);
+  SetMovieSelection(qt, movie, 60, 120);
+  SetTrackLayer(qt, video, -2);
+  SetTrackVolume(qt, sound, 128);
+  SetTrackEnabled(qt, sound, false);
+  MatrixRecord matrix{};
+  GetTrackMatrix(qt, video, &matrix);
+  matrix.matrix[2][0] = 5 << 16;
+  SetTrackMatrix(qt, video, &matrix);
+  int32_t index = 0;
+  ASSERT_EQ(AddTrackReference(qt, video, sound, FourCC("sync"), &index), noErr);
+  Handle note = HandleOf(qt, {'n', 'o', 't', 'e'});
+  ASSERT_EQ(AddUserData(qt, GetTrackUserData(qt, video), note, FourCC("zelk")), noErr);
+  DisposeHandle(qt, note);
+  FSSpec spec = Spec(qt, dir / "settings.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  ASSERT_NE(flat, nullptr);
+  DisposeMovie(qt, movie);
+
+  EXPECT_EQ(GetMoviePosterTime(qt, flat), 300);
+  EXPECT_EQ(GetMoviePreferredRate(qt, flat), 0x18000);
+  EXPECT_EQ(GetMoviePreferredVolume(qt, flat), 200);
+  TimeValue start = 0, duration = 0;
+  GetMovieSelection(qt, flat, &start, &duration);
+  EXPECT_EQ(start, 60);
+  EXPECT_EQ(duration, 120);
+  ASSERT_EQ(GetMovieTrackCount(qt, flat), 2);
+  Track v = GetMovieIndTrack(qt, flat, 1);
+  Track a = GetMovieIndTrack(qt, flat, 2);
+  EXPECT_EQ(GetTrackLayer(qt, v), -2);
+  EXPECT_EQ(GetTrackVolume(qt, a), 128);
+  EXPECT_FALSE(GetTrackEnabled(qt, a));
+  EXPECT_TRUE(GetTrackEnabled(qt, v));
+  MatrixRecord back{};
+  GetTrackMatrix(qt, v, &back);
+  EXPECT_EQ(std::memcmp(&back, &matrix, sizeof back), 0);
+  Fixed w = 0, h = 0;
+  GetTrackDimensions(qt, v, &w, &h);
+  EXPECT_EQ(w, 16 << 16);
+  EXPECT_EQ(h, 8 << 16);
+  EXPECT_EQ(GetTrackReferenceCount(qt, v, FourCC("sync")), 1);
+  EXPECT_EQ(GetTrackReference(qt, v, FourCC("sync"), 1), a);
+  Handle out = NewHandle(qt, 0);
+  EXPECT_EQ(GetUserData(qt, GetTrackUserData(qt, v), out, FourCC("zelk"), 1), noErr);
+  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'n', 'o', 't', 'e'}));
+  DisposeHandle(qt, out);
+  DisposeMovie(qt, flat);
+}
+
 TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
   std::string path = dir / "edit.mov";
   WriteSampleMovie(path);

@@ -219,6 +219,8 @@ int32_t DoGetMediaQuality(const Args& a) { MEDIA_VALUE(d, 0); return d->quality;
 
 // ---------------------------------------------------------------- media handler calls
 
+constexpr int kMaxEqualizerBands = 64;
+
 int32_t DoComponentCall(const Args& a) {
   MediaState* d = Borrowed<MediaState>(Kind::Handler, a.U(0));
   const ComponentParameters* block = a.P<const ComponentParameters>(1);
@@ -256,6 +258,60 @@ int32_t DoComponentCall(const Args& a) {
       d->graphicsMode = param(0);
       if (auto* color = static_cast<const RGBColor*>(ptr(1))) d->opColor = *color;
       return noErr;
+    case MediaCall::SetSoundEqualizerBands: {
+      if (!sound) break;
+      auto* bands = static_cast<const MediaEQSpectrumBandsRecord*>(ptr(0));
+      if (bands == nullptr || bands->count < 0 || bands->count > kMaxEqualizerBands ||
+          (bands->count > 0 && bands->frequency == nullptr)) {
+        return Fail(paramErr);
+      }
+      d->equalizerBands.assign(bands->frequency, bands->frequency + bands->count);
+      return noErr;
+    }
+    case MediaCall::GetSoundEqualizerBandLevels: {
+      if (!sound) break;
+      auto* levels = static_cast<uint8_t*>(ptr(0));
+      if (levels == nullptr || param(1) < 0) return Fail(paramErr);
+      // Nothing plays here: every band reads silent, written within the buffer.
+      size_t n = std::min<size_t>(d->equalizerBands.size(), size_t(param(1)));
+      std::memset(levels, 0, n);
+      return noErr;
+    }
+    case MediaCall::GetSoundEffectiveBalance:
+      if (!sound) break;
+      Put(static_cast<int16_t*>(ptr(0)), d->balance);
+      return noErr;
+    case MediaCall::GetSoundEffectiveVolume:
+      if (!sound) break;
+      Put(static_cast<int16_t*>(ptr(0)), int16_t((int32_t(d->track->volume) * d->track->movie->volume) >> 8));
+      return noErr;
+    case MediaCall::GetSoundOutputComponent:
+      if (!sound) break;
+      Put(static_cast<uint32_t*>(ptr(0)), d->soundOutput);
+      return noErr;
+    case MediaCall::SetSoundOutputComponent:
+      if (!sound) break;
+      d->soundOutput = uint32_t(param(0));
+      return noErr;
+    case MediaCall::GetSoundLevelMeteringEnabled:
+      if (!sound) break;
+      Put(static_cast<uint8_t*>(ptr(0)), uint8_t(d->levelMetering ? 1 : 0));
+      return noErr;
+    case MediaCall::SetSoundLevelMeteringEnabled:
+      if (!sound) break;
+      d->levelMetering = (param(0) & 0xFF) != 0;
+      return noErr;
+    case MediaCall::GetSoundLevelMeterInfo: {
+      if (!sound) break;
+      auto* info = static_cast<LevelMeterInfo*>(ptr(0));
+      if (info == nullptr) return Fail(paramErr);
+      int16_t channels = 0;
+      if (!d->descriptions.empty() && d->descriptions[0].size() >= sizeof(SoundDescription)) {
+        std::memcpy(&channels, d->descriptions[0].data() + offsetof(SoundDescription, numChannels), 2);
+      }
+      *info = LevelMeterInfo{channels, 0, 0};
+      return noErr;
+    }
   }
   return Fail(badComponentSelector);
 }

@@ -146,6 +146,9 @@ struct MediaState {
   int16_t treble = 0;
   int32_t graphicsMode = 0x40;      // ditherCopy
   RGBColor opColor{0x8000, 0x8000, 0x8000};
+  std::vector<UnsignedFixed> equalizerBands;  // Hz, 16.16
+  uint32_t soundOutput = 0;                   // a component instance, as given
+  bool levelMetering = false;
 
   TimeValue Duration() const;
   uint64_t SampleCount() const;

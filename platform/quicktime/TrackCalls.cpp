@@ -5,6 +5,7 @@
 #include "TimeMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zelkqt::standin {
@@ -255,6 +256,51 @@ int32_t DoGetTrackEdit(const Args& a) {
   return noErr;
 }
 
+// The matrix that maps quadrilateral `source` onto `dest` (four 16.16
+// points each, in order): a projective map, found by solving the eight
+// equations the corners give.
+int32_t DoQuadToQuadMatrix(const Args& a) {
+  const Fixed* source = a.P<const Fixed>(0);
+  const Fixed* dest = a.P<const Fixed>(1);
+  MatrixRecord* out = a.P<MatrixRecord>(2);
+  if (source == nullptr || dest == nullptr || out == nullptr) return Fail(paramErr);
+  // Unknowns: a, b, c, d, tx, ty, u, v; with rows [x y 1] * M:
+  // X (u x + v y + 1) = a x + c y + tx and Y (u x + v y + 1) = b x + d y + ty.
+  double m[8][9] = {};
+  for (int i = 0; i < 4; ++i) {
+    double x = source[2 * i] / 65536.0, y = source[2 * i + 1] / 65536.0;
+    double X = dest[2 * i] / 65536.0, Y = dest[2 * i + 1] / 65536.0;
+    double rowX[9] = {x, 0, y, 0, 1, 0, -x * X, -y * X, X};
+    double rowY[9] = {0, x, 0, y, 0, 1, -x * Y, -y * Y, Y};
+    std::memcpy(m[2 * i], rowX, sizeof rowX);
+    std::memcpy(m[2 * i + 1], rowY, sizeof rowY);
+  }
+  for (int col = 0; col < 8; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 8; ++r) {
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    }
+    if (std::fabs(m[pivot][col]) < 1e-12) return Fail(paramErr);  // corners in a line
+    if (pivot != col) std::swap(m[pivot], m[col]);
+    for (int r = 0; r < 8; ++r) {
+      if (r == col) continue;
+      double f = m[r][col] / m[col][col];
+      for (int k = col; k < 9; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  double v[8];
+  for (int i = 0; i < 8; ++i) v[i] = m[i][8] / m[i][i];
+  auto fixed = [](double value, double one) -> int64_t { return std::llround(value * one); };
+  int64_t cells[9] = {fixed(v[0], 65536), fixed(v[1], 65536), fixed(v[6], 1073741824.0),
+                      fixed(v[2], 65536), fixed(v[3], 65536), fixed(v[7], 1073741824.0),
+                      fixed(v[4], 65536), fixed(v[5], 65536), 0x40000000};
+  for (int64_t c : cells) {
+    if (c > INT32_MAX || c < INT32_MIN) return Fail(paramErr);  // not representable
+  }
+  for (int i = 0; i < 9; ++i) out->matrix[i / 3][i % 3] = Fixed(cells[i]);
+  return noErr;
+}
+
 }  // namespace
 
 std::span<const Call> TrackCalls() {
@@ -298,6 +344,7 @@ std::span<const Call> TrackCalls() {
     {Selector::SetTrackSoundLocalizationSettings, DoSetTrackSoundLocalization},
     {Selector::GetTrackSoundLocalizationSettings, DoGetTrackSoundLocalization},
     {Selector::GetTrackEdit, DoGetTrackEdit},
+    {Selector::QuadToQuadMatrix, DoQuadToQuadMatrix},
   };
   return calls;
 }

@@ -658,6 +658,58 @@ TEST_F(MovieTest, AddSelectionLaysTracksSideBySide) {
   DisposeMovie(qt, m);
 }
 
+TEST_F(MovieTest, SoundMediaHandlerSettings) {
+  Movie m = NewMovie(qt, 0);
+  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
+  MediaHandler mh = GetMediaHandler(qt, GetTrackMedia(qt, sound));
+  UnsignedFixed frequencies[8] = {200u << 16, 400u << 16, 800u << 16, 1600u << 16,
+                                  3200u << 16, 6400u << 16, 12800u << 16, 21000u << 16};
+  MediaEQSpectrumBandsRecord bands{8, frequencies};
+  EXPECT_EQ(MediaSetSoundEqualizerBands(qt, mh, &bands), noErr);
+  MediaEQSpectrumBandsRecord bad{-1, frequencies};
+  EXPECT_EQ(MediaSetSoundEqualizerBands(qt, mh, &bad), paramErr);
+  // Levels stay within the caller's buffer even when it is shorter than the bands.
+  uint8_t levels[5] = {9, 9, 9, 9, 9};
+  EXPECT_EQ(MediaGetSoundEqualizerBandLevels(qt, mh, levels, 4), noErr);
+  EXPECT_EQ(levels[3], 0);
+  EXPECT_EQ(levels[4], 9);
+  SetTrackVolume(qt, sound, 128);
+  SetMovieVolume(qt, m, 128);
+  int16_t volume = 0;
+  EXPECT_EQ(MediaGetSoundEffectiveVolume(qt, mh, &volume), noErr);
+  EXPECT_EQ(volume, 64);
+  EXPECT_EQ(MediaSetSoundLevelMeteringEnabled(qt, mh, true), noErr);
+  uint8_t enabled = 0;
+  EXPECT_EQ(MediaGetSoundLevelMeteringEnabled(qt, mh, &enabled), noErr);
+  EXPECT_EQ(enabled, 1);
+  LevelMeterInfo info{-1, 1, 1};
+  EXPECT_EQ(MediaGetSoundLevelMeterInfo(qt, mh, &info), noErr);
+  EXPECT_EQ(info.numChannels, 2);
+  EXPECT_EQ(info.leftMeter, 0);
+  ComponentInstance output = nullptr;
+  EXPECT_EQ(MediaSetSoundOutputComponent(qt, mh, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234))), noErr);
+  EXPECT_EQ(MediaGetSoundOutputComponent(qt, mh, &output), noErr);
+  EXPECT_EQ(output, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234)));
+  DisposeMovie(qt, m);
+}
+
+TEST_F(MovieTest, QuadToQuadMatrixMapsCorners) {
+  // The track rectangle 100 x 50 onto (10, 20) to (60, 120): scale and move.
+  Fixed source[8] = {0, 0, 100 << 16, 0, 100 << 16, 50 << 16, 0, 50 << 16};
+  Fixed dest[8] = {10 << 16, 20 << 16, 60 << 16, 20 << 16, 60 << 16, 120 << 16, 10 << 16, 120 << 16};
+  MatrixRecord m{};
+  ASSERT_EQ(QuadToQuadMatrix(qt, source, dest, &m), noErr);
+  EXPECT_EQ(m.matrix[0][0], 0x8000);    // x scale 0.5
+  EXPECT_EQ(m.matrix[1][1], 0x20000);   // y scale 2
+  EXPECT_EQ(m.matrix[2][0], 10 << 16);
+  EXPECT_EQ(m.matrix[2][1], 20 << 16);
+  EXPECT_EQ(m.matrix[0][1], 0);
+  EXPECT_EQ(m.matrix[0][2], 0);
+  EXPECT_EQ(m.matrix[2][2], 0x40000000);
+  Fixed line[8] = {0, 0, 1 << 16, 0, 2 << 16, 0, 3 << 16, 0};
+  EXPECT_EQ(QuadToQuadMatrix(qt, line, dest, &m), paramErr);
+}
+
 TEST_F(MovieTest, UnknownSelectorsAreRefused) {
   EXPECT_EQ(qt.Call<Selector(0x00000999)>(), badComponentSelector);
   EXPECT_EQ(GetMoviesError(qt), badComponentSelector);

@@ -206,4 +206,17 @@ inline int32_t MediaSetSoundBassAndTreble(QT& qt, MediaHandler mh, int16_t bass,
 inline int32_t MediaGetGraphicsMode(QT& qt, MediaHandler mh, int32_t* mode, RGBColor* color) { return qt.CallComponent(mh, int16_t(MediaCall::GetGraphicsMode), mode, color); }
 inline int32_t MediaSetGraphicsMode(QT& qt, MediaHandler mh, int32_t mode, const RGBColor* color) { return qt.CallComponent(mh, int16_t(MediaCall::SetGraphicsMode), mode, color); }
 
+inline int32_t MediaSetSoundEqualizerBands(QT& qt, MediaHandler mh, const MediaEQSpectrumBandsRecord* bands) { return qt.CallComponent(mh, int16_t(MediaCall::SetSoundEqualizerBands), bands); }
+inline int32_t MediaGetSoundEqualizerBandLevels(QT& qt, MediaHandler mh, uint8_t* levels, int32_t bytes) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundEqualizerBandLevels), levels, bytes); }
+inline int32_t MediaGetSoundEffectiveBalance(QT& qt, MediaHandler mh, int16_t* balance) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundEffectiveBalance), balance); }
+inline int32_t MediaGetSoundEffectiveVolume(QT& qt, MediaHandler mh, int16_t* volume) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundEffectiveVolume), volume); }
+inline int32_t MediaGetSoundOutputComponent(QT& qt, MediaHandler mh, ComponentInstance* output) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundOutputComponent), output); }
+inline int32_t MediaSetSoundOutputComponent(QT& qt, MediaHandler mh, ComponentInstance output) { return qt.CallComponent(mh, int16_t(MediaCall::SetSoundOutputComponent), output); }
+inline int32_t MediaGetSoundLevelMeteringEnabled(QT& qt, MediaHandler mh, uint8_t* enabled) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundLevelMeteringEnabled), enabled); }
+inline int32_t MediaSetSoundLevelMeteringEnabled(QT& qt, MediaHandler mh, bool enabled) { return qt.CallComponent(mh, int16_t(MediaCall::SetSoundLevelMeteringEnabled), int32_t(enabled ? 1 : 0)); }
+inline int32_t MediaGetSoundLevelMeterInfo(QT& qt, MediaHandler mh, LevelMeterInfo* info) { return qt.CallComponent(mh, int16_t(MediaCall::GetSoundLevelMeterInfo), info); }
+
+// ---------------------------------------------------------------- matrices
+inline OSErr QuadToQuadMatrix(QT& qt, const Fixed* source, const Fixed* dest, MatrixRecord* map) { return OSErr(qt.Call<S::QuadToQuadMatrix>(source, dest, map)); }
+
 }  // namespace zelkqt

@@ -365,6 +365,25 @@ static_assert(sizeof(SSpLocalizationData) == 196);
 static_assert(offsetof(SSpLocalizationData, reserved) == 64);
 static_assert(offsetof(SSpLocalizationData, virtualSourceCount) == 80);
 
+// Equalizer bands of a sound media handler: a count and the address of
+// that many unsigned 16.16 frequencies (Hz).
+#pragma pack(push, 2)
+struct MediaEQSpectrumBandsRecord {
+  int16_t count;
+  UnsignedFixed* frequency;
+};
+#pragma pack(pop)
+static_assert(sizeof(MediaEQSpectrumBandsRecord) == 6);
+static_assert(offsetof(MediaEQSpectrumBandsRecord, frequency) == 2);
+
+// Sound level meter reading.
+struct LevelMeterInfo {
+  int16_t numChannels;
+  uint8_t leftMeter;
+  uint8_t rightMeter;
+};
+static_assert(sizeof(LevelMeterInfo) == 4);
+
 // The parameter block of a component call: flags, parameter bytes, the
 // call's 16-bit selector, then the arguments as 32-bit words in order.
 struct ComponentParameters {
@@ -514,6 +533,7 @@ enum class Selector : int32_t {
   GetTrackEditCount = 0x01000423,          // ours: (Track) -> edits
   GetTrackEdit = 0x05000424,               // ours: (Track, index, TimeValue* trackDuration, TimeValue* mediaTime, Fixed* rate) -> OSErr
   SetTrackSoundLocalizationSettings = 0x02000425,  // (Track, Handle of an SSpLocalizationData) -> OSErr
+  QuadToQuadMatrix = 0x03000427,       // (const Fixed source[8], const Fixed dest[8], MatrixRecord*) -> OSErr
   GetTrackSoundLocalizationSettings = 0x02000426,  // (Track, Handle* new handle or null) -> OSErr
 
   // media
@@ -568,6 +588,15 @@ enum class MediaCall : int16_t {
   SetSoundBassAndTreble = 0x0104,      // (bass, treble)
   GetGraphicsMode = 0x0105,            // (long* mode, RGBColor* opColor)
   SetGraphicsMode = 0x0106,            // (mode, const RGBColor* opColor)
+  SetSoundEqualizerBands = 0x0107,     // (const MediaEQSpectrumBandsRecord*)
+  GetSoundEqualizerBandLevels = 0x0108,// (uint8_t* levels, bytes): at most `bytes` written
+  GetSoundEffectiveBalance = 0x0109,   // (short* balance)
+  GetSoundEffectiveVolume = 0x010A,    // (short* volume)
+  GetSoundOutputComponent = 0x010B,    // (ComponentInstance* output)
+  SetSoundOutputComponent = 0x010C,    // (ComponentInstance output)
+  GetSoundLevelMeteringEnabled = 0x010D,  // (uint8_t* enabled)
+  SetSoundLevelMeteringEnabled = 0x010E,  // (enabled)
+  GetSoundLevelMeterInfo = 0x010F,     // (LevelMeterInfo*)
 };
 
 }  // namespace zelkqt

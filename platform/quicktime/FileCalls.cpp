@@ -1,9 +1,7 @@
 // Calls on file specifications and movie files.
 #include "Objects.h"
 
-#include "Edits.h"
 #include "MovieFile.h"
-#include "TimeMath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,9 +60,13 @@ int32_t DoFSSpecToNativePath(const Args& a) {
   return noErr;
 }
 
+// A reference from 1 to 32767 not in use.
 int16_t OpenRef(const std::string& path, int8_t permission) {
-  int16_t ref = O().nextFileRef++;
-  if (O().nextFileRef <= 0) O().nextFileRef = 1;
+  int16_t ref;
+  do {
+    ref = O().nextFileRef;
+    O().nextFileRef = ref == INT16_MAX ? 1 : int16_t(ref + 1);
+  } while (O().files.count(ref) != 0);
   O().files[ref] = OpenFile{path, permission};
   return ref;
 }
@@ -87,6 +89,7 @@ int32_t DoCreateMovieFile(const Args& a) {
   if (!(flags & createMovieFileDontCreateMovie) && movieOut != nullptr) {
     auto movie = EmptyMovie((flags & newMovieActive) != 0);
     movie->filePath = path;
+    movie->fileWritable = true;
     *movieOut = NewMovieHandle(std::move(movie));
   }
   return noErr;
@@ -131,6 +134,7 @@ int32_t DoNewMovieFromFile(const Args& a) {
   if (!status.ok()) return Fail(status.code);
   movie->active = (a.S(4) & newMovieActive) != 0;
   movie->filePath = file->path;
+  movie->fileWritable = (file->permission & fsWrPerm) != 0;
   Put(a.P<int16_t>(2), movieInDataForkResID);
   Put(a.P<uint8_t>(5), uint8_t(0));
   *out = NewMovieHandle(std::move(movie));

@@ -131,7 +131,7 @@ int32_t DoAddMediaSample(const Args& a) {
   // By default the bytes go into the movie's own file; without one, or
   // when it cannot be written, they stay in memory.
   MovieState& movie = *d->track->movie;
-  if (d->dataRef.empty() && !movie.filePath.empty()) {
+  if (d->dataRef.empty() && !movie.filePath.empty() && movie.fileWritable) {
     if (!movie.dataFile) movie.dataFile = AppendFileSource::Open(movie.filePath);
     if (movie.dataFile && movie.dataFile->Append(bytes, size_t(size), &run.offset)) run.source = movie.dataFile;
   }

@@ -215,6 +215,7 @@ struct MovieState {
   std::vector<std::unique_ptr<TrackState>> tracks;
   UserDataList userData;
   std::string filePath;            // the movie file new media data belongs to
+  bool fileWritable = false;       // opened or created for writing: samples may go into it
   std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
   std::vector<std::pair<OSType, Bytes>> otherAtoms;  // atoms of the movie's file of other types, kept
   bool boxSet = false;             // box given by SetMovieBox; else natural bounds

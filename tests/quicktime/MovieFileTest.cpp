@@ -170,6 +170,10 @@ TEST_F(MovieFileTest, ReadOnlyFilesTakeNoMovieResource) {
   Movie movie = nullptr;
   ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
   EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), wrPermErr);
+  // Samples added to a movie of a read-only file stay out of the file.
+  std::vector<uint8_t> before = ReadFileBytes(path);
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(UpdateMovieResource(qt, movie, 999, movieInDataForkResID, nullptr), rfNumErr);
   CloseMovieFile(qt, ref);
   DisposeMovie(qt, movie);

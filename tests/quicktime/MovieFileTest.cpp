@@ -487,6 +487,7 @@ struct PeerFile {
   int16_t channels;               // sound
   uint32_t rate;                  // sound, Hz
   TimeValue offset;               // leading empty time, movie units
+  int32_t bytesPerFrame = 0;      // sound descriptions of version 1: bytes per sample frame
 };
 
 const std::vector<std::string> kVideoSource = {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1"};
@@ -545,6 +546,12 @@ TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
     EXPECT_EQ(sound->numChannels, f.channels);
     EXPECT_EQ(sound->sampleSize, 16);
     EXPECT_EQ(sound->sampleRate >> 16, f.rate);
+    if (f.bytesPerFrame != 0) {
+      EXPECT_EQ(sound->version, 1);
+      int32_t bytesPerFrame = 0;
+      std::memcpy(&bytesPerFrame, *h + 44, 4);  // the version 1 fields follow the 36 bytes
+      EXPECT_EQ(bytesPerFrame, f.bytesPerFrame);
+    }
   }
   DisposeHandle(qt, h);
 
@@ -568,6 +575,8 @@ INSTANTIATE_TEST_SUITE_P(
         PeerFile{"png", Join(kVideoSource, {"-c:v", "png"}), VideoMediaType, FourCC("png "), 10, 32, 24, 0, 0, 0},
         PeerFile{"mjpeg", Join(kVideoSource, {"-c:v", "mjpeg"}), VideoMediaType, FourCC("jpeg"), 10, 32, 24, 0, 0, 0},
         PeerFile{"pcm", Join(kSoundSource, {"-c:a", "pcm_s16le"}), SoundMediaType, FourCC("sowt"), 8000, 0, 0, 1, 8000, 0},
+        PeerFile{"pcm24", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_s24le"}), SoundMediaType, FourCC("in24"), 8000, 0, 0, 2, 8000, 0, 6},
+        PeerFile{"float", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_f32le"}), SoundMediaType, FourCC("fl32"), 8000, 0, 0, 2, 8000, 0, 8},
         PeerFile{"editlist", {}, VideoMediaType, FourCC("raw "), 10, 32, 24, 0, 0, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 

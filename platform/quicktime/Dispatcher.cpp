@@ -1,0 +1,89 @@
+// The stand-in's entry points.
+//
+// theQuickTimeDispatcher(selector, words...) looks the selector up in the
+// call tables, reads exactly the number of 32-bit words the table gives for
+// it and runs the handler. Every handler sets the status GetMoviesError
+// reports.
+#include "Objects.h"
+
+#include <zelkqt/StandInControl.h>
+
+#include <cstdarg>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace zelkqt::standin {
+namespace {
+
+const Call* FindCall(int32_t selector) {
+  static const std::unordered_map<int32_t, const Call*> index = [] {
+    std::unordered_map<int32_t, const Call*> map;
+    for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
+                        UserDataCalls()}) {
+      for (const Call& call : family) {
+        // A call asking for more words than Args holds is never dispatched.
+        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w))) map.emplace(int32_t(call.selector), &call);
+      }
+    }
+    return map;
+  }();
+  auto it = index.find(selector);
+  return it == index.end() ? nullptr : it->second;
+}
+
+std::mutex& DispatchMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+}  // namespace zelkqt::standin
+
+using namespace zelkqt;
+using namespace zelkqt::standin;
+
+ZELKQT_EXPORT int32_t theQuickTimeDispatcher(int32_t selector, ...) {
+  std::lock_guard lock(DispatchMutex());
+  const Call* call = FindCall(selector);
+  if (call == nullptr) return Fail(badComponentSelector);
+  Args args;
+  va_list list;
+  va_start(list, selector);
+  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.w[i] = va_arg(list, uint32_t);
+  va_end(list);
+  // Status queries report the previous call's status and keep it.
+  if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError) LastError() = noErr;
+  return call->handler(args);
+}
+
+// Bound by the plugins but never called by them.
+ZELKQT_EXPORT int32_t _CallComponent(int32_t, void*) { return badComponentSelector; }
+ZELKQT_EXPORT int32_t _CallComponentFunctionWithStorage(void*, void*) { return badComponentSelector; }
+
+ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
+  std::lock_guard lock(DispatchMutex());
+  Version() = VersionAnswer{version, present != 0};
+}
+ZELKQT_EXPORT size_t ZelkQTLiveHandles() {
+  std::lock_guard lock(DispatchMutex());
+  return LiveHandles();
+}
+ZELKQT_EXPORT size_t ZelkQTLockedHandles() {
+  std::lock_guard lock(DispatchMutex());
+  return LockedHandles();
+}
+ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
+  std::lock_guard lock(DispatchMutex());
+  return O().movies.size();
+}
+ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
+  std::lock_guard lock(DispatchMutex());
+  return O().editStates.size() + O().ownLists.size();
+}
+ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
+  std::lock_guard lock(DispatchMutex());
+  return O().files.size();
+}

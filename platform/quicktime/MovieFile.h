@@ -1,0 +1,24 @@
+// Movie files in the QuickTime File Format: reading one into the model and
+// writing the model out as a self-contained file.
+#pragma once
+
+#include "Model.h"
+
+#include <string>
+
+namespace zelkqt::standin {
+
+// Reads the movie of the file at `path`. Bad files give movieFileCorrupt,
+// movieFileTooLarge or noMovieFound and no movie.
+Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* movie);
+
+struct WriteOptions {
+  bool activeTracksOnly = false;   // leave disabled tracks out
+  bool movieFirst = false;         // the movie atom before the media data (fast start)
+};
+
+// Writes `movie` with all its sample data to `path`, replacing the file
+// only once the new one is complete.
+Status WriteMovieFile(const MovieState& movie, const std::string& path, const WriteOptions& options);
+
+}  // namespace zelkqt::standin

@@ -1,0 +1,157 @@
+// What the stand-in's calls share: the objects behind the opaque handles,
+// the last status, the decoded arguments of a call and the call tables.
+#pragma once
+
+#include "Model.h"
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace zelkqt::standin {
+
+// ---------------------------------------------------------------- status
+
+// The status GetMoviesError reports: set by every call.
+OSErr& LastError();
+inline int32_t Fail(OSErr code) {
+  LastError() = code;
+  return code;
+}
+
+// What the 'qtim' query answers (tests change it).
+struct VersionAnswer {
+  int32_t version;
+  bool present;
+};
+VersionAnswer& Version();
+
+// ---------------------------------------------------------------- objects
+
+struct OpenFile {
+  std::string path;
+  int8_t permission = fsRdPerm;
+};
+
+struct EditSnapshot {
+  uint32_t movieId = 0;
+  std::unique_ptr<MovieState> copy;
+};
+
+// Opaque handles are ids that are never reused, so that a disposed object
+// is told apart from a live one. Movies, lists made alone and edit states
+// are owned here; tracks, media, handlers, lists and time bases of movies
+// are borrowed and forgotten when their owner goes.
+enum class Kind { Movie, Track, Media, Handler, UserData, TimeBase, EditState, Count };
+
+struct Objects {
+  uint32_t nextId = 0x10000;
+  std::unordered_map<uint32_t, std::unique_ptr<MovieState>> movies;
+  std::unordered_map<const MovieState*, uint32_t> movieIds;
+  std::unordered_map<uint32_t, std::pair<Kind, void*>> borrowed;
+  std::unordered_map<const void*, uint32_t> borrowedIds[int(Kind::Count)];
+  std::unordered_map<uint32_t, std::unique_ptr<UserDataList>> ownLists;
+  std::unordered_map<uint32_t, std::unique_ptr<EditSnapshot>> editStates;
+  std::map<int16_t, OpenFile> files;
+  int16_t nextFileRef = 1;
+  std::unique_ptr<MovieState> scrap;
+};
+
+Objects& O();
+uint32_t NewId();
+
+template <typename T>
+T* AsHandle(uint32_t id) {
+  return reinterpret_cast<T*>(uintptr_t(id));
+}
+inline int32_t Word(const void* handle) { return int32_t(uintptr_t(handle)); }
+
+// The id of a borrowed object, made on first use.
+uint32_t IdOf(Kind kind, void* object);
+void Forget(Kind kind, const void* object);
+template <typename T>
+T* Borrowed(Kind kind, uint32_t id) {
+  auto it = O().borrowed.find(id);
+  if (it == O().borrowed.end() || it->second.first != kind) return nullptr;
+  return static_cast<T*>(it->second.second);
+}
+void ForgetMedia(MediaState* media);
+void ForgetTrack(TrackState* track);
+
+Movie NewMovieHandle(std::unique_ptr<MovieState> movie);
+MovieState* FindMovie(uint32_t id);
+Movie MovieHandleOf(const MovieState* movie);
+void DisposeMovieState(uint32_t id);
+void RemoveTrack(MovieState& movie, TrackState* track);
+
+// ---------------------------------------------------------------- movie helpers
+
+std::unique_ptr<MovieState> EmptyMovie(bool active);
+void Touch(MovieState& movie);                 // changed, with a new modification time
+void SetTime(MovieState& m, int64_t t);        // within [0, duration]
+uint64_t TrackDataSize(const TrackState& track, TimeValue start, TimeValue duration);
+inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_MAX)); }
+
+// ---------------------------------------------------------------- calls
+
+// The arguments of one call, 32-bit words in order.
+struct Args {
+  uint32_t w[12] = {};  // the most any call takes
+  int32_t I(int i) const { return int32_t(w[i]); }
+  uint32_t U(int i) const { return w[i]; }
+  int16_t S(int i) const { return int16_t(w[i]); }
+  template <typename T>
+  T* P(int i) const {
+    return reinterpret_cast<T*>(uintptr_t(w[i]));
+  }
+  MovieState* M(int i) const { return FindMovie(w[i]); }
+  TrackState* T(int i) const { return Borrowed<TrackState>(Kind::Track, w[i]); }
+  MediaState* D(int i) const { return Borrowed<MediaState>(Kind::Media, w[i]); }
+  Handle H(int i) const { return P<char*>(i); }
+};
+
+template <typename T>
+void Put(T* out, T value) {
+  if (out != nullptr) *out = value;
+}
+
+using Handler = int32_t (*)(const Args&);
+struct Call {
+  Selector selector;  // its top byte: the argument words the call takes
+  Handler handler;
+};
+
+// The calls of each family, each in its own file.
+std::span<const Call> SystemCalls();
+std::span<const Call> FileCalls();
+std::span<const Call> MovieCalls();
+std::span<const Call> EditCalls();
+std::span<const Call> TrackCalls();
+std::span<const Call> MediaCalls();
+std::span<const Call> UserDataCalls();
+
+}  // namespace zelkqt::standin
+
+// Looks the object up or fails with its status: `MOVIE(m, 0)` etc.
+#define MOVIE(name, index)       \
+  MovieState* name = a.M(index); \
+  if (name == nullptr) return Fail(invalidMovie)
+#define TRACK(name, index)       \
+  TrackState* name = a.T(index); \
+  if (name == nullptr) return Fail(invalidTrack)
+#define MEDIA(name, index)       \
+  MediaState* name = a.D(index); \
+  if (name == nullptr) return Fail(invalidMedia)
+
+// Values of a dead object read as 0 with the error set.
+#define MOVIE_VALUE(name, index) \
+  MovieState* name = a.M(index); \
+  if (name == nullptr) return (void)Fail(invalidMovie), 0
+#define TRACK_VALUE(name, index) \
+  TrackState* name = a.T(index); \
+  if (name == nullptr) return (void)Fail(invalidTrack), 0
+#define MEDIA_VALUE(name, index) \
+  MediaState* name = a.D(index); \
+  if (name == nullptr) return (void)Fail(invalidMedia), 0

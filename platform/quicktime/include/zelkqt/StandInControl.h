@@ -1,0 +1,25 @@
+// Test controls exported by the QuickTime stand-in (QuickTime.qts) next to
+// its three entry points. Tests look them up with GetProcAddress on the
+// module QuickTimeLibrary bound, so that they act on that very instance.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+// What the 'qtim' query answers from now on; present 0 makes it fail.
+typedef void (*ZelkQTSetVersionProc)(int32_t version, int32_t present);
+// Handles alive and handles locked.
+typedef size_t (*ZelkQTCountProc)(void);
+}
+
+namespace zelkqt {
+constexpr const char* kSetVersionExport = "ZelkQTSetVersion";
+constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
+constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
+constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";       // movies not disposed
+constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";     // edit states, user data lists
+constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
+// The version answered before a test sets one: QuickTime 7.1.
+constexpr int32_t kDefaultVersion = 0x07108000;
+}  // namespace zelkqt

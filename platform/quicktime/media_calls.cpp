@@ -1,5 +1,5 @@
 // Calls on media: samples, descriptions, data references, media handlers.
-#include "Objects.h"
+#include "objects.h"
 
 #include <algorithm>
 #include <cstring>

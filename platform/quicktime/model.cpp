@@ -1,4 +1,4 @@
-#include "Model.h"
+#include "model.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // Calls on movies: times, geometry, playback state, tracks.
-#include "Objects.h"
+#include "objects.h"
 
-#include "Edits.h"
-#include "TimeMath.h"
+#include "edits.h"
+#include "time_math.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // GetMoviesError, which then reports -2095 too).
 #pragma once
 
-#include <zelkqt/QuickTimeLibrary.h>
+#include <zelkqt/quicktime_library.h>
 
 namespace zelkqt {
 

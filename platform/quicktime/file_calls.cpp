@@ -1,7 +1,7 @@
 // Calls on file specifications and movie files.
-#include "Objects.h"
+#include "objects.h"
 
-#include "MovieFile.h"
+#include "movie_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Movie files: what the stand-in writes is read by ffprobe and ffmpeg, what
 // ffmpeg writes opens, and damaged files fail cleanly.
-#include "QuickTimeTestSupport.h"
+#include "quicktime_test_support.h"
 
 #include <cstring>
 #include <map>

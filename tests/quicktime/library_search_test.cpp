@@ -1,5 +1,5 @@
 // How QuickTimeLibrary finds, binds and versions QuickTime.
-#include "QuickTimeTestSupport.h"
+#include "quicktime_test_support.h"
 
 #include <functional>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <windows.h>
-#include <zelkqt/QuickTimeCalls.h>
-#include <zelkqt/StandInControl.h>
+#include <zelkqt/quicktime_calls.h>
+#include <zelkqt/stand_in_control.h>
 #include <zelkwin32/control.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Calls of the system and of memory handles.
-#include "Objects.h"
+#include "objects.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Calls on tracks: settings, segments, references, clones.
-#include "Objects.h"
+#include "objects.h"
 
-#include "Edits.h"
-#include "TimeMath.h"
+#include "edits.h"
+#include "time_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Objects.h"
+#include "objects.h"
 
-#include "Edits.h"
+#include "edits.h"
 
-#include <zelkqt/StandInControl.h>
+#include <zelkqt/stand_in_control.h>
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Calls on user data lists: items and international texts.
-#include "Objects.h"
+#include "objects.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the last status, the decoded arguments of a call and the call tables.
 #pragma once
 
-#include "Model.h"
+#include "model.h"
 
 #include <map>
 #include <memory>

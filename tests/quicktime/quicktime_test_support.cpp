@@ -1,4 +1,4 @@
-#include "QuickTimeTestSupport.h"
+#include "quicktime_test_support.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

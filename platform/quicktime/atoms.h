@@ -6,7 +6,7 @@
 // loses nothing. All numbers in files are big-endian.
 #pragma once
 
-#include "Model.h"
+#include "model.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 // Movie edits: segments, clipboard, edit states.
-#include "Objects.h"
+#include "objects.h"
 
-#include "Edits.h"
+#include "edits.h"
 
 #include <algorithm>
 #include <cstring>

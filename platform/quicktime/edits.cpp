@@ -1,6 +1,6 @@
-#include "Edits.h"
+#include "edits.h"
 
-#include "TimeMath.h"
+#include "time_math.h"
 
 #include <algorithm>
 

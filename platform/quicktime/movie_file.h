@@ -2,7 +2,7 @@
 // writing the model out as a self-contained file.
 #pragma once
 
-#include "Model.h"
+#include "model.h"
 
 #include <string>
 

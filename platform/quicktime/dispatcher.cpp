@@ -4,9 +4,9 @@
 // call tables, reads exactly the number of 32-bit words the table gives for
 // it and runs the handler. Every handler sets the status GetMoviesError
 // reports.
-#include "Objects.h"
+#include "objects.h"
 
-#include <zelkqt/StandInControl.h>
+#include <zelkqt/stand_in_control.h>
 
 #include <cstdarg>
 #include <iterator>

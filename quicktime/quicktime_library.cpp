@@ -1,4 +1,4 @@
-#include <zelkqt/QuickTimeLibrary.h>
+#include <zelkqt/quicktime_library.h>
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // and media samples copied from one media into another.
 #pragma once
 
-#include "Model.h"
+#include "model.h"
 
 namespace zelkqt::standin {
 

@@ -1,4 +1,4 @@
-#include "Atoms.h"
+#include "atoms.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Movies, tracks, media, edits and user data in memory, through the same
 // wrappers the movie plugins call.
-#include "QuickTimeTestSupport.h"
+#include "quicktime_test_support.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "MovieFile.h"
+#include "movie_file.h"
 
-#include "Atoms.h"
-#include "TimeMath.h"
+#include "atoms.h"
+#include "time_math.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include <zelkqt/QuickTimeTypes.h>
+#include <zelkqt/quicktime_types.h>
 
 #include <stdint.h>
 #include <type_traits>

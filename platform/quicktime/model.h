@@ -4,7 +4,7 @@
 // is written.
 #pragma once
 
-#include <zelkqt/QuickTimeTypes.h>
+#include <zelkqt/quicktime_types.h>
 
 #include <cstdint>
 #include <map>

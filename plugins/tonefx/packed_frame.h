@@ -46,7 +46,7 @@ class PackedFrame {
       return false;
     }
     const zelk::PixelLayout& out = result_.layout;
-    return out.depth == in.depth && out.width >= in.width && out.height >= in.height;
+    return out.depth == in.depth && out.width == in.width && out.height == in.height;
   }
 
   // Unlocks the source and finishes the result with `total` for the last report.

@@ -23,8 +23,8 @@ struct RowOrder {
 // Whether the host made the result as it was asked to (a result laid out
 // otherwise would be written past its rows).
 inline bool ResultMatchesSource(const zelk::PixelLayout& source, const zelk::PixelLayout& result) {
-  return result.depth == source.depth && result.width >= source.width &&
-         result.height >= source.height;
+  return result.depth == source.depth && result.width == source.width &&
+         result.height == source.height;
 }
 
 }  // namespace tonefx

@@ -25,7 +25,8 @@ TEST_F(Masks, BlackKeepsTheEffectAndWhiteGivesTheSourceScaledBy255Over256) {
     ObjectRef white = SolidPicture(host(), {3, 2, 32}, 0xFFFFFF);
     EXPECT_EQ(ScreenPixels(ViewOf(host(), Brighten(src, 40, Value(black)))),
               ScreenPixels(ViewOf(host(), Brighten(src, 40, Value(Nil{})))));
-    PictureView whiteResult = ViewOf(host(), Brighten(src, 40, Value(white)));
+    Value whiteResultPicture = Brighten(src, 40, Value(white));
+    PictureView whiteResult = ViewOf(host(), whiteResultPicture);
     // (255 * s) >> 8: one less than s for every s above 0.
     EXPECT_EQ(Rgb(whiteResult.Pixel(1, 1)), Bgr(199, 99, 0)) << depth;
   }
@@ -84,7 +85,8 @@ TEST_F(Masks, ALargerColourMaskPairsPixelsByColumnAndRow) {
       ObjectRef mask = FilledPicture(host(), maskSpec, [&](int32_t x, int32_t y) {
         return white(x, y) ? 0xFFFFFFu : 0u;
       });
-      PictureView out = ViewOf(host(), Brighten(src, 50, Value(mask)));
+      Value outPicture = Brighten(src, 50, Value(mask));
+      PictureView out = ViewOf(host(), outPicture);
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
           EXPECT_EQ(Rgb(out.Pixel(x, y)), white(x, y) ? Bgr(99, 99, 99) : Bgr(150, 150, 150))
@@ -109,7 +111,8 @@ TEST_F(Masks, OneBitMasksMustCoverTheSource) {
     ObjectRef mask = FilledPicture(host(), c.mask, [](int32_t x, int32_t y) {
       return (x + 2 * y) % 5 == 0 ? 0xFFFFFFu : 0u;
     });
-    PictureView out = ViewOf(host(), Invert(src, Value(mask)));
+    Value outPicture = Invert(src, Value(mask));
+    PictureView out = ViewOf(host(), outPicture);
     const std::string label = std::to_string(c.mask.width) + "x" + std::to_string(c.mask.height);
     if (!c.accepted) {
       EXPECT_TRUE(Unwritten(out)) << label;

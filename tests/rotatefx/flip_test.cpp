@@ -49,7 +49,8 @@ TEST_F(Flips, HorizontalMirrorsOneBitRowsBitByBit) {
     in.MemoryRow(y)[1] |= 0x7F;  // past the last pixel
     in.MemoryRow(y)[2] = in.MemoryRow(y)[3] = 0xFF;
   }
-  PictureView out = ViewOf(host(), Flip("FlipHorizontal", src));
+  Value outPicture = Flip("FlipHorizontal", src);
+  PictureView out = ViewOf(host(), outPicture);
   ASSERT_EQ(out.depth(), 1);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x)

@@ -100,7 +100,8 @@ TEST_F(Rotation, ResultSizesFollowTheTurnedCorners) {
   for (const Case& c : cases) {
     ObjectRef src = SolidPicture(host(), {c.width, c.height, 32}, 0x808080);
     for (int32_t method : {0, 1}) {
-      PictureView out = ViewOf(host(), Rotate(src, c.angle, method));
+      Value outPicture = Rotate(src, c.angle, method);
+      PictureView out = ViewOf(host(), outPicture);
       EXPECT_EQ(out.width(), c.expectedWidth) << c.angle << " method " << method;
       EXPECT_EQ(out.height(), c.expectedHeight) << c.angle << " method " << method;
       EXPECT_EQ(out.depth(), 32);
@@ -113,7 +114,8 @@ TEST_F(Rotation, ResultSizesFollowTheTurnedCorners) {
 TEST_F(Rotation, WhereNoSourcePixelLandsTheBackgroundIsWritten) {
   ObjectRef src = SolidPicture(host(), {100, 100, 32}, Bgr(200, 100, 50, 0x77));
   for (int32_t method : {0, 1}) {
-    PictureView out = ViewOf(host(), Rotate(src, 45, method, Value(Nil{}), 0xFF102030));
+    Value outPicture = Rotate(src, 45, method, Value(Nil{}), 0xFF102030);
+    PictureView out = ViewOf(host(), outPicture);
     for (auto [x, y] : {std::pair{0, 0}, {141, 0}, {0, 141}, {141, 141}})
       EXPECT_EQ(out.Pixel(x, y), 0x00102030u) << method << ": " << x << "," << y;
     for (auto [x, y] : {std::pair{71, 71}, {71, 20}, {20, 71}, {71, 121}, {121, 71}})
@@ -126,7 +128,8 @@ TEST_F(Rotation, WhereNoSourcePixelLandsTheBackgroundIsWritten) {
 // truncation toward zero puts on column 0.
 TEST_F(Rotation, NearestNeighbourTruncatesTowardZero) {
   ObjectRef src = SolidPicture(host(), {1, 1, 32}, Bgr(9, 8, 7, 6));
-  PictureView out = ViewOf(host(), Rotate(src, 45));
+  Value outPicture = Rotate(src, 45);
+  PictureView out = ViewOf(host(), outPicture);
   ASSERT_EQ(out.width(), 2);
   ASSERT_EQ(out.height(), 2);
   EXPECT_EQ(out.Pixel(0, 0), Bgr(9, 8, 7, 6));
@@ -169,7 +172,8 @@ TEST_F(Rotation, GeneralAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
 
 TEST_F(Rotation, BilinearKeepsAUniformInteriorExact) {
   ObjectRef src = SolidPicture(host(), {40, 30, 32}, Bgr(201, 7, 99, 0x42));
-  PictureView out = ViewOf(host(), Rotate(src, 20, 1));
+  Value outPicture = Rotate(src, 20, 1);
+  PictureView out = ViewOf(host(), outPicture);
   for (int32_t y = out.height() / 2 - 5; y < out.height() / 2 + 5; ++y)
     for (int32_t x = out.width() / 2 - 5; x < out.width() / 2 + 5; ++x)
       ASSERT_EQ(out.Pixel(x, y), Bgr(201, 7, 99, 0x42)) << x << "," << y;

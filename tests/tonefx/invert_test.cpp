@@ -17,7 +17,8 @@ TEST_F(InvertPicture, ComplementsBlueGreenAndRedAndLeavesTheFourthByte) {
   auto colour = [](int32_t x, int32_t y) { return Bgr(x * 50, 255 - y * 70, 7, 0x11); };
   for (int32_t depth : {24, 32}) {
     ObjectRef src = FilledPicture(host(), {5, 3, depth}, colour);
-    PictureView view = ViewOf(host(), Invert(src));
+    Value viewPicture = Invert(src);
+    PictureView view = ViewOf(host(), viewPicture);
     const uint32_t fourth = depth == 32 ? uint32_t(zelk::bench::kNewPictureFourthByte) << 24 : 0;
     for (int32_t y = 0; y < 3; ++y)
       for (int32_t x = 0; x < 5; ++x)
@@ -33,7 +34,8 @@ TEST_F(InvertPicture, OneBitPicturesHaveEveryByteOfEveryRowComplementedAndIgnore
     for (uint32_t i = 0; i < 4; ++i) in.MemoryRow(y)[i] = uint8_t(0x5A + y * 16 + i * 3);
   ObjectRef mask = MakePicture(host(), {9, 3, 1});  // all clear: would copy everything
   for (Value m : {Value(Nil{}), Value(mask)}) {
-    PictureView out = ViewOf(host(), Invert(src, m));
+    Value outPicture = Invert(src, m);
+    PictureView out = ViewOf(host(), outPicture);
     ASSERT_EQ(out.depth(), 1);
     for (int32_t y = 0; y < 3; ++y)
       for (uint32_t i = 0; i < 4; ++i)
@@ -47,7 +49,8 @@ TEST_F(InvertPicture, AOneBitMaskChoosesThePixelsToComplement) {
   auto chosen = [](int32_t x, int32_t y) { return (x + y) % 3 == 0; };
   ObjectRef mask = FilledPicture(host(), {10, 3, 1},
                                  [&](int32_t x, int32_t y) { return chosen(x, y) ? 0xFFFFFFu : 0u; });
-  PictureView out = ViewOf(host(), Invert(src, Value(mask)));
+  Value outPicture = Invert(src, Value(mask));
+  PictureView out = ViewOf(host(), outPicture);
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 10; ++x) {
       const uint32_t s = colour(x, y);

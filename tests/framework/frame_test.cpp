@@ -22,10 +22,8 @@ const Operation kInvert{"InvertPicture", {}};
 class EffectFrame : public EffectTest {
  protected:
   Value Apply(const Operation& operation, const ObjectRef& src, Value progress = Value(Nil{})) {
-    std::vector<Value> arguments{Value(src)};
-    arguments.insert(arguments.end(), operation.values.begin(), operation.values.end());
-    arguments.push_back(Value(Nil{}));
-    arguments.push_back(std::move(progress));
+    std::vector<Value> arguments{Value(src), Value(Nil{}), std::move(progress)};
+    arguments.insert(arguments.begin() + 1, operation.values.begin(), operation.values.end());
     return host().Call(operation.name, std::move(arguments));
   }
   std::vector<std::string> TailOfCalls(size_t count) {
@@ -185,8 +183,9 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
         ASSERT_EQ(watch.made().size(), 1u);
         EXPECT_FALSE(host().IsLive(watch.made()[0])) << label << ": abandoned result released";
       }
-      if (failure == Failure::kSourceLock || failure == Failure::kSourceDepth)
+      if (failure == Failure::kSourceLock || failure == Failure::kSourceDepth) {
         EXPECT_TRUE(watch.made().empty()) << label;
+      }
     }
   }
 }

@@ -25,10 +25,8 @@ class ToneOperations : public EffectTest {
   // operation(src, values..., mask, progress)
   Value Apply(const std::string& operation, const std::vector<Value>& values, Value src,
               Value mask = Value(Nil{})) {
-    std::vector<Value> arguments{std::move(src)};
-    arguments.insert(arguments.end(), values.begin(), values.end());
-    arguments.push_back(std::move(mask));
-    arguments.push_back(Value(Nil{}));
+    std::vector<Value> arguments{std::move(src), std::move(mask), Value(Nil{})};
+    arguments.insert(arguments.begin() + 1, values.begin(), values.end());
     return host().Call(operation, std::move(arguments));
   }
 
@@ -65,7 +63,9 @@ TEST_F(ToneOperations, ValuesOutOfRangeGiveNilBeforeAnythingIsLocked) {
     host().ClearEvents();
     Value result = Apply(c.operation, values, Value(src));
     EXPECT_EQ(result.IsObject(), c.accepted) << c.operation << " " << c.values[0];
-    if (!c.accepted) EXPECT_FALSE(TouchedPictures()) << c.operation;
+    if (!c.accepted) {
+      EXPECT_FALSE(TouchedPictures()) << c.operation;
+    }
   }
 }
 

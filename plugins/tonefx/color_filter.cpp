@@ -1,8 +1,24 @@
-// ColorFilter: not built yet; answers nil like an effect that refuses its input.
-#include "tonefx.h"
+// ColorFilter: each channel moved by its own amount and clamped.
+#include "colour_effect.h"
 
 namespace tonefx {
+namespace {
 
-HostObject ColorFilter(HostObject, int32_t, int32_t, int32_t, HostObject, HostObject) { return nullptr; }
+bool InFilterRange(int32_t amount) { return amount >= -255 && amount <= 255; }
+
+}  // namespace
+
+HostObject ColorFilter(HostObject src, int32_t red, int32_t green, int32_t blue, HostObject mask,
+                       HostObject progress) {
+  if (!InFilterRange(red) || !InFilterRange(green) || !InFilterRange(blue)) return nullptr;
+  if (src == nullptr) return nullptr;
+  ChannelTables tables;
+  for (int32_t c = 0; c < 256; ++c) {
+    tables.red[c] = static_cast<uint8_t>(zelk::ClampChannel(c + red));
+    tables.green[c] = static_cast<uint8_t>(zelk::ClampChannel(c + green));
+    tables.blue[c] = static_cast<uint8_t>(zelk::ClampChannel(c + blue));
+  }
+  return RunColourEffect(src, mask, progress, tables);
+}
 
 }  // namespace tonefx

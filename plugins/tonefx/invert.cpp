@@ -1,8 +1,85 @@
-// InvertPicture: not built yet; answers nil like an effect that refuses its input.
+// InvertPicture: every channel complemented (255 - c); at 1 bit every byte of
+// every row. Reads packed bitmaps only; a 1-bit mask limits it to set bits.
+#include "packed_frame.h"
+#include "pixel_rows.h"
 #include "tonefx.h"
 
 namespace tonefx {
+namespace {
 
-HostObject InvertPicture(HostObject, HostObject, HostObject) { return nullptr; }
+// At 1 bit the whole row is complemented, the bytes after its last pixel too.
+void InvertBitRows(const PackedFrame& frame) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const zelk::PixelLayout& out = frame.resultLayout();
+  const RowOrder order = RowOrder::Between(in, out);
+  const uint32_t rowBytes = in.stride < out.stride ? in.stride : out.stride;
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* s = in.Row(frame.sourceBits(), y);
+    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
+    for (uint32_t i = 0; i < rowBytes; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
+    frame.progress().AfterRow(y, in.height);
+  }
+}
+
+// With a mask, a clear bit copies the pixel's blue, green and red unchanged.
+template <int kBytes, bool kMasked>
+void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const zelk::PixelLayout& out = frame.resultLayout();
+  const RowOrder order = RowOrder::Between(in, out);
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* s = in.Row(frame.sourceBits(), y);
+    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
+    [[maybe_unused]] const uint8_t* maskRow = kMasked ? mask.bits + size_t(y) * mask.stride : nullptr;
+    for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
+      uint8_t flip = 0xFF;
+      if constexpr (kMasked) flip = ((maskRow[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;
+      d[0] = s[0] ^ flip;
+      d[1] = s[1] ^ flip;
+      d[2] = s[2] ^ flip;
+    }
+    frame.progress().AfterRow(y, in.height);
+  }
+}
+
+template <int kBytes>
+void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask, bool masked) {
+  if (masked)
+    InvertPixelRows<kBytes, true>(frame, mask);
+  else
+    InvertPixelRows<kBytes, false>(frame, mask);
+}
+
+// A usable 1-bit mask covers the source and has rows long enough for it.
+zelk::MaskBits LockInvertMask(zelk::HostObject mask, const zelk::PixelLayout& source) {
+  zelk::MaskBits bits = zelk::LockMaskBits(mask, source.width, source.height);
+  if (bits && uint64_t(bits.stride) * 8 < uint64_t(source.width)) zelk::ReleaseMaskBits(bits);
+  return bits;
+}
+
+}  // namespace
+
+HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress) {
+  if (p == nullptr) return nullptr;
+  PackedFrame frame(zelk::FetchProgressRoutine(progress));
+  if (!frame.LockSource(p, {1, 24, 32})) return nullptr;
+  if (!frame.MakeResultLikeSource()) return nullptr;
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  if (in.depth == 1) {
+    InvertBitRows(frame);  // the mask is not used at this depth
+  } else {
+    zelk::MaskBits bits;
+    const bool masked = mask != nullptr;
+    if (masked) bits = LockInvertMask(mask, in);
+    if (!masked || bits) {  // a refused mask leaves every pixel unwritten
+      if (in.bytesPerPixel == 3)
+        InvertPixels<3>(frame, bits, masked);
+      else
+        InvertPixels<4>(frame, bits, masked);
+    }
+    zelk::ReleaseMaskBits(bits);
+  }
+  return frame.Finish(in.height);
+}
 
 }  // namespace tonefx

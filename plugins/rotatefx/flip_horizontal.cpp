@@ -1,0 +1,62 @@
+// FlipHorizontal: every row mirrored, at 32 bits or bit by bit at 1 bit.
+#include <cstring>
+
+#include "packed_frame.h"
+#include "pixel_rows.h"
+#include "rotatefx.h"
+
+namespace rotatefx {
+namespace {
+
+void MirrorPixelRows(const PackedFrame& frame, const RowOrder& order) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const zelk::PixelLayout& out = frame.resultLayout();
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* s = in.Row(frame.sourceBits(), y) + size_t(in.width) * 4;
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
+    for (int32_t x = 0; x < in.width; ++x, d += 4) {
+      s -= 4;
+      std::memcpy(d, s, 4);  // the whole pixel, fourth byte included
+    }
+    frame.progress().AfterRow(y, in.height);
+  }
+}
+
+// Only the bits of the row's pixels are written; the bits after the last
+// pixel keep what newPicture gave them.
+void MirrorBitRows(const PackedFrame& frame, const RowOrder& order) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const zelk::PixelLayout& out = frame.resultLayout();
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* s = in.Row(frame.sourceBits(), y);
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
+    for (int32_t x = 0; x < in.width; ++x) {
+      const int32_t from = in.width - 1 - x;
+      const bool set = (s[from >> 3] >> (7 - (from & 7))) & 1;
+      const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
+      if (set)
+        d[x >> 3] |= bit;
+      else
+        d[x >> 3] &= static_cast<uint8_t>(~bit);
+    }
+    frame.progress().AfterRow(y, in.height);
+  }
+}
+
+}  // namespace
+
+HostObject FlipHorizontal(HostObject src, HostObject progress) {
+  if (src == nullptr) return nullptr;
+  PackedFrame frame(zelk::FetchProgressRoutine(progress));
+  if (!frame.LockSource(src, {32, 1})) return nullptr;
+  if (!frame.MakeResultLikeSource()) return nullptr;
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const RowOrder order = RowOrder::For(in, frame.resultLayout());
+  if (in.depth == 1)
+    MirrorBitRows(frame, order);
+  else
+    MirrorPixelRows(frame, order);
+  return frame.Finish(in.height);
+}
+
+}  // namespace rotatefx

@@ -1,0 +1,137 @@
+// Rotation by an angle that is not a multiple of 90 degrees. The geometry
+// is computed in single precision, step by step as written, so that result
+// sizes and sample positions are the same on every build; pixels are then
+// sampled nearest-neighbour or bilinear with 8-bit fixed-point weights.
+#include <cmath>
+#include <cstring>
+
+#include "pixel_rows.h"
+#include "rotation.h"
+
+namespace rotatefx {
+namespace {
+
+constexpr int32_t kProgressRows = 50;  // rows between progress reports
+
+// The turn and the result's extent, in single precision.
+struct RotationPlan {
+  float cs = 0, sn = 0;      // cosine and sine of the angle
+  float minX = 0, minY = 0;  // where result column 0 and row 0 lie in source coordinates
+  int32_t width = 0, height = 0;
+};
+
+float Least(float a, float b) { return b < a ? b : a; }
+float Greatest(float a, float b) { return b > a ? b : a; }
+
+RotationPlan PlanRotation(double degrees, int32_t sourceWidth, int32_t sourceHeight) {
+  RotationPlan plan;
+  const float turned = static_cast<float>(degrees * 6.283185307179586);
+  const float theta = static_cast<float>(turned / 360.0);
+  plan.cs = static_cast<float>(std::cos(static_cast<double>(theta)));
+  plan.sn = static_cast<float>(std::sin(static_cast<double>(theta)));
+  const float w = static_cast<float>(sourceWidth), h = static_cast<float>(sourceHeight);
+  // Where the corners (w, 0), (0, h) and (w, h) land; the origin stays.
+  const float x1 = w * plan.cs, y1 = w * plan.sn;
+  const float x2 = -h * plan.sn, y2 = h * plan.cs;
+  const float x3 = w * plan.cs - h * plan.sn, y3 = w * plan.sn + h * plan.cs;
+  plan.minX = Least(Least(Least(0.0f, x1), x2), x3);
+  plan.minY = Least(Least(Least(0.0f, y1), y2), y3);
+  const float maxX = Greatest(Greatest(Greatest(0.0f, x1), x2), x3);
+  const float maxY = Greatest(Greatest(Greatest(0.0f, y1), y2), y3);
+  plan.width = static_cast<int32_t>(maxX - plan.minX + 1.0f);
+  plan.height = static_cast<int32_t>(maxY - plan.minY + 1.0f);
+  return plan;
+}
+
+// The source as the samplers see it: pixels inside, the background outside.
+struct SourcePixels {
+  const uint8_t* bits;
+  const zelk::PixelLayout* layout;
+  const uint8_t* background;
+
+  const uint8_t* At(int32_t x, int32_t y) const {
+    const bool inside = uint32_t(x) < uint32_t(layout->width) && uint32_t(y) < uint32_t(layout->height);
+    return inside ? layout->Row(bits, y) + size_t(x) * 4 : background;
+  }
+};
+
+// The pixel whose square contains the point (truncation toward zero, so
+// points just left of or above the source land on its first column or row).
+struct NearestSampler {
+  SourcePixels source;
+  float width, height;
+
+  void Write(float fx, float fy, uint8_t* d) const {
+    // trunc(f) lies in [0, n) exactly when -1 < f < n.
+    if (fx > -1.0f && fx < width && fy > -1.0f && fy < height)
+      std::memcpy(d, source.At(static_cast<int32_t>(fx), static_cast<int32_t>(fy)), 4);
+    else
+      std::memcpy(d, source.background, 4);
+  }
+};
+
+// Four neighbours weighted on a scale of 256; the fourth byte is that of
+// the first neighbour.
+struct BilinearSampler {
+  SourcePixels source;
+
+  static int32_t Below(float f) {
+    const auto t = static_cast<int32_t>(f);
+    return f >= 0.0f ? t : t - 1;
+  }
+
+  void Write(float fx, float fy, uint8_t* d) const {
+    const int32_t x0 = Below(fx), x1 = x0 + 1;
+    const int32_t y0 = Below(fy), y1 = y0 + 1;
+    const auto wx0 = static_cast<int32_t>((static_cast<float>(x1) - fx) * 256.0f);
+    const auto wy0 = static_cast<int32_t>((static_cast<float>(y1) - fy) * 256.0f);
+    const int32_t wx1 = 256 - wx0, wy1 = 256 - wy0;
+    const uint8_t* p00 = source.At(x0, y0);
+    const uint8_t* p10 = source.At(x1, y0);
+    const uint8_t* p01 = source.At(x0, y1);
+    const uint8_t* p11 = source.At(x1, y1);
+    for (int c = 0; c < 3; ++c) {
+      const int32_t top = (p00[c] * wx0 + p10[c] * wx1) >> 8;
+      const int32_t bottom = (p01[c] * wx0 + p11[c] * wx1) >> 8;
+      d[c] = static_cast<uint8_t>((top * wy0 + bottom * wy1) >> 8);
+    }
+    d[3] = p00[3];
+  }
+};
+
+// Result row i, column j shows source point (X cs + Y sn, Y cs - X sn) with
+// X = j + minX and Y = i + minY.
+template <class Sampler>
+void RotateRows(const zelk::EffectFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
+  const zelk::PixelLayout& out = frame.resultLayout();
+  const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
+  for (int32_t i = 0; i < plan.height; ++i) {
+    const float y = static_cast<float>(i) + plan.minY;
+    const float ySn = y * plan.sn, yCs = y * plan.cs;
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(i));
+    for (int32_t j = 0; j < plan.width; ++j, d += 4) {
+      const float x = static_cast<float>(j) + plan.minX;
+      sampler.Write(x * plan.cs + ySn, yCs - x * plan.sn, d);
+    }
+    frame.progress().AfterRow(i, plan.height, kProgressRows);
+  }
+}
+
+}  // namespace
+
+HostObject RotateByAngle(zelk::EffectFrame& frame, double a, const uint8_t (&background)[4],
+                         Sampling sampling) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const RotationPlan plan = PlanRotation(a, in.width, in.height);
+  if (!frame.MakeResult(plan.width, plan.height, 32)) return nullptr;
+  if (!LaidOutAs(frame.resultLayout(), plan.width, plan.height, 32)) return nullptr;
+  const SourcePixels source{frame.sourceBits(), &in, background};
+  if (sampling == Sampling::kBilinear)
+    RotateRows(frame, plan, BilinearSampler{source});
+  else
+    RotateRows(frame, plan, NearestSampler{source, static_cast<float>(in.width),
+                                           static_cast<float>(in.height)});
+  return frame.Finish(plan.height);
+}
+
+}  // namespace rotatefx

@@ -1,0 +1,109 @@
+// The loop shared by the colour-masked tone operations (GrayScale,
+// Brightness, Contrast, ColorFilter, Sepia).
+//
+// Each operation is a pixel rule: a small struct whose Apply(source pixel,
+// effect) writes the effect's blue, green and red values for one pixel. The
+// rule is built once per call (its tables included) and inlined into a loop
+// instantiated per source and mask pixel size, so that the loop makes no
+// call per pixel other than the progress report after a row.
+#pragma once
+
+#include <cstdint>
+
+#include "pixel_rows.h"
+#include "tonefx.h"
+#include "zelk/effect.h"
+
+namespace tonefx {
+
+// One 256-entry lookup per channel, indexed by the source channel value.
+struct ChannelTables {
+  uint8_t blue[256];
+  uint8_t green[256];
+  uint8_t red[256];
+
+  // Bytes are blue, green, red.
+  void Apply(const uint8_t* source, uint8_t* effect) const {
+    effect[0] = blue[source[0]];
+    effect[1] = green[source[1]];
+    effect[2] = red[source[2]];
+  }
+};
+
+namespace detail {
+
+// kMaskBytes is 0 without a mask, else the mask's bytes per pixel.
+template <int kBytes, int kMaskBytes, class Rule>
+void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, const Rule& rule) {
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  const zelk::PixelLayout& out = frame.resultLayout();
+  const RowOrder order = RowOrder::Between(in, out);
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* s = in.Row(frame.sourceBits(), y);
+    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
+    [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
+    for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
+      uint8_t e[3];
+      rule.Apply(s, e);
+      if constexpr (kMaskBytes == 0) {
+        d[0] = e[0];
+        d[1] = e[1];
+        d[2] = e[2];
+      } else {
+        if ((m[0] | m[1] | m[2]) == 0) {  // black keeps the full effect
+          d[0] = e[0];
+          d[1] = e[1];
+          d[2] = e[2];
+        } else {
+          d[0] = zelk::MixByMask(e[0], s[0], m[0]);
+          d[1] = zelk::MixByMask(e[1], s[1], m[1]);
+          d[2] = zelk::MixByMask(e[2], s[2], m[2]);
+        }
+        m += kMaskBytes;
+      }
+      // At 32 bits the fourth byte stays as newPicture made it.
+    }
+    frame.progress().AfterRow(y, in.height);
+  }
+}
+
+template <int kBytes, class Rule>
+void ColourRowsFor(const zelk::EffectFrame& frame, const zelk::ColourMask& mask,
+                   zelk::ColourMask::State state, const Rule& rule) {
+  if (state == zelk::ColourMask::State::kNone)
+    ColourRows<kBytes, 0>(frame, mask, rule);
+  else if (mask.bytesPerPixel() == 3)
+    ColourRows<kBytes, 3>(frame, mask, rule);
+  else
+    ColourRows<kBytes, 4>(frame, mask, rule);
+}
+
+}  // namespace detail
+
+// Locks `source` (24 or 32 bits), makes a result of its size and depth,
+// applies `rule` to every pixel, mixed by the colour mask when one is given,
+// and hands the result back. Nil when the source cannot be locked, has
+// another depth, or the host cannot make or lock the result. A mask that
+// cannot be used leaves the result as newPicture made it.
+template <class Rule>
+HostObject RunColourEffect(HostObject source, HostObject mask, HostObject progressObject,
+                           const Rule& rule) {
+  const zelk::Progress progress = zelk::FetchProgressRoutine(progressObject);
+  zelk::EffectFrame frame(progress);
+  if (!frame.LockSource(source, {24, 32})) return nullptr;
+  if (!frame.MakeResultLikeSource()) return nullptr;
+  if (!ResultMatchesSource(frame.sourceLayout(), frame.resultLayout())) return nullptr;
+  const zelk::PixelLayout& in = frame.sourceLayout();
+  zelk::ColourMask colourMask;
+  const auto state = colourMask.Lock(mask, in.width, in.height);
+  if (state != zelk::ColourMask::State::kSkipLoop) {
+    if (in.bytesPerPixel == 3)
+      detail::ColourRowsFor<3>(frame, colourMask, state, rule);
+    else
+      detail::ColourRowsFor<4>(frame, colourMask, state, rule);
+  }
+  colourMask.Unlock();
+  return frame.Finish(in.height);
+}
+
+}  // namespace tonefx

@@ -68,7 +68,8 @@ bool EffectFrame::MakeResult(int32_t width, int32_t height, int32_t depth) {
   }
   resultLocked_ = true;
   resultLayout_ = LayoutOf(result_);
-  return resultLayout_.RowsFit();
+  // A result laid out otherwise than asked would be written past its rows.
+  return resultLayout_.RowsFit() && LaidOutAs(resultLayout_, width, height, depth);
 }
 
 bool EffectFrame::MakeResultLikeSource() {

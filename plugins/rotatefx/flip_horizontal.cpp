@@ -1,9 +1,9 @@
 // FlipHorizontal: every row mirrored, at 32 bits or bit by bit at 1 bit.
 #include <cstring>
 
-#include "packed_frame.h"
-#include "pixel_rows.h"
 #include "rotatefx.h"
+#include "zelk/packed_frame.h"
+#include "zelk/picture.h"
 
 namespace rotatefx {
 namespace {

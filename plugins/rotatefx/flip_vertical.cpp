@@ -1,9 +1,9 @@
 // FlipVertical: the rows of a 32-bit picture in reverse order.
 #include <cstring>
 
-#include "packed_frame.h"
-#include "pixel_rows.h"
 #include "rotatefx.h"
+#include "zelk/packed_frame.h"
+#include "zelk/picture.h"
 
 namespace rotatefx {
 

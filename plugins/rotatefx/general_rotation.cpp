@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "pixel_rows.h"
 #include "rotation.h"
+#include "zelk/picture.h"
 
 namespace rotatefx {
 namespace {
@@ -50,7 +50,8 @@ struct SourcePixels {
   const uint8_t* background;
 
   const uint8_t* At(int32_t x, int32_t y) const {
-    const bool inside = uint32_t(x) < uint32_t(layout->width) && uint32_t(y) < uint32_t(layout->height);
+    const bool inside =
+        uint32_t(x) < uint32_t(layout->width) && uint32_t(y) < uint32_t(layout->height);
     return inside ? layout->Row(bits, y) + size_t(x) * 4 : background;
   }
 };
@@ -129,8 +130,8 @@ HostObject RotateByAngle(zelk::EffectFrame& frame, double a, const uint8_t (&bac
   if (sampling == Sampling::kBilinear)
     RotateRows(frame, plan, BilinearSampler{source});
   else
-    RotateRows(frame, plan, NearestSampler{source, static_cast<float>(in.width),
-                                           static_cast<float>(in.height)});
+    RotateRows(frame, plan,
+               NearestSampler{source, static_cast<float>(in.width), static_cast<float>(in.height)});
   return frame.Finish(plan.height);
 }
 

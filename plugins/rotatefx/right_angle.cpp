@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "pixel_rows.h"
 #include "rotation.h"
+#include "zelk/picture.h"
 
 namespace rotatefx {
 

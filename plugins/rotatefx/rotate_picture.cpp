@@ -43,9 +43,11 @@ HostObject RotatePicture(HostObject src, double angle, uint32_t backColor, int32
   if (*a == 90.0) return TurnByRightAngle(frame, RightAngle::k90);
   if (*a == 180.0) return TurnByRightAngle(frame, RightAngle::k180);
   if (*a == 270.0) return TurnByRightAngle(frame, RightAngle::k270);
-  const uint8_t background[4] = {static_cast<uint8_t>(backColor), static_cast<uint8_t>(backColor >> 8),
+  const uint8_t background[4] = {static_cast<uint8_t>(backColor),
+                                 static_cast<uint8_t>(backColor >> 8),
                                  static_cast<uint8_t>(backColor >> 16), 0};
-  return RotateByAngle(frame, *a, background, method == 1 ? Sampling::kBilinear : Sampling::kNearest);
+  return RotateByAngle(frame, *a, background,
+                       method == 1 ? Sampling::kBilinear : Sampling::kNearest);
 }
 
 }  // namespace rotatefx

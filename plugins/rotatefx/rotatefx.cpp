@@ -1,5 +1,6 @@
 // rotatefx: the registration table, in registration order.
 #include "rotatefx.h"
+
 #include "zelk/registration.h"
 
 namespace {

@@ -5,10 +5,15 @@
 #include <cstdint>
 
 #include "zelk/host_routines.h"
+#include "zelk/packed_frame.h"
+#include "zelk/picture.h"
 
 namespace rotatefx {
 
 using zelk::HostObject;
+using zelk::LaidOutAs;
+using zelk::PackedFrame;
+using zelk::RowOrder;
 
 // `angle` in degrees, positive turns counter-clockwise on screen;
 // `backColor` 0x00RRGGBB fills where no source pixel lands; `method` 1 is

@@ -99,9 +99,7 @@ struct BitMask {
     int32_t y;
     int32_t Weight(int32_t fillX) const { return bits->IsSet(fillX, y) ? 0 : 255; }
   };
-  Row ForRow(int32_t fillY) const {
-    return {&bits, fillBottomUp ? maskHeight - 1 - fillY : fillY};
-  }
+  Row ForRow(int32_t fillY) const { return {&bits, fillBottomUp ? maskHeight - 1 - fillY : fillY}; }
 };
 
 struct Weights {
@@ -115,8 +113,8 @@ void BlendArea(const HeldPicture& source, const HeldPicture& fill, uint8_t* resu
   for (int32_t y = area.y0; y < area.y1; ++y) {
     const int32_t fillY = y - area.ly;
     const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(area.x0) * kBytesPerPixel;
-    const uint8_t* f = fill.layout().Row(fill.bits(), fillY) +
-                       size_t(area.x0 - area.lx) * kBytesPerPixel;
+    const uint8_t* f =
+        fill.layout().Row(fill.bits(), fillY) + size_t(area.x0 - area.lx) * kBytesPerPixel;
     uint8_t* out = resultLayout.Row(resultBits, y) + size_t(area.x0) * kBytesPerPixel;
     const auto maskRow = mask.ForRow(fillY);
     for (int32_t x = area.x0; x < area.x1; ++x) {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "pixel_rows.h"
 #include "tonefx.h"
 #include "zelk/effect.h"
+#include "zelk/picture.h"
 
 namespace tonefx {
 
@@ -37,10 +37,10 @@ template <int kBytes, int kMaskBytes, class Rule>
 void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, const Rule& rule) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
-  const RowOrder order = RowOrder::Between(in, out);
+  const RowOrder order = RowOrder::For(in, out);
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
-    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
     for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
       uint8_t e[3];
@@ -92,7 +92,9 @@ HostObject RunColourEffect(HostObject source, HostObject mask, HostObject progre
   zelk::EffectFrame frame(progress);
   if (!frame.LockSource(source, {24, 32})) return nullptr;
   if (!frame.MakeResultLikeSource()) return nullptr;
-  if (!ResultMatchesSource(frame.sourceLayout(), frame.resultLayout())) return nullptr;
+  if (!LaidOutAs(frame.resultLayout(), frame.sourceLayout().width, frame.sourceLayout().height,
+                 frame.sourceLayout().depth))
+    return nullptr;
   const zelk::PixelLayout& in = frame.sourceLayout();
   zelk::ColourMask colourMask;
   const auto state = colourMask.Lock(mask, in.width, in.height);

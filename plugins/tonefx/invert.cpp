@@ -1,8 +1,8 @@
 // InvertPicture: every channel complemented (255 - c); at 1 bit every byte of
 // every row. Reads packed bitmaps only; a 1-bit mask limits it to set bits.
-#include "packed_frame.h"
-#include "pixel_rows.h"
 #include "tonefx.h"
+#include "zelk/packed_frame.h"
+#include "zelk/picture.h"
 
 namespace tonefx {
 namespace {
@@ -11,11 +11,11 @@ namespace {
 void InvertBitRows(const PackedFrame& frame) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
-  const RowOrder order = RowOrder::Between(in, out);
+  const RowOrder order = RowOrder::For(in, out);
   const uint32_t rowBytes = in.stride < out.stride ? in.stride : out.stride;
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
-    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (uint32_t i = 0; i < rowBytes; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
     frame.progress().AfterRow(y, in.height);
   }
@@ -26,11 +26,12 @@ template <int kBytes, bool kMasked>
 void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
-  const RowOrder order = RowOrder::Between(in, out);
+  const RowOrder order = RowOrder::For(in, out);
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
-    uint8_t* d = out.Row(frame.resultBits(), order.ResultRow(y));
-    [[maybe_unused]] const uint8_t* maskRow = kMasked ? mask.bits + size_t(y) * mask.stride : nullptr;
+    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
+    [[maybe_unused]] const uint8_t* maskRow =
+        kMasked ? mask.bits + size_t(y) * mask.stride : nullptr;
     for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
       uint8_t flip = 0xFF;
       if constexpr (kMasked) flip = ((maskRow[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;

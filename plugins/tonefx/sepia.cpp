@@ -19,7 +19,9 @@ struct SepiaRule {
 };
 
 // Single-precision clamp to 0..255, then truncation.
-uint8_t ClampSingle(float v) { return static_cast<uint8_t>(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v); }
+uint8_t ClampSingle(float v) {
+  return static_cast<uint8_t>(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v);
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // tonefx: the registration table, in registration order.
+#include "tonefx.h"
+
 #include <iterator>
 
-#include "tonefx.h"
 #include "zelk/registration.h"
 
 namespace {

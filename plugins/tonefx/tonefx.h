@@ -6,10 +6,15 @@
 #include <cstdint>
 
 #include "zelk/host_routines.h"
+#include "zelk/packed_frame.h"
+#include "zelk/picture.h"
 
 namespace tonefx {
 
 using zelk::HostObject;
+using zelk::LaidOutAs;
+using zelk::PackedFrame;
+using zelk::RowOrder;
 
 HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress);
 HostObject GrayScale(HostObject src, int32_t grayscaleTypeValue, HostObject mask,

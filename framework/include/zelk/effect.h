@@ -52,7 +52,8 @@ class EffectFrame {
   // Locks the source and checks its header's depth against `depths`.
   bool LockSource(HostObject source, std::initializer_list<int32_t> depths);
   // newPicture(width, height, depth), locked with the same lock form; false
-  // (and nothing new held) when the host cannot make or lock it.
+  // (and nothing new held) when the host cannot make or lock it, or makes it
+  // other than asked.
   bool MakeResult(int32_t width, int32_t height, int32_t depth);
   // A result of the source's own size and depth.
   bool MakeResultLikeSource();

@@ -77,6 +77,25 @@ struct PixelLayout {
   const uint8_t* Row(const uint8_t* bits, int32_t y) const { return bits + size_t(y) * stride; }
 };
 
+// Where a result row goes in memory. Effects work in the source's storage
+// order; a result the host made in the other row order (new pictures are
+// bottom-up, a source may be top-down) takes row y at memory row rows-1-y, so
+// that it shows on screen as the effect made it.
+struct RowOrder {
+  bool reversed = false;
+  int32_t rows = 0;
+  int32_t MemoryRow(int32_t row) const { return reversed ? rows - 1 - row : row; }
+  static RowOrder For(const PixelLayout& source, const PixelLayout& result) {
+    return {source.bottomUp != result.bottomUp, result.height};
+  }
+};
+
+// Whether the host made a picture exactly as asked (another layout would be
+// written past its rows).
+inline bool LaidOutAs(const PixelLayout& layout, int32_t width, int32_t height, int32_t depth) {
+  return layout.width == width && layout.height == height && layout.depth == depth;
+}
+
 // Row stride = biSizeImage / description height (0 for a height of 0).
 uint32_t RowStride(const BITMAPINFOHEADER& header, int32_t descriptionHeight);
 PixelLayout LayoutOf(const LockedPicture& locked);

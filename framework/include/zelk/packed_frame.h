@@ -9,25 +9,25 @@
 
 #include "zelk/effect.h"
 
-namespace rotatefx {
+namespace zelk {
 
 class PackedFrame {
  public:
-  explicit PackedFrame(const zelk::Progress& progress) : progress_(progress) {}
+  explicit PackedFrame(const Progress& progress) : progress_(progress) {}
   ~PackedFrame() {
     // Only failure paths get here with anything held.
     if (result_.locked) {
-      zelk::UnlockPackedPicture(result_.picture, result_.description);
-      zelk::host::ZELKUnlockObject(result_.picture);
+      UnlockPackedPicture(result_.picture, result_.description);
+      host::ZELKUnlockObject(result_.picture);
     }
-    if (source_.locked) zelk::UnlockPackedPicture(source_.picture, source_.description);
+    if (source_.locked) UnlockPackedPicture(source_.picture, source_.description);
   }
   PackedFrame(const PackedFrame&) = delete;
   PackedFrame& operator=(const PackedFrame&) = delete;
 
   // False when the pixels cannot be reached (the description is then
   // released at once) or the depth is not one of `depths`.
-  bool LockSource(zelk::HostObject source, std::initializer_list<int32_t> depths) {
+  bool LockSource(HostObject source, std::initializer_list<int32_t> depths) {
     if (!Lock(source, source_)) return false;
     bool accepted = false;
     for (int32_t depth : depths) accepted = accepted || source_.layout.depth == depth;
@@ -38,61 +38,59 @@ class PackedFrame {
   // (with nothing new held) when it cannot be made, locked or is not laid
   // out as asked.
   bool MakeResultLikeSource() {
-    const zelk::PixelLayout& in = source_.layout;
-    zelk::HostObject picture = zelk::host::newPicture(in.width, in.height, in.depth);
+    const PixelLayout& in = source_.layout;
+    HostObject picture = host::newPicture(in.width, in.height, in.depth);
     if (picture == nullptr) return false;
     if (!Lock(picture, result_)) {
-      zelk::host::ZELKUnlockObject(picture);
+      host::ZELKUnlockObject(picture);
       return false;
     }
-    const zelk::PixelLayout& out = result_.layout;
-    return out.depth == in.depth && out.width == in.width && out.height == in.height;
+    return LaidOutAs(result_.layout, in.width, in.height, in.depth);
   }
 
   // Unlocks the source and finishes the result with `total` for the last report.
-  zelk::HostObject Finish(int32_t total) {
-    zelk::UnlockPackedPicture(source_.picture, source_.description);
+  HostObject Finish(int32_t total) {
+    UnlockPackedPicture(source_.picture, source_.description);
     source_.locked = false;
     result_.locked = false;
-    return zelk::FinishEffect(result_.picture, result_.description, result_.header, total,
-                              progress_);
+    return FinishEffect(result_.picture, result_.description, result_.header, total, progress_);
   }
 
-  const zelk::PixelLayout& sourceLayout() const { return source_.layout; }
-  const zelk::PixelLayout& resultLayout() const { return result_.layout; }
+  const PixelLayout& sourceLayout() const { return source_.layout; }
+  const PixelLayout& resultLayout() const { return result_.layout; }
   const uint8_t* sourceBits() const { return source_.bits; }
   uint8_t* resultBits() const { return result_.bits; }
-  const zelk::Progress& progress() const { return progress_; }
+  const Progress& progress() const { return progress_; }
 
  private:
   struct Side {
-    zelk::HostObject picture = nullptr;
-    zelk::PictureDescription description{};
+    HostObject picture = nullptr;
+    PictureDescription description{};
     const BITMAPINFOHEADER* header = nullptr;
     uint8_t* bits = nullptr;
-    zelk::PixelLayout layout;
+    PixelLayout layout;
     bool locked = false;
   };
 
   // Pixels follow the 40-byte header, after a two-entry colour table at 1 bit.
-  static bool Lock(zelk::HostObject picture, Side& side) {
+  static bool Lock(HostObject picture, Side& side) {
     side.picture = picture;
-    side.header = zelk::LockPackedPicture(picture, side.description);
+    side.header = LockPackedPicture(picture, side.description);
     if (side.header == nullptr) {
-      zelk::host::unlockPictureDescription(picture);
+      host::unlockPictureDescription(picture);
       return false;
     }
     side.locked = true;
-    side.layout = zelk::LayoutOf(side.description, *side.header);
+    side.layout = LayoutOf(side.description, *side.header);
     const size_t pixelsAt = side.layout.depth == 1 ? 48 : 40;
     // The memory behind the handle is the picture's own, locked for writing.
     side.bits = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(side.header)) + pixelsAt;
     return side.layout.RowsFit();
   }
 
-  zelk::Progress progress_;
+  Progress progress_;
   Side source_;
   Side result_;
 };
 
-}  // namespace rotatefx
+}  // namespace zelk

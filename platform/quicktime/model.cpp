@@ -88,6 +88,23 @@ uint64_t MemorySource::Append(const uint8_t* data, size_t size) {
   return at;
 }
 
+namespace {
+
+// Reads `size` bytes at `offset` of an open file of `fileSize` bytes; false
+// for a range outside the file or a failed read.
+bool ReadFileRange(int fd, uint64_t fileSize, uint64_t offset, uint32_t size, uint8_t* out) {
+  if (offset > fileSize || size > fileSize - offset) return false;
+  uint32_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread64(fd, out + done, size - done, off64_t(offset + done));
+    if (n <= 0) return false;
+    done += uint32_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<FileSource> FileSource::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -107,14 +124,7 @@ FileSource::~FileSource() {
 }
 
 bool FileSource::Read(uint64_t offset, uint32_t size, uint8_t* out) const {
-  if (offset > size_ || size > size_ - offset) return false;
-  uint32_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread64(fd_, out + done, size - done, off64_t(offset + done));
-    if (n <= 0) return false;
-    done += uint32_t(n);
-  }
-  return true;
+  return ReadFileRange(fd_, size_, offset, size, out);
 }
 
 std::shared_ptr<AppendFileSource> AppendFileSource::Open(const std::string& path) {
@@ -146,14 +156,7 @@ AppendFileSource::~AppendFileSource() {
 }
 
 bool AppendFileSource::Read(uint64_t offset, uint32_t size, uint8_t* out) const {
-  if (offset > size_ || size > size_ - offset) return false;
-  uint32_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread64(fd_, out + done, size - done, off64_t(offset + done));
-    if (n <= 0) return false;
-    done += uint32_t(n);
-  }
-  return true;
+  return ReadFileRange(fd_, size_, offset, size, out);
 }
 
 bool AppendFileSource::Append(const uint8_t* data, size_t size, uint64_t* offset) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/effect_test.h"
+#include "effect_test.h"
 #include "zelkwin32/control.h"
 
 namespace zelktest {

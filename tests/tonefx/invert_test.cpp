@@ -1,6 +1,6 @@
 // InvertPicture: packed bitmaps only, every bit at 1 bit, a 1-bit mask at
 // 24 and 32 bits.
-#include "../framework/effect_test.h"
+#include "effect_test.h"
 
 namespace zelktest {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/effect_test.h"
+#include "effect_test.h"
 
 namespace zelktest {
 namespace {

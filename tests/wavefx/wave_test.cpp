@@ -66,6 +66,9 @@ TEST_F(WaveEffects, RegistersWaveThenPixelateFrom55OnlyAndNeverTheInterface) {
     EXPECT_EQ(host().CalledRoutines(),
               (std::vector<std::string>{"RegisterPluginVersion", "ZELKGetZKVersion"}))
         << version;
+    EXPECT_EQ(Lookups(host()),
+              (std::vector<std::string>{"RegisterPluginVersion", "ZELKGetZKVersion"}))
+        << version << ": nothing bound eagerly";
     EXPECT_TRUE(host().GlobalMethods().empty());
   }
   Load({.version = std::nullopt});

@@ -18,7 +18,7 @@ namespace {
 using zelk::MaskBits;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kRotationalTurnDivisor = 0.314159265359;  // radians per distance step: d / this
+constexpr double kRotationalTurnDivisor = 0.314159265359;  // a step of d turns by d / this radians
 constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;  // blur types; negatives are linear
 constexpr ptrdiff_t kMaskPixelOffset = 40 + 8;  // 1-bit pixels follow the header and 2 colours
 

@@ -19,8 +19,8 @@ HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progres
   if (dstHeight <= in.height) {
     const int32_t bpp = in.bytesPerPixel;
     for (int32_t x = 0; x < in.width; ++x) {
-      AverageLine(frame.sourceBits() + x * bpp, in.stride, in.height,
-                  frame.resultBits() + x * bpp, out.stride, dstHeight);
+      AverageLine(frame.sourceBits() + x * bpp, static_cast<ptrdiff_t>(in.stride), in.height,
+                  frame.resultBits() + x * bpp, static_cast<ptrdiff_t>(out.stride), dstHeight);
       progress.AfterRow(x, in.width);
     }
   } else {

@@ -1,0 +1,102 @@
+// SurfaceWave: a ripple around the centre. Each pixel is mixed half and half
+// with the pixel displaced from it by a sine of its distance from the centre,
+// in a direction given by the angle of its offset; blue, green and red only.
+// Displaced points outside the picture, and pixels whose mask bit is clear,
+// copy the source. Sines and cosines come from tables of whole degrees built
+// at each call.
+//
+// `waves` is the number of ripple periods from the centre to a corner and
+// the inverse scale of their amplitude. It must be above 0 and finite; a
+// value so small or so large that the amplitude or the phase step is no
+// finite number also gives nil.
+#include <cmath>
+
+#include "distortfx.h"
+
+namespace distortfx {
+namespace {
+
+constexpr int kDegrees = 360;
+
+struct DegreeTables {
+  double sine[kDegrees];
+  double cosine[kDegrees];
+  DegreeTables() {
+    for (int degree = 0; degree < kDegrees; ++degree) {
+      sine[degree] = std::sin(degree * kPi / 180);
+      cosine[degree] = std::cos(degree * kPi / 180);
+    }
+  }
+};
+
+// trunc(phase) mod 360 for a phase of 0 or more (degrees).
+int32_t PhaseIndex(double phase) {
+  if (phase < 2147483648.0) return static_cast<int32_t>(phase) % kDegrees;
+  // Beyond the int range: the same remainder, taken in doubles.
+  const double reduced = std::fmod(std::trunc(phase), double(kDegrees));
+  return std::isfinite(reduced) ? static_cast<int32_t>(reduced) : 0;
+}
+
+struct Ripple {
+  double cx, cy;  // centre, pixels
+  double kr;      // degrees of ripple phase per pixel of distance
+  double amp;     // amplitude, pixels
+};
+
+void WavePixels(const PackedPicture& in, const PackedPicture& out, const zelk::MaskBits& mask,
+                const Ripple& ripple, const Progress& progress) {
+  const DegreeTables tables;
+  const int32_t w = in.layout.width;
+  const int32_t h = in.layout.height;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* own = in.Row(y);
+    uint8_t* written = out.Row(y);
+    for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
+      const uint8_t* mixed = nullptr;
+      if (!mask || mask.IsSet(x, y)) {
+        const double dx = x - ripple.cx;
+        const double dy = y - ripple.cy;
+        double theta = std::atan2(dx, dy) * 180 / kPi;  // from the row axis, degrees
+        if (theta < 0) theta += 360;
+        const int32_t t = static_cast<int32_t>(theta) % kDegrees;
+        const double rho = std::sqrt(dx * dx + dy * dy);
+        const double disp = ripple.amp * tables.sine[PhaseIndex(rho * ripple.kr)];
+        int32_t sx = 0, sy = 0;
+        if (TruncatedIndex(x + disp * tables.cosine[t], w, sx) &&
+            TruncatedIndex(y + disp * tables.sine[t], h, sy))
+          mixed = PixelAt(in.Row(sy), sx);
+      }
+      for (int c = 0; c < 3; ++c)
+        written[c] = mixed != nullptr ? uint8_t((own[c] + mixed[c]) >> 1) : own[c];
+    }
+    progress.AfterRow(y, h);
+  }
+}
+
+}  // namespace
+
+HostObject SurfaceWave(HostObject src, double waves, HostObject mask, HostObject progressObject) {
+  if (src == nullptr || !(waves > 0) || !std::isfinite(waves)) return nullptr;
+
+  DistortionFrame frame;
+  if (!frame.LockSource(src)) return nullptr;
+  const Progress progress = zelk::FetchProgressRoutine(progressObject);
+  if (!frame.SourceIs32Bits()) return nullptr;
+  const PixelLayout& in = frame.source().layout;
+  Ripple ripple{in.width * 0.5, in.height * 0.5, 0, 0};
+  const double halfDiagonal = std::sqrt(ripple.cx * ripple.cx + ripple.cy * ripple.cy);
+  ripple.kr = 360 * waves / halfDiagonal;
+  ripple.amp = halfDiagonal / waves;
+  if (!std::isfinite(ripple.kr) || !std::isfinite(ripple.amp)) return nullptr;
+  if (!frame.MakeResult()) return nullptr;
+
+  // A mask that cannot be used leaves the result as newPicture made it.
+  zelk::MaskBits bits;
+  if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
+    WavePixels(frame.source(), frame.result(), bits, ripple, progress);
+    zelk::ReleaseMaskBits(bits);
+  }
+  return frame.Finish(in.height, progress);
+}
+
+}  // namespace distortfx

@@ -1,0 +1,51 @@
+// The area-averaging filter: a line of n pixels shrunk to m by weighing each
+// source pixel by how much of it a result pixel covers.
+#include <cmath>
+
+#include "scalefx.h"
+
+namespace scalefx {
+namespace {
+
+constexpr int kChannels = 3;  // blue, green, red
+
+// trunc(v) of a value known to lie in 0 .. 255 (plus rounding), as a byte.
+uint8_t LowByte(double v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
+
+}  // namespace
+
+// Running sums and the position inside the current result pixel are doubles;
+// every conversion to an integer truncates toward zero. A result pixel's sums
+// end with the covered part of the source pixel that completes it, and the
+// next one starts with the rest of that pixel.
+void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t* result,
+                 ptrdiff_t resultStep, int32_t m) {
+  const double ratio = static_cast<double>(n) / static_cast<double>(m);
+  double pos = 0.0;
+  double sums[kChannels] = {0.0, 0.0, 0.0};
+  int32_t written = 0;
+  for (int32_t i = 0; i < n; ++i, source += sourceStep) {
+    pos += 1.0;
+    if (pos < ratio) {
+      for (int c = 0; c < kChannels; ++c) sums[c] += source[c];
+      continue;
+    }
+    pos -= ratio;
+    const double covered = 1.0 - pos;
+    for (int c = 0; c < kChannels; ++c) sums[c] += std::trunc(source[c] * covered);
+    // Never more than m pixels: rounding never asks for one more, but the
+    // limit keeps the write inside the line whatever the arithmetic does.
+    if (written < m) {
+      for (int c = 0; c < kChannels; ++c) result[c] = LowByte(sums[c] / ratio);
+      result += resultStep;
+      ++written;
+    }
+    for (int c = 0; c < kChannels; ++c) sums[c] = std::trunc(source[c] * pos);
+  }
+  // A ratio rounded up leaves the last result pixel short of a whole ratio.
+  if (written < m && pos > 0.0) {
+    for (int c = 0; c < kChannels; ++c) result[c] = LowByte(sums[c] / pos);
+  }
+}
+
+}  // namespace scalefx

@@ -1,0 +1,223 @@
+// MotionBlur: each pixel becomes the average of samples taken along a path
+// that starts next to it: a straight line (linear), an arc around the centre
+// (rotational) or a line toward the centre (zoom). Sampling stops at the
+// first sample outside the picture; a pixel with no sample, or whose mask bit
+// is clear, keeps the source colour.
+//
+// Arguments refused with nil before anything is locked: a nil source, a blur
+// type above 2, and an angle that is not a finite number (it could not be
+// brought into one turn and would give no sample position).
+#include <cmath>
+#include <cstdlib>
+
+#include "scalefx.h"
+
+namespace scalefx {
+namespace {
+
+using zelk::MaskBits;
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kRotationalTurnDivisor = 0.314159265359;  // a step of d turns by d / this radians
+constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;  // blur types; negatives are linear
+constexpr ptrdiff_t kMaskPixelOffset = 40 + 8;  // 1-bit pixels follow the header and 2 colours
+
+// The angle (degrees) that makes the linear blur run the same way on screen
+// for both storage orders. Bottom-up pictures use -(angle + 180) brought to 0
+// or above; then anything above 360 is brought into (0, 360]. The remainders
+// equal what adding or subtracting whole turns one at a time gives (those
+// steps are exact), and also end for angles too large for that.
+double ScreenAngle(double angle, bool bottomUp) {
+  if (bottomUp) {
+    angle = -(angle + 180.0);
+    if (angle < 0.0) {
+      angle = std::fmod(angle, 360.0);  // (-360, 0]
+      angle = angle < 0.0 ? angle + 360.0 : 0.0;
+    }
+  }
+  if (angle > 360.0) {
+    angle = std::fmod(angle, 360.0);  // [0, 360)
+    if (angle == 0.0) angle = 360.0;
+  }
+  return angle;
+}
+
+// The 1-bit mask of a blur. A set bit blurs the pixel, a clear bit copies it.
+// Bit x of memory row y is read for a top-down source; a bottom-up source
+// reads row maskHeight - 1 - y, in the mask's own memory order.
+class BlurMask {
+ public:
+  BlurMask() = default;
+  ~BlurMask() { Release(); }
+  BlurMask(const BlurMask&) = delete;
+  BlurMask& operator=(const BlurMask&) = delete;
+
+  // False, with nothing held, for a mask that is smaller than the source,
+  // cannot be locked or is not 1 bit deep.
+  bool Lock(HostObject mask, const PixelLayout& source) {
+    bits_ = zelk::LockMaskBits(mask, source.width, source.height);
+    if (!bits_) return false;
+    // LockMaskBits gives the pixels only; the height is in the header before them.
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bits_.bits - kMaskPixelOffset);
+    const int64_t rows = std::llabs(static_cast<int64_t>(header->biHeight));
+    if (rows < source.height || uint64_t(rows) * bits_.stride > header->biSizeImage) {
+      zelk::ReleaseMaskBits(bits_);
+      return false;
+    }
+    lastRow_ = static_cast<int32_t>(rows - 1);
+    fromOtherEnd_ = source.bottomUp;
+    return true;
+  }
+
+  void Release() { zelk::ReleaseMaskBits(bits_); }
+
+  bool Blurs(int32_t x, int32_t y) const {
+    if (!bits_) return true;
+    return bits_.IsSet(x, fromOtherEnd_ ? lastRow_ - y : y);
+  }
+
+ private:
+  MaskBits bits_;
+  int32_t lastRow_ = 0;
+  bool fromOtherEnd_ = false;
+};
+
+// Where sample k (1, 2, ...) of the pixel last started lies on each path;
+// false once it leaves the picture.
+class LinearPath {
+ public:
+  LinearPath(double radians, int32_t distance, int32_t width, int32_t height)
+      : stepX_(distance * std::sin(radians)), stepY_(distance * std::cos(radians)),
+        width_(width), height_(height) {}
+  void Start(int32_t x, int32_t y) { x_ = x, y_ = y; }
+  bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
+    return TruncatedIndex(x_ + k * stepX_, width_, sx) &&
+           TruncatedIndex(y_ + k * stepY_, height_, sy);
+  }
+
+ private:
+  double stepX_, stepY_;  // pixels per sample, to the right and down in memory order
+  int32_t width_, height_;
+  int32_t x_ = 0, y_ = 0;
+};
+
+// Rotational and zoom blurs turn around the integer centre (W div 2, H div 2).
+class CentredPath {
+ protected:
+  CentredPath(int32_t width, int32_t height)
+      : cx_(width / 2), cy_(height / 2), width_(width), height_(height) {}
+  int32_t cx_, cy_;
+  int32_t width_, height_;
+  int32_t dx_ = 0, dy_ = 0;
+};
+
+// On the circle through the pixel, sample k turned by
+// (k - repetitions div 2) * distance / 0.314159265359 radians.
+class RotationalPath : public CentredPath {
+ public:
+  RotationalPath(int32_t repetitions, int32_t distance, int32_t width, int32_t height)
+      : CentredPath(width, height), middle_(repetitions / 2), distance_(distance) {}
+  void Start(int32_t x, int32_t y) {
+    dx_ = x - cx_, dy_ = y - cy_;
+    // The squares are summed as integers (64 bits, so no picture overflows them).
+    rho_ = std::sqrt(static_cast<double>(int64_t{dx_} * dx_ + int64_t{dy_} * dy_));
+    theta_ = std::atan2(static_cast<double>(dy_), static_cast<double>(dx_));
+  }
+  bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
+    const double turn = static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
+    const double theta = theta_ + turn;
+    return TruncatedIndex(cx_ + rho_ * std::cos(theta), width_, sx) &&
+           TruncatedIndex(cy_ + rho_ * std::sin(theta), height_, sy);
+  }
+
+ private:
+  int32_t middle_, distance_;
+  double rho_ = 0, theta_ = 0;
+};
+
+// Toward the centre, sample k at the offset scaled by 1 - k * (distance / 100).
+class ZoomPath : public CentredPath {
+ public:
+  ZoomPath(int32_t distance, int32_t width, int32_t height)
+      : CentredPath(width, height), stepPerSample_(distance / 100.0) {}
+  void Start(int32_t x, int32_t y) { dx_ = x - cx_, dy_ = y - cy_; }
+  bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
+    const double scale = 1.0 - k * stepPerSample_;
+    return TruncatedIndex(cx_ + dx_ * scale, width_, sx) &&
+           TruncatedIndex(cy_ + dy_ * scale, height_, sy);
+  }
+
+ private:
+  double stepPerSample_;
+};
+
+template <int Bpp, class Path>
+void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
+                uint8_t* result, const BlurMask& mask, int32_t repetitions, Path path,
+                const Progress& progress) {
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* own = in.Row(source, y);
+    uint8_t* written = out.Row(result, y);
+    for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
+      int64_t sums[3] = {0, 0, 0};  // 64 bits: any number of samples fits
+      int32_t count = 0;
+      if (mask.Blurs(x, y)) {
+        path.Start(x, y);
+        for (int32_t k = 1; k < repetitions; ++k) {
+          int32_t sx = 0, sy = 0;
+          if (!path.Sample(k, sx, sy)) break;  // this and all later samples are outside
+          const uint8_t* sample = in.Row(source, sy) + sx * Bpp;
+          for (int c = 0; c < 3; ++c) sums[c] += sample[c];
+          ++count;
+        }
+      }
+      for (int c = 0; c < 3; ++c)
+        written[c] = count > 0 ? static_cast<uint8_t>(zelk::ClampChannel(
+                                     static_cast<int32_t>(sums[c] / count)))
+                               : own[c];
+    }
+    progress.AfterRow(y, in.height);
+  }
+}
+
+template <int Bpp>
+void Blur(const zelk::EffectFrame& frame, int32_t repetitions, double radians, int32_t distance,
+          int32_t blurType, const BlurMask& mask) {
+  const PixelLayout& in = frame.sourceLayout();
+  const auto run = [&](auto path) {
+    BlurPixels<Bpp>(in, frame.sourceBits(), frame.resultLayout(), frame.resultBits(), mask,
+                    repetitions, path, frame.progress());
+  };
+  if (blurType == kRotational)
+    run(RotationalPath(repetitions, distance, in.width, in.height));
+  else if (blurType == kZoom)
+    run(ZoomPath(distance, in.width, in.height));
+  else
+    run(LinearPath(radians, distance, in.width, in.height));
+}
+
+}  // namespace
+
+HostObject MotionBlur(HostObject src, int32_t repetitions, double angle, int32_t distance,
+                      int32_t blurType, HostObject mask, HostObject progressObject) {
+  if (src == nullptr || blurType > kZoom || !std::isfinite(angle)) return nullptr;
+  // The rotational blur steps by even distances only (3 becomes 2, -3 becomes -4).
+  if (blurType == kRotational && distance % 2 != 0) distance -= 1;
+
+  zelk::EffectFrame frame(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.LockSource(src, {24, 32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
+  const double radians = ScreenAngle(angle, in.bottomUp) * kRadiansPerDegree;
+  if (!frame.MakeResultLikeSource()) return nullptr;
+  BlurMask blurMask;
+  if (mask != nullptr && !blurMask.Lock(mask, in)) return nullptr;
+
+  if (in.bytesPerPixel == 4)
+    Blur<4>(frame, repetitions, radians, distance, blurType, blurMask);
+  else
+    Blur<3>(frame, repetitions, radians, distance, blurType, blurMask);
+  blurMask.Release();
+  return frame.Finish(in.height);
+}
+
+}  // namespace scalefx

@@ -1,0 +1,49 @@
+// scalefx: resizing by area averaging and bilinear interpolation, and motion
+// blur. One operation per file; the registration table is in scalefx.cpp.
+//
+// Every method returns a new picture of depth 24 or 32 (the source's), or nil.
+// Only blue, green and red of a result pixel are written; at 32 bits the
+// fourth byte stays as newPicture made it. A nil source gives nil.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zelk/effect.h"
+
+namespace scalefx {
+
+using zelk::HostObject;
+using zelk::PixelLayout;
+using zelk::Progress;
+
+HostObject MotionBlur(HostObject src, int32_t repetitions, double angle, int32_t distance,
+                      int32_t blurType, HostObject mask, HostObject progress);
+HostObject BilinearScale(HostObject src, int32_t dstWidth, int32_t dstHeight, HostObject progress);
+HostObject StretchHorizontal(HostObject src, int32_t dstWidth, HostObject progress);
+HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progress);
+
+// Whether a locked source can be scaled: 24 or 32 bits (checked by the
+// frame) and at least one pixel to sample in each direction.
+inline bool HasPixels(const PixelLayout& layout) { return layout.width > 0 && layout.height > 0; }
+
+// The area-averaging filter on one line: `n` source pixels `sourceStep` bytes
+// apart into `m` result pixels `resultStep` bytes apart (n >= m >= 1). A row
+// steps by the bytes per pixel, a column by the row stride.
+void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t* result,
+                 ptrdiff_t resultStep, int32_t m);
+
+// The bilinear pass from a whole source into a whole result of the same
+// depth; progress after every 20th result row, against the result height.
+void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits,
+                  const PixelLayout& result, uint8_t* resultBits, const Progress& progress);
+
+// trunc(v) as an index in 0 .. limit - 1; false when trunc(v) lies outside
+// (NaN included), so that no out-of-range value is ever converted to int.
+inline bool TruncatedIndex(double v, int32_t limit, int32_t& index) {
+  if (!(v > -1.0 && v < static_cast<double>(limit))) return false;
+  index = static_cast<int32_t>(v);  // truncates toward zero
+  return true;
+}
+
+}  // namespace scalefx

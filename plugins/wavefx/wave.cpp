@@ -1,0 +1,54 @@
+// Wave: every row shifts sideways by a sine of its row, every column up or
+// down by a cosine of its column, both with a period of 128 pixels and an
+// amplitude of `waves` pixels. Where the shifted position leaves the picture
+// the background colour is written. Rows and columns are taken in memory
+// order; a position that is no finite number counts as outside.
+#include <cmath>
+
+#include "wavefx.h"
+
+namespace wavefx {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPerPeriodPixel = 0.0078125;  // 1 / 128: one period is 128 pixels
+
+void WavePixels(const WaveFrame& frame, double waves, Colour background,
+                const Progress& progress) {
+  const PackedPicture& in = frame.source();
+  const int32_t w = in.layout.width;
+  const int32_t h = in.layout.height;
+  for (int32_t y = 0; y < h; ++y) {
+    const double shiftX = waves * std::sin(y * kTwoPi * kPerPeriodPixel);
+    const uint8_t* own = in.Row(y);
+    uint8_t* written = frame.result().Row(y);
+    for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
+      if (!frame.Applies(x, y)) {
+        CopyColour(own, written);
+        continue;
+      }
+      int32_t sx = 0, sy = 0;
+      if (TruncatedIndex(x + shiftX, w, sx) &&
+          TruncatedIndex(y + waves * std::cos(x * kTwoPi * kPerPeriodPixel), h, sy))
+        CopyColour(PixelAt(in.Row(sy), sx), written);
+      else
+        background.WriteTo(written);
+    }
+    progress.AfterRow(y, h);
+  }
+}
+
+}  // namespace
+
+HostObject Wave(HostObject src, double waves, uint32_t backColor, HostObject mask,
+                HostObject progressObject) {
+  if (src == nullptr) return nullptr;
+  WaveFrame frame;
+  if (!frame.LockSource(src)) return nullptr;
+  const Progress progress = zelk::FetchProgressRoutine(progressObject);
+  if (!frame.SourceIs32Bits() || !frame.MakeResult() || !frame.LockMask(mask)) return nullptr;
+  WavePixels(frame, waves, Colour::Of(backColor), progress);
+  return frame.Finish(frame.source().layout.height, progress);
+}
+
+}  // namespace wavefx

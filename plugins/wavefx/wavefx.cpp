@@ -1,0 +1,33 @@
+// wavefx: the registration table, in registration order. Hosts older than
+// 5.5 get nothing, and the progress interface is never registered.
+#include "wavefx.h"
+#include "zelk/registration.h"
+
+namespace {
+
+using zelk::RoutineOf;
+
+const zelk::MethodDefinition kMethods[] = {
+    {RoutineOf(&wavefx::Wave), nullptr,
+     "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
+     "IProgressHandler) as Picture",
+     0},
+    {RoutineOf(&wavefx::Pixelate), nullptr,
+     "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as "
+     "Color,mask as Picture,progress as IProgressHandler) as Picture",
+     0},
+};
+
+const zelk::ImagingDeliverable kWavefx = {
+    .lowestHostVersion = 5.5,
+    .registersProgressInterface = false,
+    .readsGeometry = false,
+    .settingsClass = nullptr,
+    .methods = kMethods,
+};
+
+}  // namespace
+
+ZELK_PLUGIN_ENTRY ZELKPluginMain(zelk::HostResolver resolver) {
+  zelk::EnterImagingDeliverable(resolver, kWavefx);
+}

@@ -1,0 +1,72 @@
+// Helpers of the scaling, distortion and wave effect tests: 1-bit masks,
+// colours read back without the fourth byte, what a plugin registered, and
+// a newPicture whose pictures no effect can lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture_test.h"
+
+namespace zelktest {
+
+// Blue, green and red of a pixel, without the fourth byte.
+inline uint32_t ColourAt(const PictureView& view, int32_t x, int32_t memoryRow) {
+  return view.Pixel(x, memoryRow) & 0xFFFFFFu;
+}
+
+// Blue, green and red of every pixel, row by row in memory order.
+inline std::vector<uint32_t> Colours(const PictureView& view) {
+  std::vector<uint32_t> colours;
+  for (int32_t y = 0; y < view.height(); ++y)
+    for (int32_t x = 0; x < view.width(); ++x) colours.push_back(ColourAt(view, x, y));
+  return colours;
+}
+
+// The fourth bytes of every pixel of a 32-bit picture.
+inline std::vector<uint8_t> FourthBytes(const PictureView& view) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < view.height(); ++y)
+    for (int32_t x = 0; x < view.width(); ++x) bytes.push_back(uint8_t(view.Pixel(x, y) >> 24));
+  return bytes;
+}
+
+// A grey of level v in all three channels.
+inline uint32_t Grey(uint8_t v, uint8_t fourth = 0) { return Bgr(v, v, v, fourth); }
+
+// A packed 1-bit picture whose bit (x, memory row y) is set(x, y).
+inline ObjectRef MaskPicture(Host& host, int32_t width, int32_t height,
+                             const std::function<bool(int32_t, int32_t)>& set) {
+  return FilledPicture(host, {width, height, 1},
+                       [&](int32_t x, int32_t y) { return set(x, y) ? 1u : 0u; });
+}
+
+// The registration calls a plugin made, in order ("PluginRegisterMethod Wave(...)").
+inline std::vector<std::string> Registrations(const Host& host) {
+  std::vector<std::string> out;
+  for (const auto& e : host.Events())
+    if (e.kind == zelk::bench::HostEvent::Kind::kCall && e.routine.rfind("PluginRegister", 0) == 0)
+      out.push_back(e.routine + " " + e.detail);
+  return out;
+}
+
+inline bool WasCalled(const Host& host, const std::string& routine) {
+  for (const auto& name : host.CalledRoutines())
+    if (name == routine) return true;
+  return false;
+}
+
+// newPicture answering with pictures whose pixels cannot be reached, so that
+// locking an effect's result fails. Offer it before the effect first runs.
+inline void* UnreachableNewPicture(int32_t width, int32_t height, int32_t depth) {
+  return MakePicture(Host::Current(),
+                     {width, height, depth, false, zelk::bench::PixelStorage::kUnreachable})
+      .Release();
+}
+inline void OfferUnlockableResults(Host& host) {
+  host.OfferRoutine("newPicture", reinterpret_cast<void*>(&UnreachableNewPicture));
+}
+
+}  // namespace zelktest

@@ -70,12 +70,6 @@ class DistortionFrame {
 inline const uint8_t* PixelAt(const uint8_t* row, int32_t x) { return row + x * kBytesPerPixel; }
 inline uint8_t* PixelAt(uint8_t* row, int32_t x) { return row + x * kBytesPerPixel; }
 
-// trunc(v) as an index in 0 .. limit - 1; false when trunc(v) lies outside
-// (NaN included), so that no out-of-range value is ever converted to int.
-inline bool TruncatedIndex(double v, int32_t limit, int32_t& index) {
-  if (!(v > -1.0 && v < static_cast<double>(limit))) return false;
-  index = static_cast<int32_t>(v);  // truncates toward zero
-  return true;
-}
+using zelk::TruncatedIndex;
 
 }  // namespace distortfx

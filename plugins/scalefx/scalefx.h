@@ -38,12 +38,6 @@ void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t
 void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits,
                   const PixelLayout& result, uint8_t* resultBits, const Progress& progress);
 
-// trunc(v) as an index in 0 .. limit - 1; false when trunc(v) lies outside
-// (NaN included), so that no out-of-range value is ever converted to int.
-inline bool TruncatedIndex(double v, int32_t limit, int32_t& index) {
-  if (!(v > -1.0 && v < static_cast<double>(limit))) return false;
-  index = static_cast<int32_t>(v);  // truncates toward zero
-  return true;
-}
+using zelk::TruncatedIndex;
 
 }  // namespace scalefx

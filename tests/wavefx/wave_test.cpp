@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../scalefx/effect_pictures.h"
+#include "effect_pictures.h"
 
 namespace zelktest {
 namespace {

@@ -108,6 +108,14 @@ inline uint8_t MixByMask(int32_t e, int32_t s, int32_t m) {
   return static_cast<uint8_t>((e * (255 - m) + s * m) >> 8);
 }
 
+// trunc(v) as an index in 0 .. limit - 1; false when trunc(v) lies outside
+// (NaN included), so that no out-of-range value is ever converted to int.
+inline bool TruncatedIndex(double v, int32_t limit, int32_t& index) {
+  if (!(v > -1.0 && v < static_cast<double>(limit))) return false;
+  index = static_cast<int32_t>(v);  // truncates toward zero
+  return true;
+}
+
 // clamp(v) to 0..255.
 inline int32_t ClampChannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 

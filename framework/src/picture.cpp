@@ -85,6 +85,12 @@ MaskBits LockMaskBits(HostObject mask, int32_t width, int32_t height) {
   }
   MaskBits bits;
   bits.stride = RowStride(*header, description.height);
+  if (uint64_t{bits.stride} * 8 < uint64_t(width < 0 ? 0 : width)) {
+    GlobalUnlock(memory);
+    host::unlockPictureDescription(mask);
+    return {};
+  }
+  bits.height = description.height;
   bits.memory = memory;
   bits.bits = reinterpret_cast<const uint8_t*>(header) + kHeaderBytes + kTwoColourTableBytes;
   host::unlockPictureDescription(mask);  // the memory stays locked

@@ -48,6 +48,7 @@ void UnlockPackedPicture(HostObject picture, const PictureDescription& descripti
 struct MaskBits {
   const uint8_t* bits = nullptr;
   uint32_t stride = 0;
+  int32_t height = 0;  // rows of the mask, from its description
   HGLOBAL memory = nullptr;
   explicit operator bool() const { return bits != nullptr; }
   // Bit x of memory row y (most significant bit first).
@@ -56,7 +57,8 @@ struct MaskBits {
   }
 };
 // A 1-bit packed mask at least `width` × `height` pixels, or an empty result
-// with nothing left locked.
+// with nothing left locked. A mask whose row stride cannot hold `width` bits
+// is refused too: its rows would be read past their end.
 MaskBits LockMaskBits(HostObject mask, int32_t width, int32_t height);
 void ReleaseMaskBits(MaskBits& mask);
 

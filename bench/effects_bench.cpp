@@ -131,6 +131,10 @@ void RunEffect(benchmark::State& state, const EffectCall& call, int32_t depth) {
   Host& host = SharedHost();
   const Value source(Gradient(host, depth));
   const std::vector<Value> arguments = call.arguments(source);
+  if (host.Call(call.name, arguments).IsNil()) {
+    state.SkipWithError("refuses this input");
+    return;
+  }
   for (auto _ : state) {
     Value result = host.Call(call.name, arguments);
     benchmark::DoNotOptimize(result);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "demo.h"
 #include "inspect.h"
 #include "zelk/bench/host.h"
 
@@ -29,15 +30,6 @@ struct Options {
   zelk::bench::HostOptions host;
   std::vector<std::string> arguments;
 };
-
-std::vector<std::string> PluginsIn(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    if (entry.path().extension() == ".so") found.push_back(entry.path().string());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 int Inspect(const Options& options, const std::vector<std::string>& plugins) {
   int status = 0;
@@ -96,12 +88,11 @@ int main(int argc, char** argv) {
     return Inspect(options, rest);
   }
   if (command == "demo") {
-    auto plugins = PluginsIn(options.pluginDir);
-    if (plugins.empty()) {
-      std::cerr << "zelk demo: no plugins in " << options.pluginDir << "\n";
-      return 1;
-    }
-    return Inspect(options, plugins);
+    zelk::cli::DemoOptions demo;
+    demo.pluginDir = options.pluginDir;
+    demo.host = options.host;
+    if (rest.size() == 2 && rest[0] == "--out") demo.outDir = rest[1];
+    return zelk::cli::RunDemo(demo, std::cout, std::cerr);
   }
   std::cerr << "zelk: unknown command '" << command << "'\n" << kUsage;
   return 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <span>
 #include <string>
 
 #include "json.h"
@@ -83,13 +84,6 @@ void CheckMethods(const std::string& owner, const std::vector<const MethodInfo*>
     if (!seen.emplace(Signature(d), m).second)
       problems.push_back(owner + ": " + m->text + " has the same parameters as " +
                          seen[Signature(d)]->text + ": no call can choose between them");
-    bool defaulted = false;
-    for (const auto& p : d.parameters) {
-      if (p.defaultValue) defaulted = true;
-      else if (defaulted)
-        problems.push_back(owner + ": " + m->text + ": parameter " + p.name +
-                           " has no default but follows one that has");
-    }
     if (m->secondRoutine != nullptr && (!d.result || !d.parameters.empty()))
       problems.push_back(owner + ": " + m->text +
                          " has a setter routine but is no getter (a getter has a result and no "
@@ -131,6 +125,22 @@ void CheckClass(const ClassInfo& cls, const std::string& pluginName,
       problems.push_back(owner + ": constant " + c.name + " is registered twice");
 }
 
+// A class's members from its own record: extensions append theirs after them.
+template <class T>
+std::span<const T> Leading(const std::vector<T>& all, const ClassInfo& cls, uint32_t ClassDefinition::*count) {
+  const size_t n = cls.record != nullptr ? std::min<size_t>(cls.record->*count, all.size()) : all.size();
+  return std::span<const T>(all.data(), n);
+}
+std::span<const PropertyInfo> OwnProperties(const ClassInfo& cls) {
+  return Leading(cls.properties, cls, &ClassDefinition::propertyCount);
+}
+std::span<const MethodInfo> OwnMethods(const ClassInfo& cls) {
+  return Leading(cls.methods, cls, &ClassDefinition::methodCount);
+}
+std::span<const bench::ConstantInfo> OwnConstants(const ClassInfo& cls) {
+  return Leading(cls.constants, cls, &ClassDefinition::constantCount);
+}
+
 void ListProperty(const PropertyInfo& p, std::ostream& out) {
   out << "    property " << p.name << " As " << p.type << " (" << AccessText(p) << ")\n";
 }
@@ -145,10 +155,9 @@ void ListClass(const ClassInfo& cls, std::ostream& out) {
   out << " (" << cls.dataSize << " bytes of instance data at offset " << cls.dataOffset;
   if (cls.flags != 0) out << ", flags " << cls.flags;
   out << ")\n";
-  for (const auto& p : cls.properties) ListProperty(p, out);
-  for (const auto& m : cls.methods)
-    if (m.plugin == cls.plugin) ListMethod(m, out);
-  for (const auto& c : cls.constants) out << "    constant " << c.name << " = " << c.value << "\n";
+  for (const auto& p : OwnProperties(cls)) ListProperty(p, out);
+  for (const auto& m : OwnMethods(cls)) ListMethod(m, out);
+  for (const auto& c : OwnConstants(cls)) out << "    constant " << c.name << " = " << c.value << "\n";
 }
 
 // "class extension Movie" entries name the class; the n-th such entry of a
@@ -289,16 +298,15 @@ void WriteRegistrationsJson(const bench::Host& host, const bench::LoadedPlugin& 
         json.Key("methodRecordBytes"); json.Integer(cls->methodRecordBytes);
         json.Key("properties");
         json.BeginArray();
-        for (const auto& p : cls->properties) JsonProperty(p, json);
+        for (const auto& p : OwnProperties(*cls)) JsonProperty(p, json);
         json.EndArray();
         json.Key("methods");
         json.BeginArray();
-        for (const auto& m : cls->methods)
-          if (m.plugin == cls->plugin) JsonMethod(m, json);
+        for (const auto& m : OwnMethods(*cls)) JsonMethod(m, json);
         json.EndArray();
         json.Key("constants");
         json.BeginArray();
-        for (const auto& c : cls->constants) {
+        for (const auto& c : OwnConstants(*cls)) {
           json.BeginObject();
           json.Key("name"); json.String(c.name);
           json.Key("value"); json.String(c.value);

@@ -230,9 +230,13 @@ void Interpreter::DefineClass(const ClassDecl& decl) {
   bench::NativeClass native;
   // Only host data is deleted here: the script object's fields release
   // what they hold. The interpreter is not touched (it may be gone).
+  // The data is detached before it is deleted: a field holding the object
+  // itself drops the last reference while this runs.
   native.destroy = [](void* object) {
-    if (bench::Host* host = bench::Host::CurrentOrNull())
-      delete static_cast<ScriptObject*>(host->NativeData(object));
+    bench::Host* host = bench::Host::CurrentOrNull();
+    if (host == nullptr) return;
+    std::unique_ptr<ScriptObject> data(static_cast<ScriptObject*>(host->NativeData(object)));
+    host->SetNativeData(object, nullptr);
   };
   for (const auto& [interfaceName, where] : decl.interfaces) {
     std::vector<bench::Declaration> declarations;

@@ -160,7 +160,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (a == "-e") {
       if (!o.command.empty()) throw UsageError("-e cannot follow the command " + o.command);
       o.command = "-e";
-      if (o.help) return o;
+      // No script starts with a dash, so "-e --help" asks for help.
+      if (o.help || (i + 1 < args.size() && (args[i + 1] == "--help" || args[i + 1] == "-h"))) {
+        o.help = true;
+        return o;
+      }
       o.script = value(i, a);
       scriptGiven = true;
     } else if (a.size() > 1 && a[0] == '-') {

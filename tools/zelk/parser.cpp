@@ -102,16 +102,42 @@ class Parser {
     return {name, where};
   }
 
-  // Guards the stack against pathological nesting.
+  // Guards the stack against pathological nesting (parentheses, blocks).
   struct Nesting {
     explicit Nesting(Parser& p) : parser(p) {
       if (++parser.depth_ > kMaxNesting)
         SyntaxError(parser.Current().where, "nesting is deeper than " +
                                                 std::to_string(kMaxNesting) + " levels");
+      parser.Deepen();
     }
-    ~Nesting() { --parser.depth_; }
+    ~Nesting() {
+      --parser.depth_;
+      --parser.treeDepth_;
+    }
     Parser& parser;
   };
+
+  // Operator and member chains (a + b + c, a.b.c) nest the tree without
+  // nesting the source; they count towards the tree's depth, which bounds
+  // the recursion of evaluating and of freeing the tree.
+  class Chain {
+   public:
+    explicit Chain(Parser& p) : parser_(p) {}
+    ~Chain() { parser_.treeDepth_ -= links_; }
+    void Link() {
+      ++links_;
+      parser_.Deepen();
+    }
+
+   private:
+    Parser& parser_;
+    int links_ = 0;
+  };
+  void Deepen() {
+    if (++treeDepth_ > kMaxTreeDepth)
+      SyntaxError(Current().where, "expression is nested deeper than " +
+                                       std::to_string(kMaxTreeDepth) + " levels");
+  }
 
   // ---- Declarations ----
 
@@ -347,8 +373,10 @@ class Parser {
   }
 
   ExprPtr Or() {
+    Chain chain(*this);
     ExprPtr left = And();
     while (IsWord("Or")) {
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, BinaryOp::kOr, std::move(left), And());
     }
@@ -356,8 +384,10 @@ class Parser {
   }
 
   ExprPtr And() {
+    Chain chain(*this);
     ExprPtr left = Not();
     while (IsWord("And")) {
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, BinaryOp::kAnd, std::move(left), Not());
     }
@@ -374,6 +404,7 @@ class Parser {
   }
 
   ExprPtr Comparison() {
+    Chain chain(*this);
     ExprPtr left = Additive();
     for (;;) {
       BinaryOp op;
@@ -385,26 +416,31 @@ class Parser {
       else if (IsSymbol(">=")) op = BinaryOp::kGreaterEqual;
       else if (IsWord("Is")) op = BinaryOp::kIs;
       else return left;
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Additive());
     }
   }
 
   ExprPtr Additive() {
+    Chain chain(*this);
     ExprPtr left = Modulo();
     for (;;) {
       BinaryOp op;
       if (IsSymbol("+")) op = BinaryOp::kAdd;
       else if (IsSymbol("-")) op = BinaryOp::kSubtract;
       else return left;
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Modulo());
     }
   }
 
   ExprPtr Modulo() {
+    Chain chain(*this);
     ExprPtr left = IntegerDivision();
     while (IsWord("Mod")) {
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, BinaryOp::kMod, std::move(left), IntegerDivision());
     }
@@ -412,8 +448,10 @@ class Parser {
   }
 
   ExprPtr IntegerDivision() {
+    Chain chain(*this);
     ExprPtr left = Multiplicative();
     while (IsSymbol("\\")) {
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, BinaryOp::kIntDivide, std::move(left),
                                           Multiplicative());
@@ -422,12 +460,14 @@ class Parser {
   }
 
   ExprPtr Multiplicative() {
+    Chain chain(*this);
     ExprPtr left = Unary();
     for (;;) {
       BinaryOp op;
       if (IsSymbol("*")) op = BinaryOp::kMultiply;
       else if (IsSymbol("/")) op = BinaryOp::kDivide;
       else return left;
+      chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Unary());
     }
@@ -449,7 +489,9 @@ class Parser {
   ExprPtr Postfix() { return Postfixes(Primary()); }
 
   ExprPtr Postfixes(ExprPtr expr) {
+    Chain chain(*this);
     for (;;) {
+      if (IsSymbol(".") || IsSymbol("(")) chain.Link();
       if (IsSymbol(".")) {
         Take();
         if (!At(TokenKind::kIdentifier)) Expected("a member name");
@@ -534,6 +576,7 @@ class Parser {
   std::vector<Token> tokens_;
   size_t position_ = 0;
   int depth_ = 0;
+  int treeDepth_ = 0;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace zelk::script {
 Program Parse(std::string_view source);
 
 inline constexpr int kMaxNesting = 100;
+// Operator and member chains deepen the tree too; its depth is bounded by this.
+inline constexpr int kMaxTreeDepth = 1000;
 
 // Whether `word` is reserved by the language (and so cannot name a variable).
 bool IsKeyword(std::string_view word);

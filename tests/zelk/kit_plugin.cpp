@@ -45,20 +45,43 @@ int32_t VisitAll(Object visitor, int32_t count) {
   if (visitor == nullptr || getRoutine == nullptr) return -1;
   auto routine = reinterpret_cast<Visit>(getRoutine(visitor, "IKitVisitor", "Visit"));
   if (routine == nullptr) return -2;
-  int32_t sum = 0;
-  for (int32_t i = 1; i <= count; ++i) sum += routine(visitor, i);
-  return sum;
+  uint32_t sum = 0;  // wraps, as Integer arithmetic does
+  for (int32_t i = 1; i <= count; ++i) sum += static_cast<uint32_t>(routine(visitor, i));
+  return static_cast<int32_t>(sum);
 }
 
-int32_t ScaleInteger(int32_t x) { return x * 10; }
+// Calls each method of a mixer once and encodes what came back: 1 for
+// Mix's True, 10 when Halve(3) gave 1.5, 100 when Pick gave an object (whose
+// reference, handed over with the result, is dropped again).
+int32_t MixAll(Object mixer, double scale, bool flag, Object item) {
+  auto getRoutine = Bind<void* (*)(Object, const char*, const char*)>("GetInterfaceRoutine");
+  auto unlock = Bind<void (*)(Object)>("ZELKUnlockObject");
+  if (mixer == nullptr || getRoutine == nullptr || unlock == nullptr) return -1;
+  auto mix = reinterpret_cast<bool (*)(Object, double, bool, Object)>(getRoutine(mixer, "IKitMixer", "Mix"));
+  auto halve = reinterpret_cast<float (*)(Object, float)>(getRoutine(mixer, "IKitMixer", "Halve"));
+  auto pick = reinterpret_cast<Object (*)(Object)>(getRoutine(mixer, "IKitMixer", "Pick"));
+  if (mix == nullptr || halve == nullptr || pick == nullptr) return -2;
+  int32_t result = mix(mixer, scale, flag, item) ? 1 : 0;
+  if (halve(mixer, 3.0f) == 1.5f) result += 10;
+  if (Object picked = pick(mixer)) {
+    result += 100;
+    unlock(picked);
+  }
+  return result;
+}
+
+int32_t ScaleInteger(int32_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) * 10u); }
 double ScaleDouble(double x) { return x * 0.5; }
-int32_t AddDefault(int32_t a, int32_t b) { return a + b; }
+int32_t AddDefault(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 bool IsNilObject(Object o) { return o == nullptr; }
 
 zelk::MethodDefinition gGlobals[] = {
     {RoutineOf(&Split), nullptr, "KitSplit(value as Integer, ByRef high as Integer, ByRef low as Integer)", 0},
     {RoutineOf(&CountDown), nullptr, "KitCountDown(steps as Integer, progress as IProgressHandler) as Integer", 0},
     {RoutineOf(&VisitAll), nullptr, "KitVisitAll(visitor as IKitVisitor, count as Integer) as Integer", 0},
+    {RoutineOf(&MixAll), nullptr, "KitMix(mixer as IKitMixer, scale as Double, flag as Boolean, item as Object) as Integer", 0},
     {RoutineOf(&ScaleInteger), nullptr, "KitScale(x as Integer) as Integer", 0},
     {RoutineOf(&ScaleDouble), nullptr, "KitScale(x as Double) as Double", 0},
     {RoutineOf(&AddDefault), nullptr, "KitAdd(a as Integer, b as Integer = 10) as Integer", 0},
@@ -80,10 +103,11 @@ CounterData& CounterOf(Object self) {
 }
 
 void CounterStart(Object self, int32_t count) { CounterOf(self).count = count; }
-void Bump(Object self) { CounterOf(self).count += 1; }
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+void Bump(Object self) { CounterOf(self).count = Wrap(int64_t{CounterOf(self).count} + 1); }
 int32_t LevelGetter(Object self) { return CounterOf(self).level; }
-void LevelSetter(Object self, int32_t value) { CounterOf(self).level = value * 2; }
-int32_t Doubled(Object self) { return CounterOf(self).count * 2; }
+void LevelSetter(Object self, int32_t value) { CounterOf(self).level = Wrap(int64_t{value} * 2); }
+int32_t Doubled(Object self) { return Wrap(int64_t{CounterOf(self).count} * 2); }
 
 const zelk::PropertyDefinition kCounterProperties[] = {
     {nullptr, "Count", "Integer", 0, zelk::kDirectAccess, zelk::kDirectAccess, 0, {}},
@@ -113,7 +137,7 @@ zelk::ClassDefinition gCounterClass = {
 // ---- KitSub inherits KitCounter ----
 
 int32_t Extra(Object self) {
-  return *reinterpret_cast<int32_t*>(static_cast<char*>(self) + gSubClass.instanceDataOffset) + 7;
+  return Wrap(int64_t{*reinterpret_cast<int32_t*>(static_cast<char*>(self) + gSubClass.instanceDataOffset)} + 7);
 }
 const zelk::MethodDefinition kSubMethods[] = {
     {RoutineOf(&Extra), nullptr, "Extra() as Integer", 0},
@@ -147,6 +171,16 @@ const zelk::MethodDefinition kVisitorMethods[] = {
 zelk::InterfaceDefinition gVisitor = {zelk::kInterfaceVersion8, "IKitVisitor", kVisitorMethods,
                                       std::size(kVisitorMethods)};
 
+// ---- The interface IKitMixer: every kind of raw value a routine passes ----
+
+const zelk::MethodDefinition kMixerMethods[] = {
+    {nullptr, nullptr, "Mix(scale as Double, flag as Boolean, item as Object) as Boolean", 0},
+    {nullptr, nullptr, "Halve(s as Single) as Single", 0},
+    {nullptr, nullptr, "Pick() as Object", 0},
+};
+zelk::InterfaceDefinition gMixer = {zelk::kInterfaceVersion8, "IKitMixer", kMixerMethods,
+                                    std::size(kMixerMethods)};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void ZELKPluginMain(Resolver resolver) {
@@ -157,6 +191,7 @@ extern "C" __attribute__((visibility("default"))) void ZELKPluginMain(Resolver r
   auto registerMethod = Bind<void (*)(const zelk::MethodDefinition*)>("PluginRegisterMethod");
   if (!registerInterface || !registerClass || !registerExtension || !registerMethod) return;
   registerInterface(&gVisitor);
+  registerInterface(&gMixer);
   registerClass(&gCounterClass);
   registerClass(&gSubClass);
   registerExtension(&gExtension);

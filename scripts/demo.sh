@@ -4,11 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" -eq 0 ]; then
-  scripts/install-deps.sh
-else
-  sudo scripts/install-deps.sh
-fi
+scripts/install-deps.sh
 
 cmake --preset linux-i686 >/dev/null
 cmake --build --preset linux-i686 -j "$(nproc)" >/dev/null

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps.sh: run as root (it calls dpkg and apt-get)" >&2
-  exit 1
+  # dpkg and apt-get need root; ask for it once.
+  exec sudo "$0" "$@"
 fi
 
 export DEBIAN_FRONTEND=noninteractive
@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake make ninja-build pkg-config git
   g++ g++-multilib libc6-dbg:i386
-  googletest
+  googletest libbenchmark-dev:i386
   libffi-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 zlib1g-dev:i386
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   ffmpeg

@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" -eq 0 ]; then
-  scripts/install-deps.sh
-else
-  sudo scripts/install-deps.sh
-fi
+scripts/install-deps.sh
 
 jobs=$(nproc)
 for preset in linux-i686 linux-i686-asan; do

@@ -62,8 +62,7 @@ void lockPictureDescription(HostObject picture, PictureDescription* description)
   if (auto* routine = gLockDescription.Bind()) routine(picture, description);
 }
 
-bool ZELKLockPictureDescription(HostObject picture, PictureDescription* description,
-                                int32_t type) {
+bool ZELKLockPictureDescription(HostObject picture, PictureDescription* description, int32_t type) {
   auto* routine = gLockDescriptionAs.Bound();
   return routine != nullptr && routine(picture, description, type);
 }

@@ -8,8 +8,8 @@ const MethodDefinition kProgressMethods[] = {
     {nullptr, nullptr, "OnProgress(value as Integer,total as Integer)", 0},
 };
 
-InterfaceDefinition gProgressInterface = {
-    kInterfaceVersion8, "IProgressHandler", kProgressMethods, 1};
+InterfaceDefinition gProgressInterface = {kInterfaceVersion8, "IProgressHandler", kProgressMethods,
+                                          1};
 
 }  // namespace
 

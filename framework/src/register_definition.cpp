@@ -39,9 +39,7 @@ void Register(HostSlot<void(Record*)>& slot, Record* definition) {
 
 }  // namespace
 
-void RegisterDefinition(ClassDefinition* definition) {
-  Register(host::gRegisterClass, definition);
-}
+void RegisterDefinition(ClassDefinition* definition) { Register(host::gRegisterClass, definition); }
 
 void RegisterDefinition(InterfaceDefinition* definition) {
   Register(host::gRegisterInterface, definition);

@@ -1,10 +1,9 @@
 // The kernel stand-in: global memory, libraries, the registry and DIB
 // sections, with the Windows failure results for every bad handle.
-#include <windows.h>
-#include <zelkwin32/control.h>
-
 #include <dlfcn.h>
 #include <unistd.h>
+#include <windows.h>
+#include <zelkwin32/control.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,7 +197,8 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
   if (flags & GMEM_ZEROINIT) std::memset(block.bytes.get(), 0, bytes + 1);
   block.size = bytes;
   block.moveable = (flags & GMEM_MOVEABLE) != 0;
-  uintptr_t handle = block.moveable ? table.nextMoveable : reinterpret_cast<uintptr_t>(block.bytes.get());
+  uintptr_t handle =
+      block.moveable ? table.nextMoveable : reinterpret_cast<uintptr_t>(block.bytes.get());
   if (block.moveable) table.nextMoveable += 4;
   table.blocks.emplace(handle, std::move(block));
   return reinterpret_cast<HGLOBAL>(handle);
@@ -403,8 +403,10 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
   for (const auto& [where, values] : reg.keys) {
     if (where.first != root) continue;
     const std::string& p = where.second;
-    if (p == path || (p.size() > path.size() && p.compare(0, path.size(), path) == 0 &&
-                      p[path.size()] == '\\') || path.empty()) {
+    if (p == path ||
+        (p.size() > path.size() && p.compare(0, path.size(), path) == 0 &&
+         p[path.size()] == '\\') ||
+        path.empty()) {
       exists = true;
       break;
     }

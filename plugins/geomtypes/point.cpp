@@ -39,8 +39,7 @@ const zelk::PropertyDefinition kProperties[] = {
 const zelk::MethodDefinition kMethods[] = {
     {RoutineOf(&PointEmpty), nullptr, "Point()", kFlags},
     {RoutineOf(&PointFromXY), nullptr, "Point(x as Integer,y as Integer)", kFlags},
-    {RoutineOf(&OperatorAdd), nullptr, "Operator_Add(rval as Point) as Point",
-     kFlags},
+    {RoutineOf(&OperatorAdd), nullptr, "Operator_Add(rval as Point) as Point", kFlags},
 };
 
 }  // namespace
@@ -56,8 +55,7 @@ zelk::ClassDefinition gPointClass = {
 };
 
 PointData& PointOf(HostObject object) {
-  return *reinterpret_cast<PointData*>(static_cast<char*>(object) +
-                                       gPointClass.instanceDataOffset);
+  return *reinterpret_cast<PointData*>(static_cast<char*>(object) + gPointClass.instanceDataOffset);
 }
 
 }  // namespace geomtypes

@@ -1,7 +1,7 @@
 // The declaration forms plugins register, and what does not parse.
-#include <gtest/gtest.h>
-
 #include "zelk/bench/declaration.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,7 +27,8 @@ TEST(Declaration, ParsesEveryRegisteredForm) {
        "NextInterestingTimeXKT(ByRef time As integer, ByRef duration As integer) As boolean"},
       {"SelectCompressionSettings(testImage as Picture = nil) As Boolean",
        "SelectCompressionSettings(testImage As Picture = nil) As Boolean"},
-      {"Sepia(p as Picture, amount as Integer, mask as Picture, progress as IProgressHandler) as Picture",
+      {"Sepia(p as Picture, amount as Integer, mask as Picture, progress as IProgressHandler) as "
+       "Picture",
        "Sepia(p As Picture, amount As Integer, mask As Picture, progress As IProgressHandler) As "
        "Picture"},
   };
@@ -59,12 +60,12 @@ TEST(Declaration, RefusesMalformedTextWithAPosition) {
     size_t column;
   } cases[] = {
       {"", 1},
-      {"Name", 5},                       // neither a list nor a result
-      {"F(x Integer)", 5},               // missing 'as'
-      {"F(x as Integer", 15},            // unclosed list
-      {"F(x as Integer,)", 16},          // empty parameter
-      {"F() as", 7},                     // missing result type
-      {"F() as Integer extra", 16},      // trailing text
+      {"Name", 5},                                // neither a list nor a result
+      {"F(x Integer)", 5},                        // missing 'as'
+      {"F(x as Integer", 15},                     // unclosed list
+      {"F(x as Integer,)", 16},                   // empty parameter
+      {"F() as", 7},                              // missing result type
+      {"F() as Integer extra", 16},               // trailing text
       {"F(a as Integer = 1, b as Integer)", 33},  // required after optional
       {"3D() as Integer", 1},
   };

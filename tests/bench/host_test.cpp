@@ -1,8 +1,9 @@
 // The host stand-in's own promises: it reports leaks and double releases,
 // and refuses records it cannot make sense of, naming them.
+#include "zelk/bench/host.h"
+
 #include <gtest/gtest.h>
 
-#include "zelk/bench/host.h"
 #include "zelk/records.h"
 
 namespace {
@@ -99,7 +100,10 @@ TEST(HostRegistration, RefusesMalformedClassRecordsNamingThem) {
        {.version = 7, .name = "Old"},
        "class 'Old': version 7 is neither 8 nor 9"},
       {"direct field outside the instance data",
-       {.version = 8, .name = "Short", .instanceDataSize = 4, .properties = kFieldTooFar,
+       {.version = 8,
+        .name = "Short",
+        .instanceDataSize = 4,
+        .properties = kFieldTooFar,
         .propertyCount = 1},
        "class 'Short' property record 0 (Level): field offset 2 lies outside"},
       {"unknown superclass",
@@ -113,7 +117,8 @@ TEST(HostRegistration, RefusesMalformedClassRecordsNamingThem) {
     Host host({.version = 5.9});
     Routine<void(ClassDefinition*)>("PluginRegisterClass")(&c.record);
     EXPECT_EQ(host.FindClass(c.record.name), nullptr) << c.name;
-    EXPECT_TRUE(Mentions(host.Problems(), c.message)) << c.name << ": got\n"
+    EXPECT_TRUE(Mentions(host.Problems(), c.message))
+        << c.name << ": got\n"
         << (host.Problems().empty() ? "nothing" : host.Problems()[0]);
     EXPECT_EQ(c.record.instanceDataOffset, 0u) << "a refused record gets no offset";
   }
@@ -121,8 +126,8 @@ TEST(HostRegistration, RefusesMalformedClassRecordsNamingThem) {
 
 TEST(HostRegistration, ReadsMethodTablesInTheFormOfItsVersion) {
   // A 16-byte table handed unconverted to an old host is misread, and refused.
-  ClassDefinition unconverted = {.version = 8, .name = "Raw", .methods = kGoodMethods,
-                                 .methodCount = 2};
+  ClassDefinition unconverted = {
+      .version = 8, .name = "Raw", .methods = kGoodMethods, .methodCount = 2};
   Host old({.version = 5.8});
   Routine<void(ClassDefinition*)>("PluginRegisterClass")(&unconverted);
   EXPECT_TRUE(Mentions(old.Problems(), "class 'Raw' method record 1: no declaration"));

@@ -36,6 +36,9 @@ const std::vector<std::string> kProbeMethods = {
     "PluginRegisterMethod ProbeGeometryOffset() as Integer",
     "PluginRegisterMethod ProbeFinishesInPlace() as Boolean",
     "PluginRegisterMethod ProbeTwice(value as Integer) as Integer",
+    "PluginRegisterMethod ProbeExchange(ByRef a as Integer, ByRef b as Double, negate as "
+    "Boolean = false) as Boolean",
+    "PluginRegisterMethod ProbeHalf(value as Double, unused as Integer) as Double",
 };
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -45,7 +48,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 struct VersionCase {
   std::optional<double> version;
-  bool registers;            // anything beyond RegisterPluginVersion
+  bool registers;  // anything beyond RegisterPluginVersion
   bool progressInterface;
   bool inPlace;
   int geometryOffset;
@@ -96,24 +99,25 @@ TEST_P(EffectEntry, RegistersWhatTheVersionCallsFor) {
   EXPECT_TRUE(host.Problems().empty()) << Lines(host.Problems());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostVersions, EffectEntry,
-    testing::Values(VersionCase{std::nullopt, false, false, false, 24, 0},
-                    VersionCase{3.9, false, false, false, 24, 0},
-                    VersionCase{4.0, true, true, false, 24, 12},
-                    VersionCase{4.5, true, true, false, 24, 12},
-                    VersionCase{5.0, true, true, true, 24, 12},
-                    VersionCase{5.2, true, true, true, 28, 12},
-                    VersionCase{5.5, true, false, true, 24, 12},
-                    VersionCase{5.8, true, false, true, 24, 12},
-                    VersionCase{5.9, true, false, true, 24, 16},
-                    VersionCase{2007.04, true, false, true, 24, 16}),
-    [](const auto& info) {
-      std::string name = info.param.version ? std::to_string(info.param.version.value()) : "none";
-      for (char& ch : name)
-        if (ch == '.') ch = '_';
-      return "v" + name.substr(0, name.find('_') + 3);
-    });
+INSTANTIATE_TEST_SUITE_P(HostVersions, EffectEntry,
+                         testing::Values(VersionCase{std::nullopt, false, false, false, 24, 0},
+                                         VersionCase{3.9, false, false, false, 24, 0},
+                                         VersionCase{4.0, true, true, false, 24, 12},
+                                         VersionCase{4.5, true, true, false, 24, 12},
+                                         VersionCase{5.0, true, true, true, 24, 12},
+                                         VersionCase{5.2, true, true, true, 28, 12},
+                                         VersionCase{5.5, true, false, true, 24, 12},
+                                         VersionCase{5.8, true, false, true, 24, 12},
+                                         VersionCase{5.9, true, false, true, 24, 16},
+                                         VersionCase{2007.04, true, false, true, 24, 16}),
+                         [](const auto& info) {
+                           std::string name = info.param.version
+                                                  ? std::to_string(info.param.version.value())
+                                                  : "none";
+                           for (char& ch : name)
+                             if (ch == '.') ch = '_';
+                           return "v" + name.substr(0, name.find('_') + 3);
+                         });
 
 using EntrySequence = BenchTest;
 
@@ -121,26 +125,25 @@ TEST_F(EntrySequence, FollowsTheDocumentedOrderOfLookups) {
   Host& host = StartHost({.version = 4.5});
   host.LoadPlugin(ProbePath("probe_curl"));
   const std::vector<std::string> expected = {
-      "RegisterPluginVersion", "ZELKGetZKVersion",
-      "ZELKLockObject",        "ZELKUnlockObject",
-      "ZELKLockPictureDescription",
+      "RegisterPluginVersion",   "ZELKGetZKVersion",           "ZELKLockObject",
+      "ZELKUnlockObject",        "ZELKLockPictureDescription",
       "PluginRegisterInterface",  // RegisterDefinition binds before it reads the version
-      "PluginRegisterClass",   "PluginRegisterMethod",  // found once, then kept
+      "PluginRegisterClass",     "PluginRegisterMethod",  // found once, then kept
   };
   EXPECT_EQ(Lookups(host), expected);
   EXPECT_EQ(host.CalledRoutines(),
-            (std::vector<std::string>{"RegisterPluginVersion", "ZELKGetZKVersion",
-                                      "ZELKGetZKVersion", "PluginRegisterInterface",
-                                      "ZELKGetZKVersion", "PluginRegisterClass",
-                                      "PluginRegisterMethod", "PluginRegisterMethod",
-                                      "PluginRegisterMethod"}));
+            (std::vector<std::string>{
+                "RegisterPluginVersion", "ZELKGetZKVersion", "ZELKGetZKVersion",
+                "PluginRegisterInterface", "ZELKGetZKVersion", "PluginRegisterClass",
+                "PluginRegisterMethod", "PluginRegisterMethod", "PluginRegisterMethod",
+                "PluginRegisterMethod", "PluginRegisterMethod"}));
 }
 
 TEST_F(EntrySequence, LooksUpAMissingRegisterMethodAgainForEveryMethod) {
   Host& host = StartHost({.version = 5.0});
   host.Withdraw("PluginRegisterMethod");
   host.LoadPlugin(ProbePath("probe_curl"));
-  EXPECT_EQ(host.LookupCount("PluginRegisterMethod"), 3u);
+  EXPECT_EQ(host.LookupCount("PluginRegisterMethod"), kProbeMethods.size());
   EXPECT_TRUE(host.GlobalMethods().empty());
   EXPECT_NE(host.FindInterface("IProgressHandler"), nullptr);
   EXPECT_NE(host.FindClass("ProbeSettings"), nullptr);
@@ -153,7 +156,7 @@ TEST_F(EntrySequence, SkipsARegistrationRoutineTheHostLacks) {
   host.LoadPlugin(ProbePath("probe_curl"));
   EXPECT_EQ(host.FindInterface("IProgressHandler"), nullptr);
   EXPECT_NE(host.FindClass("ProbeSettings"), nullptr);
-  EXPECT_EQ(host.GlobalMethods().size(), 3u);
+  EXPECT_EQ(host.GlobalMethods().size(), kProbeMethods.size());
   EXPECT_EQ(host.LookupCount("ZELKLockObject"), 1u) << "eager slots are looked up once";
 }
 
@@ -190,6 +193,22 @@ TEST_F(EntrySequence, SettingsClassIsUsableThroughItsDeclarations) {
     EXPECT_THROW(host.Get(settings, "Level"), zelk::bench::HostError) << "write-only";
     EXPECT_EQ(host.Call("ProbeTwice", {Value(21)}), Value(42));
   }
+}
+
+TEST_F(EntrySequence, CallsPassEachKindOfArgumentAsDeclared) {
+  Host& host = StartHost();
+  host.LoadPlugin(ProbePath("probe_effect"));
+  std::vector<Value> args = {Value(7), Value(2.5)};
+  EXPECT_EQ(host.CallByRef("ProbeExchange", args), Value(false)) << "the default is passed";
+  EXPECT_EQ(args[0], Value(2)) << "ByRef Integer written back";
+  EXPECT_EQ(args[1], Value(7.0)) << "ByRef Double written back";
+  args = {Value(1), Value(4.0), Value(true)};
+  EXPECT_EQ(host.CallByRef("ProbeExchange", args), Value(true));
+  EXPECT_EQ(args[1], Value(-1.0));
+  EXPECT_EQ(host.Call("ProbeHalf", {Value(5), Value(0)}), Value(2.5)) << "Integer widens to Double";
+  EXPECT_THROW(host.Call("ProbeHalf", {Value(true), Value(0)}), zelk::bench::HostError);
+  EXPECT_THROW(host.Call("ProbeTwice"), zelk::bench::HostError) << "too few arguments";
+  EXPECT_THROW(host.Call("NoSuchMethod"), zelk::bench::HostError);
 }
 
 }  // namespace

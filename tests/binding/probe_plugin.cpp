@@ -10,11 +10,23 @@ bool FinishesInPlace() {
   return zelk::ChosenFinishingVariant() == zelk::FinishingVariant::kInPlace;
 }
 int32_t Twice(int32_t value) { return value * 2; }
+// Exercises each kind of argument a declaration can carry.
+bool Exchange(int32_t* a, double* b, bool negate) {
+  const double oldA = *a;
+  *a = static_cast<int32_t>(*b);
+  *b = negate ? -oldA : oldA;
+  return negate;
+}
+double Half(double value, int32_t unused) { return value / 2; }
 
 const zelk::MethodDefinition kMethods[] = {
     {zelk::RoutineOf(&GeometryOffset), nullptr, "ProbeGeometryOffset() as Integer", 0},
     {zelk::RoutineOf(&FinishesInPlace), nullptr, "ProbeFinishesInPlace() as Boolean", 0},
     {zelk::RoutineOf(&Twice), nullptr, "ProbeTwice(value as Integer) as Integer", 0},
+    {zelk::RoutineOf(&Exchange), nullptr,
+     "ProbeExchange(ByRef a as Integer, ByRef b as Double, negate as Boolean = false) as Boolean",
+     0},
+    {zelk::RoutineOf(&Half), nullptr, "ProbeHalf(value as Double, unused as Integer) as Double", 0},
 };
 
 #if PROBE_SETTINGS_CLASS

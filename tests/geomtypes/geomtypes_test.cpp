@@ -13,9 +13,7 @@ using Edges = std::array<int32_t, 4>;  // Left, Top, Right, Bottom
 class Geometry : public BenchTest {
  protected:
   void SetUp() override { Load({}); }
-  void Load(HostOptions options) {
-    StartHost(options).LoadPlugin(PluginPath("geomtypes"));
-  }
+  void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("geomtypes")); }
   ObjectRef NewRect(Edges e) {
     return host().New("Rect", {Value(e[0]), Value(e[1]), Value(e[2]), Value(e[3])});
   }
@@ -103,11 +101,9 @@ struct InsetCase {
 
 TEST_F(Geometry, InsetShrinksByTheMagnitudeAndEmptiesToZero) {
   const InsetCase cases[] = {
-      {{0, 0, 10, 10}, 2, 3, {2, 3, 8, 7}},
-      {{0, 0, 10, 10}, -2, -3, {2, 3, 8, 7}},
+      {{0, 0, 10, 10}, 2, 3, {2, 3, 8, 7}},   {{0, 0, 10, 10}, -2, -3, {2, 3, 8, 7}},
       {{0, 0, 10, 10}, 5, 0, {0, 0, 0, 0}},  // (5, 0, 5, 10) is empty
-      {{0, 0, 10, 10}, 0, -2, {0, 2, 10, 8}},
-      {{0, 0, 10, 10}, 0, 0, {0, 0, 10, 10}},
+      {{0, 0, 10, 10}, 0, -2, {0, 2, 10, 8}}, {{0, 0, 10, 10}, 0, 0, {0, 0, 10, 10}},
       {{3, 3, 1, 9}, 0, 0, {0, 0, 0, 0}},  // already empty
   };
   for (const auto& c : cases) {

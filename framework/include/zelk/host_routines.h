@@ -18,12 +18,13 @@ using HostObject = void*;
 
 // The host's description of a picture's pixels (six words).
 struct PictureDescription {
-  uint32_t type;    // 0: no reachable bitmap; 7: handle is a DIB section; else a packed DIB in global memory
-  void* handle;     // HBITMAP or HGLOBAL, as the type says
-  int32_t width;    // pixels
-  int32_t height;   // pixels, positive
-  int32_t depth;    // bits per pixel as the host reports it
-  uint32_t extra;   // copied, never read
+  uint32_t type;  // 0: no reachable bitmap; 7: handle is a DIB section; else a packed DIB in global
+                  // memory
+  void* handle;   // HBITMAP or HGLOBAL, as the type says
+  int32_t width;  // pixels
+  int32_t height;  // pixels, positive
+  int32_t depth;   // bits per pixel as the host reports it
+  uint32_t extra;  // copied, never read
 };
 static_assert(sizeof(PictureDescription) == 24);
 
@@ -67,8 +68,7 @@ void ZELKUnlockObject(HostObject object);
 void lockPictureDescription(HostObject picture, PictureDescription* description);
 // Eagerly bound. True: filled in the requested form (type 7 asks for a DIB
 // section). False, or missing: nothing locked.
-bool ZELKLockPictureDescription(HostObject picture, PictureDescription* description,
-                                int32_t type);
+bool ZELKLockPictureDescription(HostObject picture, PictureDescription* description, int32_t type);
 bool HasZELKLockPictureDescription();
 // Undoes either lock. Missing: nothing happens.
 void unlockPictureDescription(HostObject picture);

@@ -45,11 +45,11 @@ inline Routine const kDirectAccess = reinterpret_cast<Routine>(~uintptr_t{0});
 struct PropertyDefinition {
   const char* group;  // always 0
   const char* name;
-  const char* type;   // "Integer", "Boolean", "Color", "Double", "Picture", a class name
+  const char* type;  // "Integer", "Boolean", "Color", "Double", "Picture", a class name
   uint32_t flags;
-  Routine getter;     // 0: not readable; kDirectAccess; or routine(instance, param)
-  Routine setter;     // 0: not assignable; kDirectAccess; or routine(instance, param, value)
-  int32_t param;      // field offset for direct access; passed unchanged to routines
+  Routine getter;  // 0: not readable; kDirectAccess; or routine(instance, param)
+  Routine setter;  // 0: not assignable; kDirectAccess; or routine(instance, param, value)
+  int32_t param;   // field offset for direct access; passed unchanged to routines
   uint32_t reserved[3];
 };
 
@@ -62,23 +62,23 @@ struct ConstantDefinition {
 // One class or class extension in its version-8 form (21 words). The
 // version-9 form below adds four trailing words; the first 21 mean the same.
 struct ClassDefinition {
-  uint32_t version{};                // 8 or 9
-  const char* name{};                // class name, or the host class an extension extends
-  const char* superclass{};          // or 0
-  uint32_t instanceDataSize{};       // bytes of plugin data in every object (0 for extensions)
-  uint32_t instanceDataOffset{};     // written by the host at registration
-  Routine constructor{};             // routine(instance), or 0
-  Routine destructor{};              // routine(instance), or 0
+  uint32_t version{};             // 8 or 9
+  const char* name{};             // class name, or the host class an extension extends
+  const char* superclass{};       // or 0
+  uint32_t instanceDataSize{};    // bytes of plugin data in every object (0 for extensions)
+  uint32_t instanceDataOffset{};  // written by the host at registration
+  Routine constructor{};          // routine(instance), or 0
+  Routine destructor{};           // routine(instance), or 0
   const PropertyDefinition* properties{};
   uint32_t propertyCount{};
-  const void* methods{};             // MethodDefinition[], or CompactMethodDefinition[] once converted
+  const void* methods{};  // MethodDefinition[], or CompactMethodDefinition[] once converted
   uint32_t methodCount{};
-  uint32_t reserved11[4]{};          // words 11 to 14
-  const char* word15{};              // 0, or an empty string in one movie class
-  uint32_t reserved16[2]{};          // words 16, 17
+  uint32_t reserved11[4]{};  // words 11 to 14
+  const char* word15{};      // 0, or an empty string in one movie class
+  uint32_t reserved16[2]{};  // words 16, 17
   const ConstantDefinition* constants{};
   uint32_t constantCount{};
-  uint32_t flags{};                  // word 20
+  uint32_t flags{};  // word 20
 };
 
 // A class or extension record of interface version 9 (25 words).

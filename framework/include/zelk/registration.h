@@ -32,10 +32,10 @@ InterfaceDefinition* ProgressInterfaceDefinition();
 
 // What an imaging plugin registers and which choices it depends on.
 struct ImagingDeliverable {
-  double lowestHostVersion;            // below it nothing is registered
-  bool registersProgressInterface;     // under hosts older than 5.5
-  bool readsGeometry;                  // reads Rect/Point arguments at GeometryDataOffset
-  ClassDefinition* settingsClass;      // a class registered before the methods, or null
+  double lowestHostVersion;                   // below it nothing is registered
+  bool registersProgressInterface;            // under hosts older than 5.5
+  bool readsGeometry;                         // reads Rect/Point arguments at GeometryDataOffset
+  ClassDefinition* settingsClass;             // a class registered before the methods, or null
   std::span<const MethodDefinition> methods;  // global methods in registration order
 };
 

@@ -21,6 +21,7 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 }  // namespace
 
 void OfferCoreRoutines(Host& host);  // routines.cpp
+void InstallPictures(Host& host);    // pictures.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -32,6 +33,7 @@ Host::Host(HostOptions options) : options_(options) {
   if (gCurrent != nullptr) throw HostError("another host is already running");
   gCurrent = this;
   OfferCoreRoutines(*this);
+  InstallPictures(*this);
   if (!options_.version) Withdraw("ZELKGetZKVersion");
 }
 
@@ -71,9 +73,7 @@ void Host::OfferRoutine(std::string name, void* address) { routines_[std::move(n
 
 void Host::Withdraw(std::string_view name) { withdrawn_.emplace_back(name); }
 
-void Host::Restore(std::string_view name) {
-  std::erase(withdrawn_, std::string(name));
-}
+void Host::Restore(std::string_view name) { std::erase(withdrawn_, std::string(name)); }
 
 std::vector<std::string> Host::RoutineNames() const {
   std::vector<std::string> names;
@@ -209,7 +209,8 @@ void* Host::NewInstance(const ClassInfo& cls) {
   std::vector<const ClassInfo*> chain;
   for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) chain.push_back(c);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if ((*it)->constructor != nullptr) reinterpret_cast<void (*)(void*)>((*it)->constructor)(address);
+    if ((*it)->constructor != nullptr)
+      reinterpret_cast<void (*)(void*)>((*it)->constructor)(address);
   return address;
 }
 
@@ -246,6 +247,13 @@ bool Host::IsLive(void* object) const { return ReferenceCount(object) > 0; }
 size_t Host::LiveObjects() const {
   return std::count_if(objects_.begin(), objects_.end(),
                        [](const auto& entry) { return !entry.second->dead; });
+}
+
+std::vector<void*> Host::LiveObjectList() const {
+  std::vector<void*> live;
+  for (const auto& [address, object] : objects_)
+    if (!object->dead) live.push_back(address);
+  return live;
 }
 
 std::string Host::NameOf(void* object) const {

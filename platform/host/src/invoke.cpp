@@ -25,11 +25,16 @@ TypeKind KindOf(std::string_view type) {
 
 ffi_type* FfiTypeOf(TypeKind kind) {
   switch (kind) {
-    case TypeKind::kInteger: return &ffi_type_sint32;
-    case TypeKind::kBoolean: return &ffi_type_uint8;
-    case TypeKind::kDouble: return &ffi_type_double;
-    case TypeKind::kSingle: return &ffi_type_float;
-    default: return &ffi_type_pointer;
+    case TypeKind::kInteger:
+      return &ffi_type_sint32;
+    case TypeKind::kBoolean:
+      return &ffi_type_uint8;
+    case TypeKind::kDouble:
+      return &ffi_type_double;
+    case TypeKind::kSingle:
+      return &ffi_type_float;
+    default:
+      return &ffi_type_pointer;
   }
 }
 
@@ -46,12 +51,23 @@ union RawValue {
 RawValue ToRaw(const Value& value, TypeKind kind) {
   RawValue raw{};
   switch (kind) {
-    case TypeKind::kInteger: raw.integer = value.AsInteger(); break;
-    case TypeKind::kBoolean: raw.boolean = value.AsBoolean() ? 1 : 0; break;
-    case TypeKind::kDouble: raw.real = value.AsDouble(); break;
-    case TypeKind::kSingle: raw.single = static_cast<float>(value.AsDouble()); break;
-    case TypeKind::kString: throw HostError("String arguments are not supported by this host");
-    case TypeKind::kObject: raw.pointer = value.Object(); break;
+    case TypeKind::kInteger:
+      raw.integer = value.AsInteger();
+      break;
+    case TypeKind::kBoolean:
+      raw.boolean = value.AsBoolean() ? 1 : 0;
+      break;
+    case TypeKind::kDouble:
+      raw.real = value.AsDouble();
+      break;
+    case TypeKind::kSingle:
+      raw.single = static_cast<float>(value.AsDouble());
+      break;
+    case TypeKind::kString:
+      throw HostError("String arguments are not supported by this host");
+    case TypeKind::kObject:
+      raw.pointer = value.Object();
+      break;
   }
   return raw;
 }
@@ -59,11 +75,16 @@ RawValue ToRaw(const Value& value, TypeKind kind) {
 // A routine's result: objects come with one reference for the host.
 Value FromRaw(const RawValue& raw, TypeKind kind, bool adopt) {
   switch (kind) {
-    case TypeKind::kInteger: return Value(raw.integer);
-    case TypeKind::kBoolean: return Value(raw.boolean != 0);
-    case TypeKind::kDouble: return Value(raw.real);
-    case TypeKind::kSingle: return Value(static_cast<double>(raw.single));
-    case TypeKind::kString: return Value(Nil{});
+    case TypeKind::kInteger:
+      return Value(raw.integer);
+    case TypeKind::kBoolean:
+      return Value(raw.boolean != 0);
+    case TypeKind::kDouble:
+      return Value(raw.real);
+    case TypeKind::kSingle:
+      return Value(static_cast<double>(raw.single));
+    case TypeKind::kString:
+      return Value(Nil{});
     case TypeKind::kObject:
       return Value(adopt ? ObjectRef::Adopt(raw.pointer) : ObjectRef::Retain(raw.pointer));
   }
@@ -130,11 +151,15 @@ Value CallRoutine(Routine routine, std::span<const RawValue> leading,
 
 bool Host::Fits(const Value& value, std::string_view type) const {
   switch (KindOf(type)) {
-    case TypeKind::kInteger: return value.IsInteger();
-    case TypeKind::kBoolean: return value.IsBoolean();
+    case TypeKind::kInteger:
+      return value.IsInteger();
+    case TypeKind::kBoolean:
+      return value.IsBoolean();
     case TypeKind::kDouble:
-    case TypeKind::kSingle: return value.IsDouble() || value.IsInteger();
-    case TypeKind::kString: return value.IsString();
+    case TypeKind::kSingle:
+      return value.IsDouble() || value.IsInteger();
+    case TypeKind::kString:
+      return value.IsString();
     case TypeKind::kObject: {
       if (value.IsNil()) return true;
       if (!value.IsObject()) return false;
@@ -222,8 +247,7 @@ Value Host::CallByRef(std::string_view method, std::vector<Value>& arguments) {
   return CallMethod(*chosen, nullptr, arguments);
 }
 
-Value Host::Invoke(const ObjectRef& object, std::string_view method,
-                   std::vector<Value> arguments) {
+Value Host::Invoke(const ObjectRef& object, std::string_view method, std::vector<Value> arguments) {
   return InvokeByRef(object, method, arguments);
 }
 
@@ -320,16 +344,15 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
         ffi_type* const instanceType = &ffi_type_pointer;
         std::vector<Parameter> params = {{"value", *m->declaration.result, false, {}}};
         std::vector<Value> arguments = {value};
-        CallRoutine(m->secondRoutine, std::span(&instance, 1), std::span(&instanceType, 1),
-                    params, arguments, std::nullopt);
+        CallRoutine(m->secondRoutine, std::span(&instance, 1), std::span(&instanceType, 1), params,
+                    arguments, std::nullopt);
         return;
       }
     throw HostError(cls->name + " has no property " + std::string(property));
   }
   if (!p->Assignable()) throw HostError(cls->name + "." + p->name + " cannot be assigned");
   if (!Fits(value, p->type))
-    throw HostError(cls->name + "." + p->name + " takes " + p->type + ", not " +
-                    value.KindName());
+    throw HostError(cls->name + "." + p->name + " takes " + p->type + ", not " + value.KindName());
   const TypeKind kind = KindOf(p->type);
   if (p->setter == kDirectAccess) {
     if (kind == TypeKind::kObject || kind == TypeKind::kString)

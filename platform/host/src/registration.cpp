@@ -17,7 +17,9 @@ struct Refusal {
   std::string message;
 };
 
-std::string Quoted(const char* text) { return text != nullptr ? "'" + std::string(text) + "'" : "(no name)"; }
+std::string Quoted(const char* text) {
+  return text != nullptr ? "'" + std::string(text) + "'" : "(no name)";
+}
 
 // Bytes a directly accessed field of `type` occupies in the instance data.
 size_t FieldBytes(std::string_view type) {
@@ -179,10 +181,12 @@ void Host::RegisterInterface(InterfaceDefinition* record) {
     info->methodRecordBytes =
         ReadsFullMethodRecords() ? sizeof(MethodDefinition) : sizeof(CompactMethodDefinition);
     for (uint32_t i = 0; i < record->methodCount; ++i)
-      info->methods.push_back(ReadMethod(record->methods, i, info->methodRecordBytes, false, owner));
+      info->methods.push_back(
+          ReadMethod(record->methods, i, info->methodRecordBytes, false, owner));
     info->plugin = loadingPlugin_;
     interfaces_.push_back(std::move(info));
-    if (!plugins_.empty()) plugins_.back().registrations.push_back("interface " + std::string(record->name));
+    if (!plugins_.empty())
+      plugins_.back().registrations.push_back("interface " + std::string(record->name));
   } catch (const Refusal& refusal) {
     ReportProblem("refused " + refusal.message);
   }

@@ -88,15 +88,19 @@ std::string Value::KindName() const {
 
 std::string Value::ToString() const {
   switch (data_.index()) {
-    case 0: return "Nil";
-    case 1: return std::to_string(std::get<int32_t>(data_));
-    case 2: return std::get<bool>(data_) ? "True" : "False";
+    case 0:
+      return "Nil";
+    case 1:
+      return std::to_string(std::get<int32_t>(data_));
+    case 2:
+      return std::get<bool>(data_) ? "True" : "False";
     case 3: {
       char text[40];
       std::snprintf(text, sizeof text, "%.15g", std::get<double>(data_));
       return text;
     }
-    case 4: return '"' + std::get<std::string>(data_) + '"';
+    case 4:
+      return '"' + std::get<std::string>(data_) + '"';
     default: {
       Host* host = Host::CurrentOrNull();
       void* object = std::get<ObjectRef>(data_).get();

@@ -19,7 +19,7 @@ namespace zelk::bench {
 
 struct Parameter {
   std::string name;
-  std::string type;                          // "Integer", "Picture", a class or interface name
+  std::string type;  // "Integer", "Picture", a class or interface name
   bool byRef = false;
   std::optional<std::string> defaultValue;  // source text of the default, e.g. "nil"
 };

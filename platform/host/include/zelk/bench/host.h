@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "zelk/bench/declaration.h"
@@ -54,7 +55,7 @@ struct ClassInfo;
 
 struct MethodInfo {
   Declaration declaration;
-  std::string text;       // the declaration as registered
+  std::string text;  // the declaration as registered
   Routine routine = nullptr;
   Routine secondRoutine = nullptr;  // setter of an assignable getter method
   uint32_t flags = 0;
@@ -99,7 +100,7 @@ struct ClassInfo {
   std::vector<MethodInfo> methods;  // constructors included (named after the class)
   std::vector<ConstantInfo> constants;
   uint32_t flags = 0;
-  uint32_t methodRecordBytes = 0;  // 12 or 16: how the host read the method table
+  uint32_t methodRecordBytes = 0;     // 12 or 16: how the host read the method table
   ClassDefinition* record = nullptr;  // the plugin's record (null for host classes)
   std::vector<ClassDefinition*> extensions;
   std::unique_ptr<NativeClass> native;
@@ -184,6 +185,7 @@ class Host {
   int32_t ReferenceCount(void* object) const;  // 0 for a dead or unknown object
   bool IsLive(void* object) const;
   size_t LiveObjects() const;
+  std::vector<void*> LiveObjectList() const;
   // Host routines: one reference more / less, with checks.
   void Retain(void* object);
   void Release(void* object);
@@ -194,8 +196,7 @@ class Host {
   Value Call(std::string_view method, std::vector<Value> arguments = {});
   // The same, with ByRef arguments written back into `arguments`.
   Value CallByRef(std::string_view method, std::vector<Value>& arguments);
-  Value Invoke(const ObjectRef& object, std::string_view method,
-               std::vector<Value> arguments = {});
+  Value Invoke(const ObjectRef& object, std::string_view method, std::vector<Value> arguments = {});
   Value InvokeByRef(const ObjectRef& object, std::string_view method,
                     std::vector<Value>& arguments);
   Value Get(const ObjectRef& object, std::string_view property);
@@ -214,6 +215,14 @@ class Host {
   // and whatever other checks were added (picture locks, global handles).
   std::vector<std::string> Audit() const;
   void AddAuditCheck(std::function<void(std::vector<std::string>&)> check);
+
+  // State a host service keeps per host (pictures, graphics...), made on first use.
+  template <class T>
+  T& State() {
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
  private:
   struct Object;
@@ -257,6 +266,7 @@ class Host {
   std::vector<std::string> problems_;
   std::vector<std::function<void(std::vector<std::string>&)>> auditChecks_;
   std::string scratchDirectory_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 }  // namespace zelk::bench

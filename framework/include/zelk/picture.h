@@ -1,0 +1,85 @@
+// Picture exchange: reaching a host picture's pixels, addressing them, and
+// releasing them again.
+//
+// A host picture's pixels are a Windows bitmap: a packed device-independent
+// bitmap in global memory (header, colour table at 1 bit, pixels) or a DIB
+// section. Rows are padded; the row stride comes from the header's
+// biSizeImage divided by the height. A positive biHeight means bottom-up
+// storage (the first row in memory is the bottom row of the image).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "zelk/host_routines.h"
+
+namespace zelk {
+
+// One locked picture, on the stack of the effect that locked it.
+struct LockedPicture {
+  HostObject picture = nullptr;
+  PictureDescription description{};
+  uint8_t* bits = nullptr;       // first pixel byte (memory row 0)
+  void* lockedMemory = nullptr;  // GlobalLock's result (packed DIBs only)
+  const BITMAPINFOHEADER* header = nullptr;
+  HBITMAP bitmap = nullptr;  // type 7 only
+  DIBSECTION section{};      // type 7 only
+};
+static_assert(sizeof(DIBSECTION) == 84);
+
+// The full lock: a DIB section when ZELKLockPictureDescription offers one,
+// else the description from lockPictureDescription and its global memory.
+// False when the pixels cannot be reached, with the description released.
+bool LockPicture(HostObject picture, LockedPicture& locked);
+// The same for a description the caller already holds (its lock passes to `locked`).
+bool LockPictureFromDescription(const PictureDescription& description, LockedPicture& locked,
+                                HostObject picture);
+void UnlockPicture(LockedPicture& locked);
+
+// The plain lock: lockPictureDescription and GlobalLock only, so only packed
+// DIBs are reached (a DIB section gives null). Pixels follow the header at
+// +40, or +48 at 1 bit per pixel.
+const BITMAPINFOHEADER* LockPackedPicture(HostObject picture, PictureDescription& description);
+void UnlockPackedPicture(HostObject picture, const PictureDescription& description);
+
+// A locked 1-bit mask: its first pixel byte and row stride; `memory` stays
+// locked until ReleaseMaskBits.
+struct MaskBits {
+  const uint8_t* bits = nullptr;
+  uint32_t stride = 0;
+  HGLOBAL memory = nullptr;
+  explicit operator bool() const { return bits != nullptr; }
+  // Bit x of memory row y (most significant bit first).
+  bool IsSet(int32_t x, int32_t y) const {
+    return (bits[size_t(y) * stride + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+  }
+};
+// A 1-bit packed mask at least `width` × `height` pixels, or an empty result
+// with nothing left locked.
+MaskBits LockMaskBits(HostObject mask, int32_t width, int32_t height);
+void ReleaseMaskBits(MaskBits& mask);
+
+// How rows and pixels of a locked bitmap are laid out.
+struct PixelLayout {
+  int32_t width = 0;          // pixels
+  int32_t height = 0;         // rows
+  int32_t depth = 0;          // bits per pixel, from the header
+  uint32_t stride = 0;        // bytes from one row to the next
+  int32_t bytesPerPixel = 0;  // depth / 8
+  int32_t padding = 0;        // stride - width * bytesPerPixel
+  bool bottomUp = false;      // first memory row is the bottom of the image
+
+  // Whether a row of `width` pixels fits in the stride (a host that leaves
+  // biSizeImage 0 gives a stride of 0, which no loop may walk).
+  bool RowsFit() const { return uint64_t(width) * uint32_t(depth) <= uint64_t(stride) * 8; }
+  uint8_t* Row(uint8_t* bits, int32_t y) const { return bits + size_t(y) * stride; }
+  const uint8_t* Row(const uint8_t* bits, int32_t y) const { return bits + size_t(y) * stride; }
+};
+
+// Row stride = biSizeImage / description height (0 for a height of 0).
+uint32_t RowStride(const BITMAPINFOHEADER& header, int32_t descriptionHeight);
+PixelLayout LayoutOf(const LockedPicture& locked);
+PixelLayout LayoutOf(const PictureDescription& description, const BITMAPINFOHEADER& header);
+
+}  // namespace zelk

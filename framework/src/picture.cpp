@@ -1,0 +1,120 @@
+#include "zelk/picture.h"
+
+namespace zelk {
+namespace {
+
+constexpr size_t kHeaderBytes = 40;
+constexpr size_t kTwoColourTableBytes = 8;
+
+// Steps shared by both full locks, once the description is held.
+bool ReachPixels(LockedPicture& locked) {
+  if (locked.description.type == kDescriptionDibSection) {
+    locked.bitmap = static_cast<HBITMAP>(locked.description.handle);
+    // A handle GetObjectA does not know yields no pixels, not a wild pointer.
+    if (GetObjectA(locked.bitmap, sizeof(DIBSECTION), &locked.section) == 0 ||
+        locked.section.dsBm.bmBits == nullptr) {
+      host::unlockPictureDescription(locked.picture);
+      return false;
+    }
+    locked.header = &locked.section.dsBmih;
+    locked.bits = static_cast<uint8_t*>(locked.section.dsBm.bmBits);
+    return true;
+  }
+  locked.lockedMemory = GlobalLock(static_cast<HGLOBAL>(locked.description.handle));
+  if (locked.lockedMemory == nullptr) {
+    host::unlockPictureDescription(locked.picture);
+    return false;
+  }
+  locked.header = static_cast<const BITMAPINFOHEADER*>(locked.lockedMemory);
+  locked.bits = static_cast<uint8_t*>(locked.lockedMemory) + kHeaderBytes;
+  return true;
+}
+
+}  // namespace
+
+bool LockPicture(HostObject picture, LockedPicture& locked) {
+  locked = LockedPicture{};
+  locked.picture = picture;
+  if (!host::ZELKLockPictureDescription(picture, &locked.description, kDescriptionDibSection))
+    host::lockPictureDescription(picture, &locked.description);
+  return ReachPixels(locked);
+}
+
+bool LockPictureFromDescription(const PictureDescription& description, LockedPicture& locked,
+                                HostObject picture) {
+  locked = LockedPicture{};
+  locked.description = description;
+  locked.picture = picture;
+  return ReachPixels(locked);
+}
+
+void UnlockPicture(LockedPicture& locked) {
+  if (locked.description.type != kDescriptionDibSection)
+    GlobalUnlock(static_cast<HGLOBAL>(locked.description.handle));
+  host::unlockPictureDescription(locked.picture);
+}
+
+const BITMAPINFOHEADER* LockPackedPicture(HostObject picture, PictureDescription& description) {
+  host::lockPictureDescription(picture, &description);
+  // A DIB section's handle is no global memory handle: GlobalLock refuses it.
+  return static_cast<const BITMAPINFOHEADER*>(GlobalLock(static_cast<HGLOBAL>(description.handle)));
+}
+
+void UnlockPackedPicture(HostObject picture, const PictureDescription& description) {
+  GlobalUnlock(static_cast<HGLOBAL>(description.handle));
+  host::unlockPictureDescription(picture);
+}
+
+MaskBits LockMaskBits(HostObject mask, int32_t width, int32_t height) {
+  PictureDescription description{};
+  host::lockPictureDescription(mask, &description);
+  if (description.width < width || description.height < height) {
+    host::unlockPictureDescription(mask);
+    return {};
+  }
+  auto memory = static_cast<HGLOBAL>(description.handle);
+  auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(memory));
+  if (header == nullptr) {
+    host::unlockPictureDescription(mask);
+    return {};
+  }
+  if (header->biBitCount != 1) {
+    GlobalUnlock(memory);
+    host::unlockPictureDescription(mask);
+    return {};
+  }
+  MaskBits bits;
+  bits.stride = RowStride(*header, description.height);
+  bits.memory = memory;
+  bits.bits = reinterpret_cast<const uint8_t*>(header) + kHeaderBytes + kTwoColourTableBytes;
+  host::unlockPictureDescription(mask);  // the memory stays locked
+  return bits;
+}
+
+void ReleaseMaskBits(MaskBits& mask) {
+  if (mask.memory != nullptr) GlobalUnlock(mask.memory);
+  mask = {};
+}
+
+uint32_t RowStride(const BITMAPINFOHEADER& header, int32_t descriptionHeight) {
+  if (descriptionHeight == 0) return 0;
+  return header.biSizeImage / static_cast<uint32_t>(descriptionHeight);
+}
+
+PixelLayout LayoutOf(const PictureDescription& description, const BITMAPINFOHEADER& header) {
+  PixelLayout layout;
+  layout.width = description.width;
+  layout.height = description.height;
+  layout.depth = header.biBitCount;
+  layout.stride = RowStride(header, description.height);
+  layout.bytesPerPixel = layout.depth / 8;
+  layout.padding = static_cast<int32_t>(layout.stride) - layout.width * layout.depth / 8;
+  layout.bottomUp = header.biHeight > 0;
+  return layout;
+}
+
+PixelLayout LayoutOf(const LockedPicture& locked) {
+  return LayoutOf(locked.description, *locked.header);
+}
+
+}  // namespace zelk

@@ -1,0 +1,189 @@
+// PNG files through libpng, from and to memory.
+//
+// libpng reports errors by longjmp. Each libpng sequence runs in a function of
+// its own that calls setjmp and keeps no local with a destructor, and all state
+// it changes lives in a caller-owned struct, so the jump skips no destructor and
+// leaves no local indeterminate. The caller always destroys the libpng structs.
+#include "codecs.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace zelk::imagefiles::detail {
+namespace {
+
+constexpr const char kTruncated[] = "truncated PNG data";
+
+// What a libpng error handler records before jumping back.
+struct ErrorState {
+  char message[200] = {};
+};
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+  auto* errors = static_cast<ErrorState*>(png_get_error_ptr(png));
+  std::snprintf(errors->message, sizeof errors->message, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}  // warnings are not errors; nothing is printed
+
+struct DecodeState {
+  ErrorState errors;
+  std::span<const uint8_t> file;
+  size_t position = 0;           // bytes of file consumed
+  std::string dimensionProblem;  // set when the header's dimensions are refused
+  bool outOfMemory = false;
+  std::optional<Image> image;
+  std::vector<png_bytep> rows;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* state = static_cast<DecodeState*>(png_get_io_ptr(png));
+  if (length > state->file.size() - state->position) png_error(png, kTruncated);
+  std::memcpy(out, state->file.data() + state->position, length);
+  state->position += length;
+}
+
+// Allocates the picture and its row table; no exception leaves it.
+bool AllocateRows(DecodeState* state, png_uint_32 width, png_uint_32 height) {
+  state->image = AllocateImage(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!state->image) return false;
+  try {
+    state->rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (png_uint_32 y = 0; y < height; ++y) {
+    state->rows[y] = state->image->pixels.data() + size_t(y) * width * kBytesPerPixel;
+  }
+  return true;
+}
+
+// Returns false after a libpng error (message in state->errors) or when
+// state->dimensionProblem or state->outOfMemory says why it stopped.
+bool RunDecode(png_structp png, png_infop info, DecodeState* state) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, state, ReadFromMemory);
+  // Dimensions are checked here, against kMaxImagePixels, not by libpng's limits.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_read_info(png, info);
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  state->dimensionProblem = CheckDimensions(width, height);
+  if (!state->dimensionProblem.empty()) return false;
+
+  // Everything to 8-bit blue, green, red, alpha.
+  const int colorType = png_get_color_type(png, info);
+  png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is present
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * kBytesPerPixel) png_error(png, "unexpected row layout");
+
+  if (!AllocateRows(state, width, height)) {
+    state->outOfMemory = true;
+    return false;
+  }
+  png_read_image(png, state->rows.data());
+  png_read_end(png, nullptr);  // checks the rest of the file up to IEND
+  return true;
+}
+
+struct EncodeState {
+  ErrorState errors;
+  Bytes out;
+  bool outOfMemory = false;
+  std::vector<png_bytep> rows;
+};
+
+void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<EncodeState*>(png_get_io_ptr(png));
+  bool appended = false;
+  try {
+    state->out.insert(state->out.end(), data, data + length);
+    appended = true;
+  } catch (const std::bad_alloc&) {
+    state->outOfMemory = true;
+  }
+  if (!appended) png_error(png, "not enough memory");  // outside the catch: nothing left to unwind
+}
+
+void FlushMemory(png_structp) {}
+
+bool RunEncode(png_structp png, png_infop info, const Image& image, bool opaque, EncodeState* state) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, state, WriteToMemory, FlushMemory);
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte
+  png_write_image(png, state->rows.data());
+  png_write_end(png, nullptr);
+  return true;
+}
+
+bool IsOpaque(const Image& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += kBytesPerPixel) {
+    if (image.pixels[i] != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Image> DecodePng(std::span<const uint8_t> file) {
+  DecodeState state;
+  state.file = file;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
+  if (!png) return Result<Image>::Fail("not enough memory to read PNG");
+  png_infop info = png_create_info_struct(png);
+  const bool haveInfo = info != nullptr;  // destroying clears info
+  const bool ok = haveInfo && RunDecode(png, info, &state);
+  png_destroy_read_struct(&png, haveInfo ? &info : nullptr, nullptr);
+
+  if (ok) return Result<Image>::Ok(std::move(*state.image));
+  if (!haveInfo || state.outOfMemory) return Result<Image>::Fail("not enough memory for the PNG picture");
+  if (!state.dimensionProblem.empty()) return Result<Image>::Fail(state.dimensionProblem);
+  if (std::strcmp(state.errors.message, kTruncated) == 0) return Result<Image>::Fail(kTruncated);
+  return Result<Image>::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
+}
+
+Result<Bytes> EncodePng(const Image& image) {
+  EncodeState state;
+  try {
+    state.rows.resize(size_t(image.height));
+    // A first guess at the output size saves most of the regrowth.
+    state.out.reserve(image.pixels.size() / 4 + 1024);
+  } catch (const std::bad_alloc&) {
+    return Result<Bytes>::Fail("not enough memory to write PNG");
+  }
+  for (int32_t y = 0; y < image.height; ++y) {
+    // libpng only reads the rows while writing.
+    state.rows[size_t(y)] = const_cast<png_bytep>(image.pixels.data() + size_t(y) * size_t(image.width) * kBytesPerPixel);
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
+  if (!png) return Result<Bytes>::Fail("not enough memory to write PNG");
+  png_infop info = png_create_info_struct(png);
+  const bool haveInfo = info != nullptr;  // destroying clears info
+  const bool ok = haveInfo && RunEncode(png, info, image, IsOpaque(image), &state);
+  png_destroy_write_struct(&png, haveInfo ? &info : nullptr);
+
+  if (ok) return Result<Bytes>::Ok(std::move(state.out));
+  if (!haveInfo || state.outOfMemory) return Result<Bytes>::Fail("not enough memory to write PNG");
+  return Result<Bytes>::Fail(std::string("cannot write PNG (") + state.errors.message + ")");
+}
+
+}  // namespace zelk::imagefiles::detail

@@ -1,0 +1,61 @@
+#include <cstring>
+
+#include "zelk/bench/pictures.h"
+#include "zelk/imagefiles.h"
+
+namespace zelk::bench {
+
+ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error) {
+  auto loaded = imagefiles::LoadImage(path);
+  if (!loaded) {
+    if (error != nullptr) *error = loaded.error;
+    return {};
+  }
+  const imagefiles::Image& image = *loaded.value;
+  ObjectRef picture = MakePicture(host, {image.width, image.height, 32, false});
+  auto view = PictureView::Of(host, picture.get());
+  if (!view) {
+    if (error != nullptr) *error = path + ": too large for a picture";
+    return {};
+  }
+  const size_t rowBytes = size_t(image.width) * imagefiles::kBytesPerPixel;
+  for (int32_t y = 0; y < image.height; ++y)
+    std::memcpy(view->ScreenRow(y), image.pixels.data() + size_t(y) * rowBytes, rowBytes);
+  return picture;
+}
+
+bool SavePictureFile(Host& host, void* picture, const std::string& path, std::string* error) {
+  auto view = PictureView::Of(host, picture);
+  if (!view || view->MemoryRow(0) == nullptr) {
+    if (error != nullptr) *error = path + ": the picture has no pixels to save";
+    return false;
+  }
+  imagefiles::Image image;
+  image.width = view->width();
+  image.height = view->height();
+  image.pixels.resize(size_t(image.width) * image.height * imagefiles::kBytesPerPixel);
+  const RGBQUAD* palette = view->palette();
+  for (int32_t y = 0; y < image.height; ++y) {
+    const int32_t row = view->topDown() ? y : image.height - 1 - y;
+    uint8_t* out = image.pixels.data() + size_t(y) * image.width * 4;
+    for (int32_t x = 0; x < image.width; ++x, out += 4) {
+      uint32_t bgra = view->Pixel(x, row);
+      if (view->depth() <= 8 && palette != nullptr) {
+        const RGBQUAD& c = palette[bgra];
+        bgra = c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16;
+      }
+      out[0] = uint8_t(bgra);
+      out[1] = uint8_t(bgra >> 8);
+      out[2] = uint8_t(bgra >> 16);
+      out[3] = 255;  // pictures are opaque; the fourth byte is no alpha to the host
+    }
+  }
+  auto saved = imagefiles::SaveImage(path, image);
+  if (!saved) {
+    if (error != nullptr) *error = saved.error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zelk::bench

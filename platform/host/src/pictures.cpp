@@ -1,0 +1,375 @@
+#include "zelk/bench/pictures.h"
+
+#include <cstring>
+#include <memory>
+
+#include "zelk/host_routines.h"
+#include "zelkwin32/control.h"
+
+namespace zelk::bench {
+namespace {
+
+using zelk::PictureDescription;
+
+struct PictureData {
+  PictureSpec spec;
+  HGLOBAL memory = nullptr;  // packed DIB
+  HBITMAP bitmap = nullptr;  // DIB section
+  int descriptionLocks = 0;
+  bool answersDibSectionLock = true;
+};
+
+// Per-host picture state.
+struct PictureState {
+  int failNewPictures = 0;
+};
+
+PictureState& StateOf(Host& host) { return host.State<PictureState>(); }
+
+bool SupportedDepth(int32_t depth) {
+  return depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// Palette entries that follow the header at each depth.
+uint32_t PaletteEntries(int32_t depth) { return depth == 1 ? 2 : depth == 8 ? 256 : 0; }
+
+// Bytes of pixels, or nullopt when the picture would be too large to hold.
+std::optional<uint32_t> PixelBytes(int32_t width, int32_t height, int32_t depth) {
+  if (width <= 0 || height <= 0 || !SupportedDepth(depth)) return std::nullopt;
+  const uint64_t bytes = uint64_t{DibStride(width, depth)} * uint64_t(height);
+  if (bytes > kMaxPictureBytes) return std::nullopt;
+  return static_cast<uint32_t>(bytes);
+}
+
+BITMAPINFOHEADER HeaderFor(const PictureSpec& spec, uint32_t pixelBytes) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = spec.width;
+  h.biHeight = spec.topDown ? -spec.height : spec.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(spec.depth);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = pixelBytes;
+  h.biClrUsed = PaletteEntries(spec.depth);
+  return h;
+}
+
+// Black and white at 1 bit, a grey ramp at 8.
+void WritePalette(RGBQUAD* palette, int32_t depth) {
+  const uint32_t entries = PaletteEntries(depth);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const BYTE level = depth == 1 ? BYTE(i * 255) : BYTE(i);
+    palette[i] = {level, level, level, 0};
+  }
+}
+
+void DestroyPicture(void* object) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return;
+  std::unique_ptr<PictureData> data(static_cast<PictureData*>(host->NativeData(object)));
+  if (!data) return;
+  if (data->descriptionLocks > 0)
+    host->ReportProblem(host->NameOf(object) + " died with " +
+                        std::to_string(data->descriptionLocks) +
+                        " description lock(s) outstanding");
+  if (data->memory != nullptr) GlobalFree(data->memory);
+  if (data->bitmap != nullptr) DeleteObject(data->bitmap);
+}
+
+PictureData* PictureOf(const Host& host, void* object) {
+  const ClassInfo* cls = host.ClassOf(object);
+  if (cls == nullptr || !cls->IsA("Picture")) return nullptr;
+  return static_cast<PictureData*>(host.NativeData(object));
+}
+
+// A picture object around pixel storage made for `spec`; nil on failure.
+void* NewPictureObject(Host& host, const PictureSpec& spec) {
+  auto pixelBytes = PixelBytes(spec.width, spec.height, spec.depth);
+  if (!pixelBytes) return nullptr;
+  auto data = std::make_unique<PictureData>();
+  data->spec = spec;
+  const BITMAPINFOHEADER header = HeaderFor(spec, *pixelBytes);
+  const uint32_t paletteBytes = PaletteEntries(spec.depth) * sizeof(RGBQUAD);
+  if (spec.storage == PixelStorage::kDibSection) {
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD palette[256];
+    } info{header, {}};
+    WritePalette(info.palette, spec.depth);
+    void* bits = nullptr;
+    data->bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+    if (data->bitmap == nullptr) return nullptr;
+  } else if (spec.storage == PixelStorage::kPackedDib) {
+    data->memory = GlobalAlloc(GHND, sizeof header + paletteBytes + *pixelBytes);
+    if (data->memory == nullptr) return nullptr;
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    std::memcpy(bytes, &header, sizeof header);
+    WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), spec.depth);
+    GlobalUnlock(data->memory);
+  }
+  const ClassInfo* cls = host.FindClass("Picture");
+  void* object = host.NewInstance(*cls);
+  host.SetNativeData(object, data.release());
+  return object;
+}
+
+void FillDescription(const PictureData& data, PictureDescription* d) {
+  switch (data.spec.storage) {
+    case PixelStorage::kPackedDib:
+      *d = {kPackedDescriptionType, data.memory,     data.spec.width,
+            data.spec.height,       data.spec.depth, 0};
+      break;
+    case PixelStorage::kDibSection:
+      *d = {kDescriptionDibSection, data.bitmap,     data.spec.width,
+            data.spec.height,       data.spec.depth, 0};
+      break;
+    case PixelStorage::kUnreachable:
+      *d = {kDescriptionUnreachable, nullptr,         data.spec.width,
+            data.spec.height,        data.spec.depth, 0};
+      break;
+  }
+}
+
+// ---- Routines offered to plugins ----
+
+// lockPictureDescription(picture, description): fills it; counted until unlocked.
+void LockPictureDescriptionRoutine(void* picture, PictureDescription* description) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return;
+  host->Record(HostEvent::Kind::kCall, "lockPictureDescription", host->NameOf(picture));
+  PictureData* data = PictureOf(*host, picture);
+  if (data == nullptr || description == nullptr)
+    return host->ReportProblem("lockPictureDescription on " + host->NameOf(picture));
+  FillDescription(*data, description);
+  ++data->descriptionLocks;
+}
+
+// ZELKLockPictureDescription(picture, description, type): true only for type 7
+// on a DIB-section picture that answers it; false locks nothing.
+bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* description, int32_t type) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return false;
+  host->Record(HostEvent::Kind::kCall, "ZELKLockPictureDescription", host->NameOf(picture));
+  PictureData* data = PictureOf(*host, picture);
+  if (data == nullptr || description == nullptr) {
+    host->ReportProblem("ZELKLockPictureDescription on " + host->NameOf(picture));
+    return false;
+  }
+  if (type != int32_t(kDescriptionDibSection) || data->spec.storage != PixelStorage::kDibSection ||
+      !data->answersDibSectionLock)
+    return false;
+  FillDescription(*data, description);
+  ++data->descriptionLocks;
+  return true;
+}
+
+// unlockPictureDescription(picture): undoes one lock of either kind.
+void UnlockPictureDescriptionRoutine(void* picture) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return;
+  host->Record(HostEvent::Kind::kCall, "unlockPictureDescription", host->NameOf(picture));
+  PictureData* data = PictureOf(*host, picture);
+  if (data == nullptr)
+    return host->ReportProblem("unlockPictureDescription on " + host->NameOf(picture));
+  if (data->descriptionLocks == 0)
+    return host->ReportProblem("unlockPictureDescription without a lock on " +
+                               host->NameOf(picture));
+  --data->descriptionLocks;
+}
+
+// newPicture(width, height, depth): a bottom-up packed picture, one reference
+// for the caller; 32-bit pixels carry kNewPictureFourthByte. Nil for sizes it
+// cannot hold or depths it does not make.
+void* NewPictureRoutine(int32_t width, int32_t height, int32_t depth) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return nullptr;
+  host->Record(HostEvent::Kind::kCall, "newPicture",
+               std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth));
+  PictureState& state = StateOf(*host);
+  if (state.failNewPictures > 0) {
+    --state.failNewPictures;
+    return nullptr;
+  }
+  void* picture = NewPictureObject(*host, {width, height, depth, false, PixelStorage::kPackedDib});
+  if (picture != nullptr && depth == 32) {
+    auto view = PictureView::Of(*host, picture);
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = view->MemoryRow(y);
+      for (int32_t x = 0; x < width; ++x) row[x * 4 + 3] = kNewPictureFourthByte;
+    }
+  }
+  return picture;
+}
+
+// The packed DIB at `dib` (header, palette, pixels) copied into a new picture,
+// or nil when the header does not describe a bitmap this host makes. `available`
+// is the bytes known to be readable (0 when the caller gave only an address).
+void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
+  BITMAPINFOHEADER h;
+  if (available != 0 && available < sizeof h) return nullptr;
+  std::memcpy(&h, dib, sizeof h);
+  if (h.biSize < sizeof h || h.biCompression != BI_RGB || h.biHeight == INT32_MIN) return nullptr;
+  PictureSpec spec{h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biBitCount,
+                   h.biHeight < 0, PixelStorage::kPackedDib};
+  auto pixelBytes = PixelBytes(spec.width, spec.height, spec.depth);
+  if (!pixelBytes) return nullptr;
+  uint32_t paletteEntries = h.biClrUsed != 0 ? h.biClrUsed : PaletteEntries(spec.depth);
+  if (spec.depth > 8) paletteEntries = h.biClrUsed;  // optional table, skipped
+  if (paletteEntries > 256) return nullptr;
+  const size_t pixelsAt = h.biSize + paletteEntries * sizeof(RGBQUAD);
+  if (available != 0 && available < pixelsAt + *pixelBytes) return nullptr;
+  void* picture = NewPictureObject(host, spec);
+  if (picture == nullptr) return nullptr;
+  auto view = PictureView::Of(host, picture);
+  if (spec.depth <= 8) {
+    std::memcpy(view->palette(), dib + h.biSize,
+                std::min(paletteEntries, PaletteEntries(spec.depth)) * 4);
+  }
+  std::memcpy(view->MemoryRow(0), dib + pixelsAt, *pixelBytes);
+  return picture;
+}
+
+// ZELKBuildPictureFromDIB(dib, form): form 0, the address of a packed DIB;
+// form 1, a global memory handle holding one. Nil for anything else.
+void* BuildPictureFromDibRoutine(void* dib, int32_t form) {
+  Host* host = Host::CurrentOrNull();
+  if (host == nullptr) return nullptr;
+  host->Record(HostEvent::Kind::kCall, "ZELKBuildPictureFromDIB", std::to_string(form));
+  if (dib == nullptr) return nullptr;
+  if (form == 0) return PictureFromPackedDib(*host, static_cast<const uint8_t*>(dib), 0);
+  if (form != 1) return nullptr;
+  const SIZE_T size = GlobalSize(dib);
+  void* bytes = size != 0 ? GlobalLock(dib) : nullptr;
+  if (bytes == nullptr) return nullptr;
+  void* picture = PictureFromPackedDib(*host, static_cast<const uint8_t*>(bytes), size);
+  GlobalUnlock(dib);
+  return picture;
+}
+
+template <class Fn>
+void* Address(Fn* routine) {
+  return reinterpret_cast<void*>(routine);
+}
+
+}  // namespace
+
+uint32_t DibStride(int32_t width, int32_t depth) {
+  return static_cast<uint32_t>(((uint64_t(width) * uint64_t(depth) + 31) / 32) * 4);
+}
+
+void InstallPictures(Host& host) {
+  host.DefineHostClass("Picture", 0, NativeClass{.destroy = &DestroyPicture});
+  host.OfferRoutine("lockPictureDescription", Address(&LockPictureDescriptionRoutine));
+  host.OfferRoutine("ZELKLockPictureDescription", Address(&LockPictureDescriptionAsRoutine));
+  host.OfferRoutine("unlockPictureDescription", Address(&UnlockPictureDescriptionRoutine));
+  host.OfferRoutine("newPicture", Address(&NewPictureRoutine));
+  host.OfferRoutine("ZELKBuildPictureFromDIB", Address(&BuildPictureFromDibRoutine));
+  host.AddAuditCheck([&host](std::vector<std::string>& findings) {
+    for (void* picture : host.LiveObjectList())
+      if (int locks = DescriptionLocks(host, picture))
+        findings.push_back(host.NameOf(picture) + " left with " + std::to_string(locks) +
+                           " description lock(s)");
+    if (size_t locked = zelkwin32::LockedGlobalHandles())
+      findings.push_back(std::to_string(locked) + " global memory handle(s) left locked");
+  });
+}
+
+ObjectRef MakePicture(Host& host, const PictureSpec& spec) {
+  return ObjectRef::Adopt(NewPictureObject(host, spec));
+}
+
+void SetAnswersDibSectionLock(Host& host, void* picture, bool answers) {
+  if (PictureData* data = PictureOf(host, picture)) data->answersDibSectionLock = answers;
+}
+
+void FailNextNewPictures(Host& host, int count) { StateOf(host).failNewPictures = count; }
+
+int DescriptionLocks(const Host& host, void* picture) {
+  PictureData* data = PictureOf(host, picture);
+  return data != nullptr ? data->descriptionLocks : 0;
+}
+
+std::optional<PictureView> PictureView::Of(const Host& host, void* picture) {
+  PictureData* data = PictureOf(host, picture);
+  if (data == nullptr) return std::nullopt;
+  PictureView view;
+  view.width_ = data->spec.width;
+  view.height_ = data->spec.height;
+  view.depth_ = data->spec.depth;
+  view.topDown_ = data->spec.topDown;
+  view.storage_ = data->spec.storage;
+  view.stride_ = DibStride(view.width_, view.depth_);
+  if (data->memory != nullptr) {
+    // The host owns this memory and the kernel never moves a live block, so
+    // the address stays valid without holding a lock that tests would see.
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    GlobalUnlock(data->memory);
+    std::memcpy(&view.header_, bytes, sizeof view.header_);
+    if (PaletteEntries(view.depth_) != 0)
+      view.palette_ = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
+    view.bits_ = bytes + sizeof(BITMAPINFOHEADER) + PaletteEntries(view.depth_) * sizeof(RGBQUAD);
+  } else if (data->bitmap != nullptr) {
+    DIBSECTION section;
+    GetObjectA(data->bitmap, sizeof section, &section);
+    view.bits_ = static_cast<uint8_t*>(section.dsBm.bmBits);
+    view.header_ = section.dsBmih;
+  }
+  return view;
+}
+
+uint8_t* PictureView::MemoryRow(int32_t row) const {
+  if (bits_ == nullptr || row < 0 || row >= height_) return nullptr;
+  return bits_ + size_t(row) * stride_;
+}
+
+uint32_t PictureView::Pixel(int32_t x, int32_t memoryRow) const {
+  const uint8_t* row = MemoryRow(memoryRow);
+  if (row == nullptr || x < 0 || x >= width_) return 0;
+  switch (depth_) {
+    case 32:
+      return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 |
+             uint32_t(row[x * 4 + 3]) << 24;
+    case 24:
+      return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
+    case 16: {
+      const uint16_t v = uint16_t(row[x * 2] | row[x * 2 + 1] << 8);
+      auto expand = [](uint32_t five) { return (five << 3) | (five >> 2); };
+      return expand(v & 31) | expand((v >> 5) & 31) << 8 | expand((v >> 10) & 31) << 16;
+    }
+    case 8:
+      return row[x];
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+  return 0;
+}
+
+void PictureView::SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const {
+  uint8_t* row = MemoryRow(memoryRow);
+  if (row == nullptr || x < 0 || x >= width_) return;
+  switch (depth_) {
+    case 32:
+      std::memcpy(row + x * 4, &bgra, 4);
+      break;
+    case 24:
+      std::memcpy(row + x * 3, &bgra, 3);
+      break;
+    case 16: {
+      const uint16_t v =
+          uint16_t(((bgra >> 3) & 31) | (((bgra >> 11) & 31) << 5) | (((bgra >> 19) & 31) << 10));
+      std::memcpy(row + x * 2, &v, 2);
+      break;
+    }
+    case 8:
+      row[x] = uint8_t(bgra);
+      break;
+    case 1: {
+      const uint8_t bit = uint8_t(0x80 >> (x % 8));
+      row[x / 8] = (bgra & 1) ? (row[x / 8] | bit) : (row[x / 8] & ~bit);
+      break;
+    }
+  }
+}
+
+}  // namespace zelk::bench

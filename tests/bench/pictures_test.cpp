@@ -1,0 +1,149 @@
+// Host pictures: storage forms, description locks, newPicture's promises,
+// pictures built from packed bitmaps, and picture files.
+#include <filesystem>
+
+#include "picture_test.h"
+#include "zelk/host_routines.h"
+#include "zelkwin32/control.h"
+
+namespace zelktest {
+namespace {
+
+using zelk::PictureDescription;
+
+template <class Fn>
+Fn* Routine(const char* name) {
+  return reinterpret_cast<Fn*>(Host::Resolve(name));
+}
+
+class Pictures : public BenchTest {
+ protected:
+  void SetUp() override { StartHost(); }
+};
+
+TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
+  auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
+  ObjectRef p = ObjectRef::Adopt(newPicture(3, 2, 32));
+  auto view = PictureView::Of(host(), p.get());
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->topDown());
+  EXPECT_EQ(view->header().biSizeImage, 24u);
+  EXPECT_EQ(view->Pixel(2, 1), 0xA5000000u);
+
+  ObjectRef narrow = ObjectRef::Adopt(newPicture(3, 2, 24));
+  EXPECT_EQ(PictureView::Of(host(), narrow.get())->header().biSizeImage, 24u)
+      << "rows padded to 12";
+}
+
+TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
+  auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
+  const int32_t sizes[][3] = {
+      {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
+  for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
+  zelk::bench::FailNextNewPictures(host(), 1);
+  EXPECT_EQ(newPicture(2, 2, 32), nullptr);
+  ObjectRef ok = ObjectRef::Adopt(newPicture(2, 2, 32));
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(Pictures, DescriptionsFollowTheStorage) {
+  auto lock = Routine<void(void*, PictureDescription*)>("lockPictureDescription");
+  auto lockAs = Routine<bool(void*, PictureDescription*, int32_t)>("ZELKLockPictureDescription");
+  auto unlock = Routine<void(void*)>("unlockPictureDescription");
+  ObjectRef packed = MakePicture(host(), {4, 3, 24});
+  ObjectRef section = MakePicture(host(), {4, 3, 32, true, PixelStorage::kDibSection});
+  ObjectRef unreachable = MakePicture(host(), {4, 3, 32, false, PixelStorage::kUnreachable});
+
+  PictureDescription d{};
+  EXPECT_FALSE(lockAs(packed.get(), &d, 7));
+  lock(packed.get(), &d);
+  EXPECT_EQ(d.type, 1u);
+  EXPECT_EQ(d.width, 4);
+  EXPECT_EQ(zelk::bench::DescriptionLocks(host(), packed.get()), 1);
+  unlock(packed.get());
+
+  ASSERT_TRUE(lockAs(section.get(), &d, 7));
+  EXPECT_EQ(d.type, 7u);
+  DIBSECTION ds{};
+  EXPECT_EQ(GetObjectA(d.handle, sizeof ds, &ds), int(sizeof ds));
+  EXPECT_EQ(ds.dsBmih.biHeight, -3);
+  unlock(section.get());
+  zelk::bench::SetAnswersDibSectionLock(host(), section.get(), false);
+  EXPECT_FALSE(lockAs(section.get(), &d, 7));
+
+  lock(unreachable.get(), &d);
+  EXPECT_EQ(d.type, 0u);
+  EXPECT_EQ(d.handle, nullptr);
+  unlock(unreachable.get());
+}
+
+TEST_F(Pictures, AuditReportsALockLeftBehind) {
+  ObjectRef p = MakePicture(host(), {2, 2, 32});
+  PictureDescription d{};
+  Routine<void(void*, PictureDescription*)>("lockPictureDescription")(p.get(), &d);
+  void* pixels = GlobalLock(d.handle);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(host().Audit(), (std::vector<std::string>{"leaked: Picture #1 with 1 reference(s)",
+                                                      "Picture #1 left with 1 description lock(s)",
+                                                      "1 global memory handle(s) left locked"}));
+  GlobalUnlock(d.handle);
+  Routine<void(void*)>("unlockPictureDescription")(p.get());
+  p.Reset();
+  EXPECT_TRUE(host().Audit().empty());
+}
+
+TEST_F(Pictures, BuildsPicturesFromPackedBitmapsInBothForms) {
+  ObjectRef source = FilledPicture(host(), {3, 2, 24, true},
+                                   [](int32_t x, int32_t y) { return Bgr(x * 10, y * 20, 7); });
+  PictureDescription d{};
+  Routine<void(void*, PictureDescription*)>("lockPictureDescription")(source.get(), &d);
+  void* dib = GlobalLock(d.handle);
+  auto build = Routine<void*(void*, int32_t)>("ZELKBuildPictureFromDIB");
+  ObjectRef fromAddress = ObjectRef::Adopt(build(dib, 0));
+  GlobalUnlock(d.handle);
+  ObjectRef fromHandle = ObjectRef::Adopt(build(d.handle, 1));
+  Routine<void(void*)>("unlockPictureDescription")(source.get());
+  for (const ObjectRef* copy : {&fromAddress, &fromHandle}) {
+    auto view = PictureView::Of(host(), copy->get());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->topDown());
+    EXPECT_EQ(view->Pixel(2, 1), Bgr(20, 20, 7));
+  }
+  EXPECT_EQ(build(nullptr, 0), nullptr);
+  EXPECT_EQ(build(d.handle, 5), nullptr);
+  BITMAPINFOHEADER bad{};
+  bad.biSize = 40;
+  bad.biWidth = -3;
+  bad.biHeight = 2;
+  bad.biBitCount = 24;
+  EXPECT_EQ(build(&bad, 0), nullptr);
+}
+
+TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zelk-pictures-test.png").string();
+  for (int32_t depth : {1, 8, 16, 24, 32}) {
+    ObjectRef p = FilledPicture(host(), {5, 4, depth, depth == 24},
+                                [](int32_t x, int32_t y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+    std::string error;
+    ASSERT_TRUE(zelk::bench::SavePictureFile(host(), p.get(), path, &error)) << error;
+    ObjectRef loaded = zelk::bench::LoadPictureFile(host(), path, &error);
+    ASSERT_TRUE(loaded) << error;
+    auto in = PictureView::Of(host(), p.get());
+    auto out = PictureView::Of(host(), loaded.get());
+    EXPECT_EQ(out->depth(), 32);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 5; ++x) {
+        const int32_t inRow = in->topDown() ? y : 3 - y, outRow = out->topDown() ? y : 3 - y;
+        const uint32_t expected = in->Pixel(x, inRow) != 0 ? 0xFFFFFFu : 0u;
+        EXPECT_EQ(out->Pixel(x, outRow) & 0xFFFFFF, expected) << depth << " at " << x << "," << y;
+      }
+  }
+  std::filesystem::remove(path);
+  std::string error;
+  EXPECT_FALSE(zelk::bench::LoadPictureFile(host(), "/nonexistent.png", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace zelktest

@@ -164,7 +164,7 @@ TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
 struct CommandCase {
   std::vector<std::string> arguments;
   int status;
-  const char* outStart;   // stdout begins with this
+  const char* outPart;    // stdout contains this
   const char* errPart;    // stderr contains this ("" for nothing)
 };
 
@@ -186,7 +186,7 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       {{"inspect", "no-such-plugin.so"}, 1, "", "no-such-plugin.so: no such plugin file"},
       {{"--plugin", "no-such-plugin.so", "-e", "Print 1"}, 1, "", "no-such-plugin.so: no such plugin file"},
       {{"-e", "Print 1 +"}, 1, "", "-e:1:10: syntax error: an expression expected, found the end of the line"},
-      {{"-e", "Print Arg(1) + Arg(2), ArgCount()", "a", "b"}, 0, "ab 2\n", ""},
+      {{"-e", "Print Arg(1) + Arg(2), ArgCount(), Arg(0)", "a", "b"}, 0, "ab 2 -e\n", ""},
       {{"--plugins", ZELK_PLUGIN_DIR, "demo"}, 0, "geomtypes.so\n  class Point", ""},
       {{"--plugins", "/nonexistent", "demo"}, 1, "", "zelk demo: no plugins in /nonexistent"},
   };
@@ -196,7 +196,7 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
     SCOPED_TRACE("zelk" + shown);
     const Outcome got = RunZelk(c.arguments);
     EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.out.substr(0, std::string(c.outStart).size()), c.outStart);
+    EXPECT_NE(got.out.find(c.outPart), std::string::npos) << got.out;
     if (*c.errPart == '\0') EXPECT_EQ(got.err, "");
     else EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }

@@ -1,6 +1,8 @@
 // The zelk command as a user runs it. Scripts in scripts/ run with --check
 // beside their expected output (NAME.expected: "status N", then the
-// "--- stdout" and "--- stderr" sections; a missing section means empty);
+// "--- stdout" and "--- stderr" sections; a missing section means empty;
+// "' options: ..." and "' args: ..." on a script's first lines add options
+// and arguments);
 // inspect listings are compared with the files in inspect/.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -128,8 +130,12 @@ TEST(ZelkScripts, GiveTheirExpectedOutputStatusAndErrors) {
     for (const auto& o : Directive(source, "options")) arguments.push_back(o);
     arguments.push_back("run");
     arguments.push_back(script.filename().string());
-    for (const auto& a : Directive(source, "args")) arguments.push_back(a);
+    // "$TMP" in the arguments is a fresh folder for the files a script writes.
+    char folder[] = "/tmp/zelk-script.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    for (const auto& a : Directive(source, "args")) arguments.push_back(a == "$TMP" ? folder : a);
     const Outcome got = RunZelk(arguments, script.parent_path());
+    fs::remove_all(folder);
     EXPECT_EQ(got.out, expected.out);
     EXPECT_EQ(got.err, expected.err);
     EXPECT_EQ(got.status, expected.status);

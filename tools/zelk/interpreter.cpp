@@ -790,9 +790,22 @@ Value Interpreter::CallOnObject(Location where, const Value& object, const std::
   const ClassInfo* cls = host_.ClassOf(object.Object());
   if (cls == nullptr) RuntimeError(where, "cannot call " + name + " on a dead object");
   auto candidates = HostMethods(*cls, name);
-  if (candidates.empty()) RuntimeError(where, cls->name + " has no method " + name);
+  if (candidates.empty()) {
+    if (auto v = HostObjectMember(where, object, name, arguments)) return std::move(*v);
+    RuntimeError(where, cls->name + " has no method " + name);
+  }
   return CallHost(where, cls->name + "." + candidates.front()->declaration.name, candidates,
                   argumentExprs, arguments, &object.AsObject());
+}
+
+std::optional<Value> Interpreter::HostObjectMember(Location where, const Value& object,
+                                                   const std::string& name,
+                                                   const std::vector<Value>& arguments) {
+  try {
+    return facilities_.CallMember(object.AsObject(), name, arguments);
+  } catch (const FacilityError& e) {
+    RuntimeError(where, e.what());
+  }
 }
 
 Value Interpreter::ReadObjectMember(Location where, const Value& object, const std::string& name) {
@@ -819,7 +832,10 @@ Value Interpreter::ReadObjectMember(Location where, const Value& object, const s
       }
   // A getter method, or a method called without arguments.
   auto candidates = HostMethods(*cls, name);
-  if (candidates.empty()) RuntimeError(where, cls->name + " has no member " + name);
+  if (candidates.empty()) {
+    if (auto v = HostObjectMember(where, object, name, {})) return std::move(*v);
+    RuntimeError(where, cls->name + " has no member " + name);
+  }
   std::vector<Value> none;
   return CallHost(where, cls->name + "." + candidates.front()->declaration.name, candidates, nullptr,
                   none, &object.AsObject());
@@ -1000,6 +1016,12 @@ std::optional<Value> Interpreter::CallBuiltin(Location where, const std::string&
     if (key == "str") {
       expect({"Variant"});
       return Value(Text(arguments[0]));
+    }
+    if (key == "hex") {
+      expect({"Integer"});
+      char text[16];
+      std::snprintf(text, sizeof text, "%X", static_cast<uint32_t>(arguments[0].AsInteger()));
+      return Value(std::string(text));
     }
     if (key == "len") {
       expect({"String"});

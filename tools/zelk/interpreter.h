@@ -95,6 +95,9 @@ class Interpreter {
                             std::vector<bench::Value> arguments);
   bench::Value ReadObjectMember(Location where, const bench::Value& object,
                                 const std::string& name);
+  std::optional<bench::Value> HostObjectMember(Location where, const bench::Value& object,
+                                               const std::string& name,
+                                               const std::vector<bench::Value>& arguments);
   bench::Value CallHost(Location where, const std::string& display,
                         const std::vector<const bench::MethodInfo*>& candidates,
                         const std::vector<ExprPtr>* argumentExprs,

@@ -2,7 +2,9 @@
 
 #include <ffi.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "zelk/bench/host.h"
 
@@ -137,8 +139,8 @@ void InterfaceThunk::Dispatch(void* result, void** arguments) {
           returned.IsDouble() || returned.IsInteger() ? returned.AsDouble() : 0.0;
       break;
     case Raw::kSingle:
-      *static_cast<float*>(result) = static_cast<float>(
-          returned.IsDouble() || returned.IsInteger() ? returned.AsDouble() : 0.0);
+      *static_cast<float*>(result) =
+          ToSingle(returned.IsDouble() || returned.IsInteger() ? returned.AsDouble() : 0.0);
       break;
     case Raw::kObject: {
       // A returned object carries one reference for the caller.
@@ -151,6 +153,19 @@ void InterfaceThunk::Dispatch(void* result, void** arguments) {
       break;
     }
   }
+}
+
+float ToSingle(double d) {
+  // Halfway between the largest float and the next power of two: from here
+  // on, round-to-nearest gives infinity; below it, the largest float.
+  constexpr double kOverflow = 0x1p128 - 0x1p103;
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  if (d >= kOverflow) return kInfinity;
+  if (d <= -kOverflow) return -kInfinity;
+  if (d > kLargest) return kLargest;
+  if (d < -kLargest) return -kLargest;
+  return static_cast<float>(d);  // in range, or NaN: converts as IEEE says
 }
 
 const std::vector<std::string>* HostInterfaceDeclarations(std::string_view name) {

@@ -51,6 +51,10 @@ class InterfaceThunk {
   void* code_ = nullptr;
 };
 
+// `d` rounded to single precision; beyond its range an infinity (a plain
+// conversion of an out-of-range double is undefined behaviour).
+float ToSingle(double d);
+
 // Interfaces the host itself knows, with their method declarations, for
 // hosts under which no plugin registers them (IProgressHandler from 5.5 on).
 const std::vector<std::string>* HostInterfaceDeclarations(std::string_view name);

@@ -1161,7 +1161,7 @@ Value Interpreter::Coerce(Location where, Value value, const std::string& type,
       fits = value.IsDouble();
       break;
     case Basic::kSingle:
-      if (IsNumber(value)) return Value(static_cast<double>(static_cast<float>(value.AsDouble())));
+      if (IsNumber(value)) return Value(static_cast<double>(ToSingle(value.AsDouble())));
       break;
     case Basic::kBoolean: fits = value.IsBoolean(); break;
     case Basic::kString: fits = value.IsString(); break;

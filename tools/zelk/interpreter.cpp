@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <new>
 
 #include "parser.h"
 
@@ -318,6 +319,14 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block, bool newScope) {
 }
 
 Interpreter::Flow Interpreter::Exec(const Stmt& stmt) {
+  try {
+    return ExecUnguarded(stmt);
+  } catch (const std::bad_alloc&) {
+    RuntimeError(stmt.where, "out of memory");
+  }
+}
+
+Interpreter::Flow Interpreter::ExecUnguarded(const Stmt& stmt) {
   switch (stmt.kind) {
     case Stmt::Kind::kDim:
       ExecDim(static_cast<const DimStmt&>(stmt), Top().scopes.back());
@@ -631,7 +640,12 @@ Value Interpreter::Arithmetic(const BinaryExpr& expr, const Value& a, const Valu
     if (auto v = ObjectOperator(expr, a, b)) return *v;
   }
   const BinaryOp op = expr.op;
-  if (op == BinaryOp::kAdd && a.IsString() && b.IsString()) return Value(a.AsString() + b.AsString());
+  if (op == BinaryOp::kAdd && a.IsString() && b.IsString()) {
+    if (a.AsString().size() + b.AsString().size() > kMaxStringBytes)
+      RuntimeError(expr.where, "the joined string would be longer than " +
+                                   std::to_string(kMaxStringBytes >> 20) + " MiB");
+    return Value(a.AsString() + b.AsString());
+  }
   auto refuse = [&]() -> Value {
     if (a.IsNil() || b.IsNil())
       RuntimeError(expr.where, std::string("Nil where an object or a number is needed: ") +

@@ -32,6 +32,8 @@ struct InterpreterOptions {
 
 // Script calls nested deeper than this are an error, not a stack overflow.
 inline constexpr int kMaxCallDepth = 200;
+// Strings longer than this are an error, not an exhausted memory.
+inline constexpr size_t kMaxStringBytes = size_t{64} << 20;
 
 class Interpreter {
  public:
@@ -64,6 +66,7 @@ class Interpreter {
   // ---- Statements ----
   Flow ExecBlock(const Block& block, bool newScope = true);
   Flow Exec(const Stmt& stmt);
+  Flow ExecUnguarded(const Stmt& stmt);
   void ExecDim(const DimStmt& stmt, Scope& scope);
   Flow ExecIf(const IfStmt& stmt);
   Flow ExecFor(const ForStmt& stmt);

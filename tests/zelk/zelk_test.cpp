@@ -1,8 +1,8 @@
 // The zelk command as a user runs it. Scripts in scripts/ run with --check
 // beside their expected output (NAME.expected: "status N", then the
 // "--- stdout" and "--- stderr" sections; a missing section means empty;
-// "' options: ..." and "' args: ..." on a script's first lines add options
-// and arguments);
+// "' plugins: ...", "' options: ..." and "' args: ..." on a script's first
+// lines add plugins of the build, options and arguments);
 // inspect listings are compared with the files in inspect/.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -125,8 +125,14 @@ TEST(ZelkScripts, GiveTheirExpectedOutputStatusAndErrors) {
     expectedPath.replace_extension(".expected");
     ASSERT_TRUE(fs::exists(expectedPath)) << "no " << expectedPath.filename();
     const Outcome expected = ParseExpected(ReadFile(expectedPath));
-    std::vector<std::string> arguments = {"--plugins", ZELK_PLUGIN_DIR, "--plugin", kKit, "--check",
-                                          "--progress", "never"};
+    // geomtypes and the kit, and the plugins the script names: other
+    // plugins of the build do not change a script's output.
+    std::vector<std::string> arguments = {"--plugin", PluginPath("geomtypes"), "--plugin", kKit,
+                                          "--check", "--progress", "never"};
+    for (const auto& name : Directive(source, "plugins")) {
+      arguments.push_back("--plugin");
+      arguments.push_back(PluginPath(name));
+    }
     for (const auto& o : Directive(source, "options")) arguments.push_back(o);
     arguments.push_back("run");
     arguments.push_back(script.filename().string());

@@ -40,6 +40,17 @@ zelk::ClassDefinition gFlawed = {
     .constantCount = std::size(kConstants),
 };
 
+// An extension whose method repeats one the class has.
+const zelk::MethodDefinition kExtensionMethods[] = {
+    {RoutineOf(&Nothing), nullptr, "Put(z as Integer)", 0},
+};
+zelk::ClassDefinition gExtension = {
+    .version = zelk::kInterfaceVersion8,
+    .name = "Flawed",
+    .methods = kExtensionMethods,
+    .methodCount = std::size(kExtensionMethods),
+};
+
 zelk::ClassDefinition gOrphan = {
     .version = zelk::kInterfaceVersion8,
     .name = "Orphan",
@@ -50,7 +61,10 @@ zelk::ClassDefinition gOrphan = {
 
 extern "C" __attribute__((visibility("default"))) void ZELKPluginMain(Resolver resolver) {
   auto registerClass = reinterpret_cast<void (*)(zelk::ClassDefinition*)>(resolver("PluginRegisterClass"));
-  if (registerClass == nullptr) return;
+  auto registerExtension =
+      reinterpret_cast<void (*)(zelk::ClassDefinition*)>(resolver("PluginRegisterClassExtension"));
+  if (registerClass == nullptr || registerExtension == nullptr) return;
   registerClass(&gFlawed);
+  registerExtension(&gExtension);
   registerClass(&gOrphan);
 }

@@ -190,9 +190,16 @@ std::vector<std::string> FindInconsistencies(const bench::Host& host,
   for (const MethodInfo& m : host.GlobalMethods())
     if (m.plugin == plugin.name) globals.push_back(&m);
   CheckMethods("global methods", globals, "", problems);
-  for (const std::string& entry : plugin.registrations)
-    if (entry.rfind("class ", 0) == 0 && entry.rfind("class extension ", 0) != 0)
-      if (const ClassInfo* cls = host.FindClass(entry.substr(6))) CheckClass(*cls, plugin.name, problems);
+  // Each class the plugin registered or extended, once.
+  std::vector<const ClassInfo*> checked;
+  for (const std::string& entry : plugin.registrations) {
+    if (entry.rfind("class ", 0) != 0) continue;
+    const bool extension = entry.rfind("class extension ", 0) == 0;
+    const ClassInfo* cls = host.FindClass(entry.substr(extension ? 16 : 6));
+    if (cls == nullptr || std::find(checked.begin(), checked.end(), cls) != checked.end()) continue;
+    checked.push_back(cls);
+    CheckClass(*cls, plugin.name, problems);
+  }
   return problems;
 }
 

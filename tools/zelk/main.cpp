@@ -58,6 +58,7 @@ constexpr const char* kMainHelp =
     "                      locked on standard error\n"
     "  --progress WHEN     progress bar on standard error: auto (when it is a\n"
     "                      terminal), always or never (default auto)\n"
+    "  --json              (inspect, demo) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
     "exit status: 0 success, 1 error (script, plugin or file), 2 usage error,\n"
@@ -92,7 +93,8 @@ constexpr const char* kDemoHelp =
     "usage: zelk [OPTIONS] demo [--out DIR]\n"
     "\n"
     "Loads every plugin of the build (or of --plugins DIR) and lists what each\n"
-    "registers. --out DIR names the folder for the demo's pictures.\n";
+    "registers, as inspect does (--json as well). --out DIR is accepted for the\n"
+    "folder of the demo's pictures; the listing writes none.\n";
 
 struct Options {
   std::string pluginDir = ZELK_DEFAULT_PLUGIN_DIR;

@@ -70,6 +70,14 @@ int32_t MixAll(Object mixer, double scale, bool flag, Object item) {
   return result;
 }
 
+// Locks a picture's description and never unlocks it: a plugin's fault
+// that the host's checks must find.
+void KeepLocked(Object picture) {
+  auto lock = Bind<void (*)(Object, void*)>("lockPictureDescription");
+  uint32_t description[6] = {};  // the host's 24-byte picture description
+  if (lock != nullptr && picture != nullptr) lock(picture, description);
+}
+
 int32_t ScaleInteger(int32_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) * 10u); }
 double ScaleDouble(double x) { return x * 0.5; }
 int32_t AddDefault(int32_t a, int32_t b) {
@@ -82,6 +90,7 @@ zelk::MethodDefinition gGlobals[] = {
     {RoutineOf(&CountDown), nullptr, "KitCountDown(steps as Integer, progress as IProgressHandler) as Integer", 0},
     {RoutineOf(&VisitAll), nullptr, "KitVisitAll(visitor as IKitVisitor, count as Integer) as Integer", 0},
     {RoutineOf(&MixAll), nullptr, "KitMix(mixer as IKitMixer, scale as Double, flag as Boolean, item as Object) as Integer", 0},
+    {RoutineOf(&KeepLocked), nullptr, "KitKeepLocked(p as Picture)", 0},
     {RoutineOf(&ScaleInteger), nullptr, "KitScale(x as Integer) as Integer", 0},
     {RoutineOf(&ScaleDouble), nullptr, "KitScale(x as Double) as Double", 0},
     {RoutineOf(&AddDefault), nullptr, "KitAdd(a as Integer, b as Integer = 10) as Integer", 0},

@@ -889,6 +889,8 @@ Value Interpreter::CallHost(Location where, const std::string& display,
     if (showing) progress_.Finish();
     RuntimeError(where, display + ": " + e.what());
   }
+  // zelk reads no call record; keeping it would grow with every call.
+  host_.ClearEvents();
   if (showing) {
     progress_.Finish();
     for (size_t i = 0; i < arguments.size(); ++i)

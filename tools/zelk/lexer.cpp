@@ -17,6 +17,8 @@ class Lexer {
   explicit Lexer(std::string_view source) : source_(source) {}
 
   std::vector<Token> Run() {
+    // A UTF-8 byte order mark, as some editors write, is not part of the script.
+    if (source_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;
     while (position_ < source_.size()) {
       const char c = source_[position_];
       if (c == '\n') {

@@ -197,7 +197,9 @@ class Parser {
       decl->result = Type();
     }
     EndOfLine();
+    inMethod_ = true;
     decl->body = BlockUntil();
+    inMethod_ = false;
     ExpectWord("End");
     ExpectWord(isFunction ? "Function" : "Sub");
     EndOfLine();
@@ -301,7 +303,9 @@ class Parser {
     stmt->end = Expression();
     if (TakeWord("Step")) stmt->step = Expression();
     EndOfLine();
+    ++forLoops_;
     stmt->body = BlockUntil();
+    --forLoops_;
     if (!IsWord("Next")) SyntaxError(stmt->where, "For has no Next");
     Take();
     if (At(TokenKind::kIdentifier)) {
@@ -316,7 +320,9 @@ class Parser {
     auto stmt = std::make_unique<WhileStmt>(Take().where);
     stmt->condition = Expression();
     EndOfLine();
+    ++whileLoops_;
     stmt->body = BlockUntil();
+    --whileLoops_;
     if (!IsWord("Wend")) SyntaxError(stmt->where, "While has no Wend");
     Take();
     return stmt;
@@ -332,10 +338,15 @@ class Parser {
 
   StmtPtr Exit() {
     const Location where = Take().where;
-    if (TakeWord("For")) return std::make_unique<ExitStmt>(where, ExitStmt::What::kFor);
-    if (TakeWord("While")) return std::make_unique<ExitStmt>(where, ExitStmt::What::kWhile);
+    auto exit = [&](ExitStmt::What what, bool inside, const char* outside) {
+      if (!inside) SyntaxError(where, outside);
+      return std::make_unique<ExitStmt>(where, what);
+    };
+    if (TakeWord("For")) return exit(ExitStmt::What::kFor, forLoops_ > 0, "Exit For outside a For loop");
+    if (TakeWord("While"))
+      return exit(ExitStmt::What::kWhile, whileLoops_ > 0, "Exit While outside a While loop");
     if (TakeWord("Sub") || TakeWord("Function"))
-      return std::make_unique<ExitStmt>(where, ExitStmt::What::kMethod);
+      return exit(ExitStmt::What::kMethod, inMethod_, "Exit Sub outside a Sub or Function");
     Expected("For, While, Sub or Function");
   }
 
@@ -577,6 +588,9 @@ class Parser {
   size_t position_ = 0;
   int depth_ = 0;
   int treeDepth_ = 0;
+  int forLoops_ = 0;    // For loops around the statement being parsed
+  int whileLoops_ = 0;  // While loops around it
+  bool inMethod_ = false;
 };
 
 }  // namespace

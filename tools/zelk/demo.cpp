@@ -186,16 +186,15 @@ bool WriteContactSheet(const Host& host, const fs::path& path, const std::vector
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   Host host(options.host);
-  std::vector<std::string> plugins;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(options.pluginDir, ec))
-    if (entry.path().extension() == ".so") plugins.push_back(entry.path().string());
-  std::sort(plugins.begin(), plugins.end());
-  if (plugins.empty()) {
-    err << "zelk demo: no plugins in " << options.pluginDir << "\n";
-    return 1;
+  for (const auto& path : options.plugins) {
+    try {
+      host.LoadPlugin(path);
+    } catch (const bench::HostError& error) {
+      err << "zelk demo: " << error.what() << "\n";
+      return 1;
+    }
   }
-  for (const auto& path : plugins) host.LoadPlugin(path);
+  std::error_code ec;
 
   const fs::path dir = options.outDir;
   fs::create_directories(dir / "thumbs", ec);

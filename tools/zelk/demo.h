@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "zelk/bench/host.h"
 
@@ -12,7 +13,7 @@ namespace zelk::cli {
 
 struct DemoOptions {
   std::string outDir = "zelk-demo";  // created if missing
-  std::string pluginDir;             // the plugins to load
+  std::vector<std::string> plugins;  // plugin files to load
   bench::HostOptions host;
 };
 

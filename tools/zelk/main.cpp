@@ -1,99 +1,401 @@
 // zelk: a host for the Zelkon plugins that a person can drive.
+//
+// Exit status: 0 success; 1 an error in a script, a plugin or a file;
+// 2 a usage error; 3 --check found leaked references or locked pictures.
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "demo.h"
+#include "facilities.h"
 #include "inspect.h"
+#include "interpreter.h"
+#include "json.h"
+#include "parser.h"
 #include "zelk/bench/host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zelk::bench::Host;
+using zelk::bench::HostError;
 
-constexpr const char* kUsage =
-    "usage: zelk [--plugins DIR] [--host-version V] COMMAND [ARGS]\n"
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kCheckFailed = 3;
+
+constexpr const char* kMainHelp =
+    "usage: zelk [OPTIONS] run SCRIPT [ARGS...]\n"
+    "       zelk [OPTIONS] -e CODE [ARGS...]\n"
+    "       zelk [OPTIONS] inspect [--json] PLUGIN...\n"
+    "       zelk [OPTIONS] demo [--out DIR]\n"
+    "       zelk help [COMMAND]\n"
     "\n"
     "commands:\n"
-    "  inspect PLUGIN...   list what each plugin registers, as the host sees it\n"
-    "  demo                load every plugin of the build and list its registrations\n"
+    "  run SCRIPT [ARGS]   run a script written in the host language\n"
+    "  -e CODE [ARGS]      run CODE given on the command line\n"
+    "  inspect PLUGIN...   list what each plugin registers, as the host sees it,\n"
+    "                      and what is inconsistent in its records\n"
+    "  demo                every effect on a painted picture: PNGs, gallery, contact sheet\n"
+    "  help [COMMAND]      this text, or the text of one command\n"
     "\n"
     "options:\n"
-    "  --plugins DIR       folder of plugins (default: the build's plugins)\n"
-    "  --host-version V    simulated host version (default 2007.04)\n";
+    "  --plugins DIR       load every plugin in DIR (default: the build's plugins)\n"
+    "  --plugin FILE       load FILE; may be repeated; without --plugins, only these\n"
+    "  --host-version V    simulated host version, a number or 'none' (default 2007.04)\n"
+    "  --check             after the run, report leaked references and pictures left\n"
+    "                      locked on standard error\n"
+    "  --progress WHEN     progress bar on standard error: auto (when it is a\n"
+    "                      terminal), always or never (default auto)\n"
+    "  --json              (inspect) write the listing as one JSON document\n"
+    "  -h, --help          show help\n"
+    "\n"
+    "exit status: 0 success, 1 error (script, plugin or file), 2 usage error,\n"
+    "3 --check found leaks or locked pictures\n";
+
+constexpr const char* kRunHelp =
+    "usage: zelk [OPTIONS] run SCRIPT [ARGS...]\n"
+    "\n"
+    "Loads the plugins under a simulated host and runs SCRIPT. The script reads\n"
+    "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
+    "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
+    "status 1. Options: --plugins, --plugin, --host-version, --check, --progress\n"
+    "(see zelk --help). The language is described in docs/language.md.\n";
+
+constexpr const char* kEvalHelp =
+    "usage: zelk [OPTIONS] -e CODE [ARGS...]\n"
+    "\n"
+    "Runs CODE as a script (lines separated by newlines). Errors are reported\n"
+    "as -e:LINE:COLUMN. Options as for run.\n";
+
+constexpr const char* kInspectHelp =
+    "usage: zelk [--host-version V] inspect [--json] PLUGIN...\n"
+    "\n"
+    "Loads each PLUGIN file in a host of its own and prints what it registers,\n"
+    "in registration order: interfaces, classes (superclass, instance data size\n"
+    "and offset, properties with their access, methods with their declarations,\n"
+    "constants), class extensions and global methods, followed by each problem\n"
+    "found in its records. --json writes the same as one JSON document.\n"
+    "Exit status 1 if a plugin cannot be loaded or has problems.\n";
+
+constexpr const char* kDemoHelp =
+    "usage: zelk [OPTIONS] demo [--out DIR]\n"
+    "\n"
+    "Loads every plugin of the build (or of --plugins DIR), paints a 320 x 240\n"
+    "picture and sends it through every imaging effect. Writes one PNG per\n"
+    "result, a thumbnail of each, an index.html gallery and contact-sheet.png\n"
+    "into DIR (default ./zelk-demo) and prints where.\n";
 
 struct Options {
   std::string pluginDir = ZELK_DEFAULT_PLUGIN_DIR;
+  bool pluginDirGiven = false;
+  std::vector<std::string> pluginFiles;
   zelk::bench::HostOptions host;
-  std::vector<std::string> arguments;
+  bool check = false;
+  enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
+  bool json = false;
+  std::string outDir;
+  bool help = false;
+  std::string command;                  // run, -e, inspect, demo, help
+  std::string script;                   // run: the script path; -e: the code
+  std::vector<std::string> positional;  // script arguments, or plugin files
 };
 
-int Inspect(const Options& options, const std::vector<std::string>& plugins) {
-  int status = 0;
-  for (const std::string& path : plugins) {
-    zelk::bench::Host host(options.host);
-    try {
-      const auto& plugin = host.LoadPlugin(path);
-      zelk::cli::ListRegistrations(host, plugin, std::cout);
-      for (const auto& problem : host.Problems()) {
-        std::cout << "  problem: " << problem << "\n";
-        status = 1;
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseArguments(const std::vector<std::string>& args) {
+  Options o;
+  bool scriptGiven = false;
+  auto value = [&](size_t& i, const std::string& option) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+    return args[++i];
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // After the script (or -e CODE), everything belongs to the script.
+    if (scriptGiven) {
+      o.positional.push_back(a);
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--plugins") {
+      o.pluginDir = value(i, a);
+      o.pluginDirGiven = true;
+    } else if (a == "--plugin") {
+      o.pluginFiles.push_back(value(i, a));
+    } else if (a == "--host-version") {
+      const std::string& v = value(i, a);
+      if (v == "none") {
+        o.host.version.reset();
+      } else {
+        char* end = nullptr;
+        const double version = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0')
+          throw UsageError("--host-version needs a number or 'none', not '" + v + "'");
+        o.host.version = version;
       }
-    } catch (const zelk::bench::HostError& error) {
-      std::cerr << "zelk: " << error.what() << "\n";
-      status = 1;
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "--progress") {
+      const std::string& v = value(i, a);
+      if (v == "auto")
+        o.progress = Options::Progress::kAuto;
+      else if (v == "always")
+        o.progress = Options::Progress::kAlways;
+      else if (v == "never")
+        o.progress = Options::Progress::kNever;
+      else
+        throw UsageError("--progress takes auto, always or never, not '" + v + "'");
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--out") {
+      o.outDir = value(i, a);
+    } else if (a == "-e") {
+      if (!o.command.empty()) throw UsageError("-e cannot follow the command " + o.command);
+      o.command = "-e";
+      // No script starts with a dash, so "-e --help" asks for help.
+      if (o.help || (i + 1 < args.size() && (args[i + 1] == "--help" || args[i + 1] == "-h"))) {
+        o.help = true;
+        return o;
+      }
+      o.script = value(i, a);
+      scriptGiven = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (o.command.empty()) {
+      o.command = a;
+    } else if (o.command == "run") {
+      o.script = a;
+      scriptGiven = true;
+    } else {
+      o.positional.push_back(a);
     }
   }
+  return o;
+}
+
+std::vector<std::string> PluginsIn(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.path().extension() == ".so") found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The plugin files to load: the folder's (unless only files were named), then the files.
+std::vector<std::string> PluginList(const Options& o) {
+  std::vector<std::string> plugins;
+  if (o.pluginFiles.empty() || o.pluginDirGiven) plugins = PluginsIn(o.pluginDir);
+  plugins.insert(plugins.end(), o.pluginFiles.begin(), o.pluginFiles.end());
+  return plugins;
+}
+
+// Runs `work` on a thread with a large stack, so that deep (but bounded)
+// script nesting cannot overflow it; exceptions come back to the caller.
+void RunWithLargeStack(const std::function<void()>& work) {
+  constexpr size_t kStackBytes = size_t{64} << 20;
+  struct Job {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+  } job{&work, nullptr};
+  auto entry = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    try {
+      (*j->work)();
+    } catch (...) {
+      j->error = std::current_exception();
+    }
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackBytes);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, entry, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    work();  // no thread to be had: run on this one
+    return;
+  }
+  pthread_join(thread, nullptr);
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+int Report(int status, const std::vector<std::string>& findings) {
+  for (const auto& f : findings) std::cerr << "zelk: check: " << f << "\n";
+  return status == kOk && !findings.empty() ? kCheckFailed : status;
+}
+
+int RunScript(const Options& o, const std::string& name, const std::string& source,
+              std::vector<std::string> arguments) {
+  namespace script = zelk::script;
+  script::Program program;
+  try {
+    program = script::Parse(source);
+  } catch (const script::ScriptError& e) {
+    std::cerr << e.Format(name) << "\n";
+    return kFailed;
+  }
+  // Destroyed in reverse: the host first (its objects may still hold routines
+  // of the interpreter's), then the interpreter, the facilities, the program.
+  std::unique_ptr<script::Facilities> facilities;
+  std::unique_ptr<script::Interpreter> interpreter;
+  std::unique_ptr<Host> host;
+  try {
+    host = std::make_unique<Host>(o.host);
+    for (const std::string& path : PluginList(o)) host->LoadPlugin(path);
+  } catch (const HostError& e) {
+    std::cerr << "zelk: " << e.what() << "\n";
+    return kFailed;
+  }
+  facilities = script::MakeFacilities(*host);
+  script::InterpreterOptions options;
+  options.arguments.push_back(name);
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.progressBar = o.progress == Options::Progress::kAlways ||
+                        (o.progress == Options::Progress::kAuto && isatty(STDERR_FILENO) == 1);
+  interpreter = std::make_unique<script::Interpreter>(*host, *facilities, std::cout, options);
+  int status = kOk;
+  try {
+    RunWithLargeStack([&] { interpreter->Run(program); });
+  } catch (const script::ScriptError& e) {
+    std::cout.flush();
+    std::cerr << e.Format(name) << "\n";
+    status = kFailed;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "zelk: " << name << ": " << e.what() << "\n";
+    status = kFailed;
+  }
+  interpreter->Clear();
+  std::cout.flush();
+  return o.check ? Report(status, host->Audit()) : status;
+}
+
+int Run(const Options& o) {
+  if (o.script.empty()) throw UsageError("run needs a script file");
+  std::ifstream file(o.script, std::ios::binary);
+  std::ostringstream text;
+  if (!file || !(text << file.rdbuf())) {
+    // An empty file reads as nothing, which is a fine script.
+    std::error_code error;
+    if (!fs::is_regular_file(o.script, error)) {
+      std::cerr << "zelk: cannot read " << o.script << "\n";
+      return kFailed;
+    }
+  }
+  return RunScript(o, o.script, text.str(), o.positional);
+}
+
+int Inspect(const Options& o, const std::vector<std::string>& plugins) {
+  int status = kOk;
+  std::unique_ptr<zelk::cli::JsonWriter> json;
+  if (o.json) {
+    json = std::make_unique<zelk::cli::JsonWriter>(std::cout);
+    json->BeginObject();
+    json->Key("plugins");
+    json->BeginArray();
+  }
+  for (const std::string& path : plugins) {
+    Host host(o.host);
+    try {
+      const auto& plugin = host.LoadPlugin(path);
+      const auto problems = zelk::cli::FindInconsistencies(host, plugin);
+      if (!problems.empty()) status = kFailed;
+      if (json)
+        zelk::cli::WriteRegistrationsJson(host, plugin, problems, *json);
+      else
+        zelk::cli::ListRegistrations(host, plugin, problems, std::cout);
+    } catch (const HostError& error) {
+      std::cerr << "zelk: " << error.what() << "\n";
+      status = kFailed;
+    }
+  }
+  if (json) {
+    json->EndArray();
+    json->EndObject();
+  }
   return status;
+}
+
+int Dispatch(const Options& o) {
+  const std::string& c = o.command;
+  if (c == "help" || (o.help && c.empty())) {
+    const std::string topic = c == "help" && !o.positional.empty() ? o.positional.front() : "";
+    if (topic.empty())
+      std::cout << kMainHelp;
+    else if (topic == "run")
+      std::cout << kRunHelp;
+    else if (topic == "-e")
+      std::cout << kEvalHelp;
+    else if (topic == "inspect")
+      std::cout << kInspectHelp;
+    else if (topic == "demo")
+      std::cout << kDemoHelp;
+    else
+      throw UsageError("no help on '" + topic + "'");
+    return kOk;
+  }
+  if (o.help) {
+    if (c == "run")
+      std::cout << kRunHelp;
+    else if (c == "-e")
+      std::cout << kEvalHelp;
+    else if (c == "inspect")
+      std::cout << kInspectHelp;
+    else if (c == "demo")
+      std::cout << kDemoHelp;
+    else
+      throw UsageError("unknown command '" + c + "'");
+    return kOk;
+  }
+  if (c.empty()) throw UsageError("name a command");
+  if (c == "run") return Run(o);
+  if (c == "-e") return RunScript(o, "-e", o.script, o.positional);
+  if (c == "inspect") {
+    if (o.positional.empty()) throw UsageError("inspect needs at least one plugin file");
+    return Inspect(o, o.positional);
+  }
+  if (c == "demo") {
+    if (!o.positional.empty()) throw UsageError("demo takes no arguments but --out DIR");
+    auto plugins = PluginList(o);
+    if (plugins.empty()) {
+      std::cerr << "zelk demo: no plugins in " << o.pluginDir << "\n";
+      return kFailed;
+    }
+    zelk::cli::DemoOptions demo;
+    demo.plugins = plugins;
+    demo.host = o.host;
+    if (!o.outDir.empty()) demo.outDir = o.outDir;
+    return zelk::cli::RunDemo(demo, std::cout, std::cerr) == 0 ? 0 : kFailed;
+  }
+  throw UsageError("unknown command '" + c + "'");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (a == "--plugins" && i + 1 < args.size()) {
-      options.pluginDir = args[++i];
-    } else if (a == "--host-version" && i + 1 < args.size()) {
-      char* end = nullptr;
-      const double version = std::strtod(args[++i].c_str(), &end);
-      if (end == args[i].c_str() || *end != '\0') {
-        std::cerr << "zelk: --host-version needs a number, not '" << args[i] << "'\n";
-        return 2;
-      }
-      options.host.version = version;
-    } else {
-      options.arguments.push_back(a);
-    }
+  try {
+    return Dispatch(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+  } catch (const UsageError& e) {
+    std::cerr << "zelk: " << e.what() << "\n(zelk --help lists the commands and options)\n";
+    return kUsage;
   }
-  if (options.arguments.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  const std::string command = options.arguments.front();
-  std::vector<std::string> rest(options.arguments.begin() + 1, options.arguments.end());
-  if (command == "inspect") {
-    if (rest.empty()) {
-      std::cerr << "zelk inspect: name at least one plugin file\n";
-      return 2;
-    }
-    return Inspect(options, rest);
-  }
-  if (command == "demo") {
-    zelk::cli::DemoOptions demo;
-    demo.pluginDir = options.pluginDir;
-    demo.host = options.host;
-    if (rest.size() == 2 && rest[0] == "--out") demo.outDir = rest[1];
-    return zelk::cli::RunDemo(demo, std::cout, std::cerr);
-  }
-  std::cerr << "zelk: unknown command '" << command << "'\n" << kUsage;
-  return 2;
 }

@@ -1,0 +1,239 @@
+// The zelk command as a user runs it. Scripts in scripts/ run with --check
+// beside their expected output (NAME.expected: "status N", then the
+// "--- stdout" and "--- stderr" sections; a missing section means empty;
+// "' plugins: ...", "' options: ..." and "' args: ..." on a script's first
+// lines add plugins of the build, options and arguments);
+// inspect listings are compared with the files in inspect/.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zelktest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTests = ZELK_ZELK_TESTS;
+std::string PluginPath(const std::string& name) {
+  return std::string(ZELK_PLUGIN_DIR) + "/" + name + ".so";
+}
+
+const std::string kKit = std::string(ZELK_KIT_DIR) + "/zelk_kit.so";
+const std::string kFlawed = std::string(ZELK_KIT_DIR) + "/zelk_flawed.so";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs zelk with `arguments` in `folder`, capturing both streams.
+Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folder = kTests) {
+  char outName[] = "/tmp/zelk-out.XXXXXX";
+  char errName[] = "/tmp/zelk-err.XXXXXX";
+  const int out = mkstemp(outName);
+  const int err = mkstemp(errName);
+  Outcome outcome;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    std::string binary = ZELK_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  close(out);
+  close(err);
+  outcome.out = ReadFile(outName);
+  outcome.err = ReadFile(errName);
+  unlink(outName);
+  unlink(errName);
+  return outcome;
+}
+
+// The words after "' options:" or "' args:" on the script's first lines.
+std::vector<std::string> Directive(const std::string& source, const std::string& name) {
+  std::istringstream lines(source);
+  std::string line;
+  const std::string prefix = "' " + name + ":";
+  while (std::getline(lines, line) && line.rfind("'", 0) == 0) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::istringstream words(line.substr(prefix.size()));
+    std::vector<std::string> found;
+    for (std::string w; words >> w;) found.push_back(w);
+    return found;
+  }
+  return {};
+}
+
+Outcome ParseExpected(const std::string& text) {
+  Outcome expected;
+  std::istringstream lines(text);
+  std::string line;
+  std::string* section = nullptr;
+  while (std::getline(lines, line)) {
+    if (line.rfind("status ", 0) == 0 && section == nullptr) expected.status = std::stoi(line.substr(7));
+    else if (line == "--- stdout") section = &expected.out;
+    else if (line == "--- stderr") section = &expected.err;
+    else if (section != nullptr) *section += line + "\n";
+  }
+  return expected;
+}
+
+std::vector<fs::path> Scripts() {
+  std::vector<fs::path> scripts;
+  for (const auto& entry : fs::directory_iterator(kTests / "scripts"))
+    if (entry.path().extension() == ".zk") scripts.push_back(entry.path());
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
+
+TEST(ZelkScripts, GiveTheirExpectedOutputStatusAndErrors) {
+  const auto scripts = Scripts();
+  ASSERT_FALSE(scripts.empty());
+  for (const fs::path& script : scripts) {
+    SCOPED_TRACE(script.filename().string());
+    const std::string source = ReadFile(script);
+    fs::path expectedPath = script;
+    expectedPath.replace_extension(".expected");
+    ASSERT_TRUE(fs::exists(expectedPath)) << "no " << expectedPath.filename();
+    const Outcome expected = ParseExpected(ReadFile(expectedPath));
+    // geomtypes and the kit, and the plugins the script names: other
+    // plugins of the build do not change a script's output.
+    std::vector<std::string> arguments = {"--plugin", PluginPath("geomtypes"), "--plugin", kKit,
+                                          "--check", "--progress", "never"};
+    for (const auto& name : Directive(source, "plugins")) {
+      arguments.push_back("--plugin");
+      arguments.push_back(PluginPath(name));
+    }
+    for (const auto& o : Directive(source, "options")) arguments.push_back(o);
+    arguments.push_back("run");
+    arguments.push_back(script.filename().string());
+    // "$TMP" in the arguments is a fresh folder for the files a script writes.
+    char folder[] = "/tmp/zelk-script.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    for (const auto& a : Directive(source, "args")) arguments.push_back(a == "$TMP" ? folder : a);
+    const Outcome got = RunZelk(arguments, script.parent_path());
+    fs::remove_all(folder);
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, expected.err);
+    EXPECT_EQ(got.status, expected.status);
+  }
+}
+
+struct InspectCase {
+  std::vector<std::string> arguments;
+  const char* expectedFile;
+  int status;
+};
+
+TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
+  const std::string geomtypes = PluginPath("geomtypes");
+  const InspectCase cases[] = {
+      {{"inspect", geomtypes}, "geomtypes.txt", 0},
+      {{"inspect", "--json", geomtypes}, "geomtypes.json", 0},
+      {{"--host-version", "5.2", "inspect", geomtypes}, "geomtypes-5.2.txt", 0},
+      {{"inspect", kKit}, "kit.txt", 0},
+      {{"inspect", kFlawed}, "flawed.txt", 1},
+      {{"inspect", "--json", kFlawed}, "flawed.json", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expectedFile);
+    const Outcome got = RunZelk(c.arguments);
+    EXPECT_EQ(got.out, ReadFile(kTests / "inspect" / c.expectedFile));
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+struct CommandCase {
+  std::vector<std::string> arguments;
+  int status;
+  const char* outPart;    // stdout contains this
+  const char* errPart;    // stderr contains this ("" for nothing)
+};
+
+TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
+  const std::string demoOut =
+      (std::filesystem::temp_directory_path() / ("zelk-command-demo-" + std::to_string(::getpid())))
+          .string();
+  const CommandCase cases[] = {
+      {{"--help"}, 0, "usage: zelk", ""},
+      {{"help"}, 0, "usage: zelk", ""},
+      {{"run", "--help"}, 0, "usage: zelk [OPTIONS] run SCRIPT", ""},
+      {{"help", "inspect"}, 0, "usage: zelk [--host-version V] inspect", ""},
+      {{"-e", "--help"}, 0, "usage: zelk [OPTIONS] -e CODE", ""},
+      {{"demo", "--help"}, 0, "usage: zelk [OPTIONS] demo", ""},
+      {{}, 2, "", "zelk: name a command"},
+      {{"frobnicate"}, 2, "", "zelk: unknown command 'frobnicate'"},
+      {{"--bogus", "run", "x.zk"}, 2, "", "zelk: unknown option --bogus"},
+      {{"--host-version", "new", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"run"}, 2, "", "run needs a script file"},
+      {{"inspect"}, 2, "", "inspect needs at least one plugin file"},
+      {{"run", "no-such-script.zk"}, 1, "", "zelk: cannot read no-such-script.zk"},
+      {{"inspect", "no-such-plugin.so"}, 1, "", "no-such-plugin.so: no such plugin file"},
+      {{"--plugin", "no-such-plugin.so", "-e", "Print 1"}, 1, "", "no-such-plugin.so: no such plugin file"},
+      {{"-e", "Print 1 +"}, 1, "", "-e:1:10: syntax error: an expression expected, found the end of the line"},
+      {{"-e", "Print Arg(1) + Arg(2), ArgCount(), Arg(0)", "a", "b"}, 0, "ab 2 -e\n", ""},
+      {{"--plugins", ZELK_PLUGIN_DIR, "demo", "--out", demoOut}, 0, "/index.html (gallery)", ""},
+      {{"--plugins", "/nonexistent", "demo"}, 1, "", "zelk demo: no plugins in /nonexistent"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.arguments) shown += " " + a;
+    SCOPED_TRACE("zelk" + shown);
+    const Outcome got = RunZelk(c.arguments);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_NE(got.out.find(c.outPart), std::string::npos) << got.out;
+    if (*c.errPart == '\0') EXPECT_EQ(got.err, "");
+    else EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
+  }
+  std::filesystem::remove_all(demoOut);
+}
+
+TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {
+  const std::string code = "Print KitCountDown(4, Nil)";
+  const Outcome shown = RunZelk({"--plugin", kKit, "--progress", "always", "--check", "-e", code});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "4\n") << "the bar goes to stderr only";
+  EXPECT_NE(shown.err.find("\rKitCountDown [" + std::string(15, '#') + std::string(15, ' ') + "]  50%"),
+            std::string::npos)
+      << shown.err;
+  EXPECT_NE(shown.err.find("] 100%\r\033[K"), std::string::npos) << "drawn to the end, then cleared";
+  // Without a terminal (auto) or with never, the handler stays Nil.
+  for (const char* when : {"auto", "never"}) {
+    const Outcome quiet = RunZelk({"--plugin", kKit, "--progress", when, "-e", code});
+    EXPECT_EQ(quiet.out, "-1\n") << when;
+    EXPECT_EQ(quiet.err, "") << when;
+  }
+}
+
+}  // namespace
+}  // namespace zelktest

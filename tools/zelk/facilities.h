@@ -1,0 +1,58 @@
+// What the host itself provides to scripts beyond the plugins: pictures
+// from and to image files, folder items and memory blocks.
+//
+// The language reaches them only through this interface, so that they can be
+// wired to the host's own picture, folder item and memory block support once
+// the host offers it. Until then each facility fails with a clear message
+// ("pictures are not available in this build").
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zelk/bench/host.h"
+
+namespace zelk::script {
+
+// A facility's refusal or failure; the interpreter adds the script position.
+class FacilityError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Facilities {
+ public:
+  virtual ~Facilities() = default;
+
+  // A Picture read from a PNG, JPEG or BMP file (chosen by its contents).
+  virtual bench::ObjectRef LoadPicture(const std::string& path) = 0;
+  // Writes `picture` as PNG, JPEG or BMP, chosen by the file name's extension.
+  virtual void SavePicture(const bench::ObjectRef& picture, const std::string& path) = 0;
+  // A new Picture, `width` by `height` pixels, `depth` bits per pixel, zeroed.
+  virtual bench::ObjectRef NewPicture(int32_t width, int32_t height, int32_t depth) = 0;
+  // A FolderItem for `path` (which need not exist).
+  virtual bench::ObjectRef FolderItem(const std::string& path) = 0;
+  // A zeroed MemoryBlock of `bytes` bytes.
+  virtual bench::ObjectRef NewMemoryBlock(int32_t bytes) = 0;
+
+  // Members of the host's own objects that the host does not list in a
+  // class record: a Picture's Width, Height, Depth, Pixel(x, y) and
+  // SetPixel(x, y, colour). Reading `object.Name` comes here with no
+  // arguments. Nullopt when `object` has no member `name`; FacilityError
+  // for arguments that do not fit.
+  virtual std::optional<bench::Value> CallMember(const bench::ObjectRef& object,
+                                                 std::string_view name,
+                                                 const std::vector<bench::Value>& arguments) = 0;
+
+  // Host class names the facilities stand for (accepted as types in Dim).
+  static bool IsHostTypeName(std::string_view name);
+};
+
+// The facilities of this build for `host`.
+std::unique_ptr<Facilities> MakeFacilities(bench::Host& host);
+
+}  // namespace zelk::script

@@ -1,0 +1,27 @@
+// A progress bar on standard error, fed by the plugins' own progress
+// reports: a host object implementing IProgressHandler whose OnProgress
+// routine redraws the bar.
+#pragma once
+
+#include <string>
+
+#include "zelk/bench/host.h"
+
+namespace zelk::script {
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(bench::Host& host) : host_(host) {}
+  ~ProgressBar();
+
+  // A handler object for one call of `label` (the method name). The bar is
+  // drawn as reports arrive and cleared by Finish.
+  bench::ObjectRef Begin(const std::string& label);
+  void Finish();
+
+ private:
+  bench::Host& host_;
+  bool classDefined_ = false;
+};
+
+}  // namespace zelk::script

@@ -3,9 +3,9 @@
 //
 // All placement is in the source's storage coordinates (column, memory row).
 // A bottom-up fill picture takes the vertical location with its sign changed,
-// and its 1-bit mask rows from the other end. Only the result's rows are
-// taken from its other end when it is stored in the other row order than the
-// source, so that it shows on screen the way the source does.
+// and its 1-bit mask rows from the other end. A result stored in the other
+// row order than the source has only its own rows counted from the other
+// end, so that it shows on screen the way the source does.
 #include <algorithm>
 #include <cstring>
 

@@ -179,9 +179,9 @@ TEST_F(CurlTest, BothStorageOrdersCurlTheSameDisplayedPicture) {
   for (const auto& c : cases) {
     for (bool horizontal : {false, true}) {
       const bool selected = c.rect != std::array<int32_t, 4>{};
-      ObjectRef params = Params(0.75, horizontal,
-                                selected ? Value(NewRect(c.rect[0], c.rect[1], c.rect[2], c.rect[3]))
-                                         : Value(Nil{}));
+      const Value selection =
+          selected ? Value(NewRect(c.rect[0], c.rect[1], c.rect[2], c.rect[3])) : Value(Nil{});
+      ObjectRef params = Params(0.75, horizontal, selection);
       host().Set(params, "BackColor", Value(int32_t(0x123456)));
       if (c.background != 0)
         host().Set(params, "BackgroundPicture", Value(backgrounds[c.background]));

@@ -125,20 +125,19 @@ TEST_F(ToneTest, BothStorageOrdersBlendTheSameShownPicture) {
   auto bits = [](int32_t x, int32_t y) { return uint32_t((x * y + y) % 3 == 0); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto picture = [&](int32_t width, int32_t depth, bool topDown, PixelStorage storage,
-                       const std::function<uint32_t(int32_t, int32_t)>& fill) {
-      return FilledPicture(host(), {width, kHeight, depth, topDown, storage},
-                           [&](int32_t x, int32_t row) {
-                             return fill(x, topDown ? row : kHeight - 1 - row);
-                           });
+    // Packed unless asked otherwise, filled by screen position.
+    auto picture = [&](int32_t width, int32_t depth, bool topDown,
+                       const std::function<uint32_t(int32_t, int32_t)>& fill,
+                       PixelStorage storage = PixelStorage::kPackedDib) {
+      return ScreenFilledPicture(host(), {width, kHeight, depth, topDown, storage}, fill);
     };
-    ObjectRef bitMask = picture(c.fillWidth, 1, true, PixelStorage::kPackedDib, bits);
+    ObjectRef bitMask = picture(c.fillWidth, 1, true, bits);
     Value results[2];
     for (bool topDown : {true, false}) {
       const PixelStorage storage = topDown ? c.topDownStorage : PixelStorage::kPackedDib;
-      ObjectRef src = picture(kWidth, c.depth, topDown, storage, content);
-      ObjectRef fill = picture(c.fillWidth, c.depth, topDown, PixelStorage::kPackedDib, fillContent);
-      Value mask = c.mask == 32 ? Value(picture(c.fillWidth, 32, topDown, PixelStorage::kPackedDib, reds))
+      ObjectRef src = picture(kWidth, c.depth, topDown, content, storage);
+      ObjectRef fill = picture(c.fillWidth, c.depth, topDown, fillContent);
+      Value mask = c.mask == 32  ? Value(picture(c.fillWidth, 32, topDown, reds))
                    : c.mask == 1 ? Value(bitMask)
                                  : Value(Nil{});
       Value location = c.lx == 0 ? Value(Nil{}) : Value(NewPoint(c.lx, 0));

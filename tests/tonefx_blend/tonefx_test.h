@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "picture_test.h"
+#include "effect_test.h"
 
 namespace zelktest {
 

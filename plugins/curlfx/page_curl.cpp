@@ -4,6 +4,11 @@
 // one affine map chosen from the corner and the mode. Three passes run over
 // the local points, each from the last local row to the first: the page and
 // the uncovered area, the shading of the bending page, and the flap's back.
+//
+// Everything is worked out in the source's storage rows. The result (and a
+// background picture) may be stored in the other row order: their rows are
+// then addressed from the other end, so that the result shows on screen the
+// way the source does.
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -13,6 +18,7 @@
 #include "page_curl_params.h"
 #include "zelk/binding.h"
 #include "zelk/effect.h"
+#include "zelk/picture.h"
 
 namespace curlfx {
 namespace {
@@ -72,19 +78,24 @@ class PackedPicture {
   uint8_t* bits_ = nullptr;
 };
 
-// 32-bit pixels addressed by column and storage row; reads outside give
-// 0, 0, 0, 0 and writes outside are dropped.
+// 32-bit pixels addressed by column and the source's storage row; reads
+// outside give 0, 0, 0, 0 and writes outside are dropped. `order` says which
+// memory row holds a storage row (the identity for the source itself).
 struct Surface {
   uint8_t* bits = nullptr;
   uint32_t stride = 0;
   int32_t width = 0, height = 0;
+  zelk::RowOrder order{};
 
-  static Surface Of(const PackedPicture& p) {
-    return {p.bits(), p.layout().stride, p.layout().width, p.layout().height};
+  // `p` seen in the storage rows of a source laid out as `source`.
+  static Surface Of(const PackedPicture& p, const PixelLayout& source) {
+    return {p.bits(), p.layout().stride, p.layout().width, p.layout().height,
+            zelk::RowOrder::For(source, p.layout())};
   }
+  uint8_t* Row(int32_t y) const { return bits + size_t(order.MemoryRow(y)) * stride; }
   uint8_t* At(int32_t x, int32_t y) const {
     if (bits == nullptr || x < 0 || y < 0 || x >= width || y >= height) return nullptr;
-    return bits + size_t(y) * stride + size_t(x) * kBytesPerPixel;
+    return Row(y) + size_t(x) * kBytesPerPixel;
   }
 };
 
@@ -95,10 +106,10 @@ const uint8_t* ReadOrOutside(const Surface& s, int32_t x, int32_t y) {
   return p != nullptr ? p : kOutside;
 }
 
+// The source's rows into a result of its size.
 void CopyRows(const Surface& from, const Surface& to) {
   for (int32_t y = 0; y < from.height; ++y)
-    std::memcpy(to.bits + size_t(y) * to.stride, from.bits + size_t(y) * from.stride,
-                size_t(from.width) * kBytesPerPixel);
+    std::memcpy(to.Row(y), from.Row(y), size_t(from.width) * kBytesPerPixel);
 }
 
 // What PageCurl reads from its PageCurlParams, or the defaults for nil.
@@ -302,7 +313,9 @@ HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
   HostObject made = zelk::host::newPicture(width, height, 32);
   if (made == nullptr) return nullptr;
   PackedPicture result;
-  if (!result.Lock(made) || !result.Usable32()) {
+  // A result of another size would be written past its rows.
+  if (!result.Lock(made) || !result.Usable32() ||
+      !zelk::LaidOutAs(result.layout(), width, height, 32)) {
     result.Unlock();
     source.Unlock();
     zelk::host::ZELKUnlockObject(made);
@@ -314,9 +327,11 @@ HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
   PackedPicture background;
   state.hasBackground = UseBackground(background, state.settings.backgroundPicture, width, height);
   state.progress = zelk::FetchProgressRoutine(state.settings.progress);
-  state.source = Surface::Of(source);
-  state.result = Surface::Of(result);
-  if (state.hasBackground) state.background = Surface::Of(background);
+  state.source = Surface::Of(source, source.layout());
+  state.result = Surface::Of(result, source.layout());
+  // A background stored in the other row order is read from its other end
+  // too, so that it shows the right way up behind the page.
+  if (state.hasBackground) state.background = Surface::Of(background, source.layout());
 
   Selection selection{0, 0, width, height};
   if (state.settings.selection != nullptr) {

@@ -1,15 +1,18 @@
 // Blend: a fill picture laid over the source at a place, mixed by a global
 // opacity and, optionally, a fill mask aligned with the fill picture.
 //
-// All placement is in storage coordinates (column, memory row). A bottom-up
-// fill picture takes the vertical location with its sign changed, and its
-// 1-bit mask rows from the other end.
+// All placement is in the source's storage coordinates (column, memory row).
+// A bottom-up fill picture takes the vertical location with its sign changed,
+// and its 1-bit mask rows from the other end. A result stored in the other
+// row order than the source has only its own rows counted from the other
+// end, so that it shows on screen the way the source does.
 #include <algorithm>
 #include <cstring>
 
 #include "tonefx.h"
 #include "zelk/binding.h"
 #include "zelk/effect.h"
+#include "zelk/picture.h"
 
 namespace tonefx {
 namespace {
@@ -110,12 +113,14 @@ template <int kBytesPerPixel, class Mask>
 void BlendArea(const HeldPicture& source, const HeldPicture& fill, uint8_t* resultBits,
                const PixelLayout& resultLayout, const FillArea& area, Weights w, const Mask& mask,
                const zelk::Progress& progress) {
+  const zelk::RowOrder order = zelk::RowOrder::For(source.layout(), resultLayout);
   for (int32_t y = area.y0; y < area.y1; ++y) {
     const int32_t fillY = y - area.ly;
     const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(area.x0) * kBytesPerPixel;
     const uint8_t* f =
         fill.layout().Row(fill.bits(), fillY) + size_t(area.x0 - area.lx) * kBytesPerPixel;
-    uint8_t* out = resultLayout.Row(resultBits, y) + size_t(area.x0) * kBytesPerPixel;
+    uint8_t* out =
+        resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(area.x0) * kBytesPerPixel;
     const auto maskRow = mask.ForRow(fillY);
     for (int32_t x = area.x0; x < area.x1; ++x) {
       const int32_t m = maskRow.Weight(x - area.lx);
@@ -183,8 +188,9 @@ HostObject Blend(HostObject src, HostObject fillPicture, double opacity, HostObj
 
   const int32_t bytesPerPixel = depth / 8;
   if (!(lx == 0 && ly == 0 && sw == width && sh == height && fillMask == nullptr)) {
+    const zelk::RowOrder order = zelk::RowOrder::For(source.layout(), frame.resultLayout());
     for (int32_t y = 0; y < height; ++y)
-      std::memcpy(frame.resultLayout().Row(frame.resultBits(), y),
+      std::memcpy(frame.resultLayout().Row(frame.resultBits(), order.MemoryRow(y)),
                   source.layout().Row(source.bits(), y), size_t(width) * size_t(bytesPerPixel));
   }
 

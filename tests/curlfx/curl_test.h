@@ -1,15 +1,32 @@
 // A host with geomtypes and curlfx loaded, and helpers to read a curl result
-// the way its source is shown.
+// as it shows on screen.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-#include "picture_test.h"
+#include "effect_test.h"
 
 namespace zelktest {
 
 // Four equal bytes: blue, green, red and the fourth byte.
 inline uint32_t Bytes4(uint8_t b) { return b * 0x01010101u; }
+
+// Pixel (x, y) of a 32-bit picture as shown, y counted from the top of the
+// screen: 0x(4th)RRGGBB.
+inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
+  const uint8_t* p = view.ScreenRow(y) + size_t(x) * 4;
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+// Screen rows on which two pictures of one size and depth differ.
+inline int32_t DifferingScreenRows(const PictureView& a, const PictureView& b) {
+  const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < a.height(); ++y)
+    differing += std::memcmp(a.ScreenRow(y), b.ScreenRow(y), rowBytes) != 0;
+  return differing;
+}
 
 class CurlTest : public BenchTest {
  protected:
@@ -35,15 +52,13 @@ class CurlTest : public BenchTest {
     return SolidPicture(host(), {width, height, 32, topDown}, bytes);
   }
 
-  // Pixel (x, memory row y) of a result.
-  uint32_t At(const Value& result, int32_t x, int32_t memoryRow) {
-    return ViewOf(host(), result).Pixel(x, memoryRow);
+  // The result pixel shown at (x, y) from the top left of the screen. A
+  // result shows the way its source does, whatever the two row orders.
+  uint32_t Shown(const Value& result, int32_t x, int32_t y) {
+    return ShownPixel(ViewOf(host(), result), x, y);
   }
-  // The result pixel that sits where the source shows (x, y): results pair
-  // memory rows with their source.
-  uint32_t Shown(const Value& result, const ObjectRef& source, int32_t x, int32_t y) {
-    const PictureView s = ViewOf(host(), Value(source));
-    return At(result, x, s.topDown() ? y : s.height() - 1 - y);
+  int32_t DifferingRows(const Value& a, const Value& b) {
+    return DifferingScreenRows(ViewOf(host(), a), ViewOf(host(), b));
   }
 };
 

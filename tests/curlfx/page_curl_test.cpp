@@ -8,8 +8,9 @@
 namespace zelktest {
 namespace {
 
-// On a top-down source with corner 1 in vertical mode, the local point (u, v)
-// of a 100 x 100 curl is column u, memory row v.
+// With corner 1 (the top right) in vertical mode, the local point (u, v) of
+// a 100 x 100 curl shows at column u, screen row v, for both row orders (a
+// top-down source stores it in row v, a bottom-up one in row 99 - v).
 constexpr int32_t kLocalCorner = 1;
 constexpr uint32_t kSource = 0xC8C8C8C8;  // every byte 200
 
@@ -29,17 +30,21 @@ TEST_F(CurlTest, SamplePointsWithDefaultSettings) {
   // Every host version: both finishing variants and both geometry offsets.
   for (double version : {4.5, 5.2, 2007.04}) {
     Start({.version = version});
-    ObjectRef src = Solid(100, 100, kSource);
-    for (bool withParams : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "version " << version << (withParams ? ", params" : ""));
-      Value params = withParams ? Value(Params()) : Value(Nil{});
-      Value result = Curl(src, kLocalCorner, params);
-      ASSERT_FALSE(result.IsNil());
-      const PictureView view = ViewOf(host(), result);
-      EXPECT_EQ(view.width(), 100);
-      EXPECT_EQ(view.height(), 100);
-      EXPECT_EQ(view.depth(), 32);
-      for (const auto& p : points) EXPECT_EQ(At(result, p.u, p.v), p.expected) << p.why;
+    for (bool topDown : {true, false}) {
+      ObjectRef src = Solid(100, 100, kSource, topDown);
+      for (bool withParams : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "version " << version
+                                        << (topDown ? ", top-down" : ", bottom-up")
+                                        << (withParams ? ", params" : ""));
+        Value params = withParams ? Value(Params()) : Value(Nil{});
+        Value result = Curl(src, kLocalCorner, params);
+        ASSERT_FALSE(result.IsNil());
+        const PictureView view = ViewOf(host(), result);
+        EXPECT_EQ(view.width(), 100);
+        EXPECT_EQ(view.height(), 100);
+        EXPECT_EQ(view.depth(), 32);
+        for (const auto& p : points) EXPECT_EQ(Shown(result, p.u, p.v), p.expected) << p.why;
+      }
     }
   }
 }
@@ -77,7 +82,7 @@ TEST_F(CurlTest, SettingsChangeTheSamplePoints) {
     ObjectRef params = Params(c.opacity);
     c.set(host(), params);
     Value result = Curl(src, kLocalCorner, Value(params));
-    EXPECT_EQ(At(result, c.u, c.v), c.expected) << c.name;
+    EXPECT_EQ(Shown(result, c.u, c.v), c.expected) << c.name;
   }
 }
 
@@ -96,7 +101,7 @@ TEST_F(CurlTest, LightnessBoundsTheShadingWhenAutomaticShadingIsOff) {
     host().Set(params, "AutomaticCurlBackShading", Value(false));
     host().Set(params, "CurlBackShadingLightness", Value(lightness));
     Value result = Curl(src, kLocalCorner, Value(params));
-    EXPECT_EQ(At(result, 37, 15), Bytes4(expected)) << "lightness " << lightness;
+    EXPECT_EQ(Shown(result, 37, 15), Bytes4(expected)) << "lightness " << lightness;
   }
 }
 
@@ -129,7 +134,7 @@ TEST_F(CurlTest, EveryCornerInBothModesAndStorageOrders) {
         const bool right = displayed == 1 || displayed == 3;
         const bool bottom = displayed == 2 || displayed == 3;
         auto shown = [&](const Probe& p) {
-          return Shown(result, src, right ? 99 - p.i : p.i, bottom ? 99 - p.j : p.j);
+          return Shown(result, right ? 99 - p.i : p.i, bottom ? 99 - p.j : p.j);
         };
         EXPECT_EQ(shown(lifted), kBack) << lifted.where;
         EXPECT_EQ(shown(opposite), kSource) << opposite.where;
@@ -142,67 +147,106 @@ TEST_F(CurlTest, EveryCornerInBothModesAndStorageOrders) {
   }
 }
 
+// Settings under which a top-down and a bottom-up source showing the same
+// picture must give results that show the same.
+struct OrderCase {
+  const char* name;
+  std::array<int32_t, 4> rect;  // all zero: no selection
+  int background;               // 0 none, 1 top-down, 2 bottom-up picture
+  bool useOriginalBackground;
+};
+
 TEST_F(CurlTest, BothStorageOrdersCurlTheSameDisplayedPicture) {
+  const OrderCase cases[] = {
+      {"the whole picture", {}, 0, false},
+      {"a selection inside", {15, 10, 75, 60}, 0, false},
+      {"a selection touching the bottom", {0, 30, 100, 80}, 0, false},
+      {"a selection too small to fold", {10, 10, 12, 12}, 0, false},
+      {"a top-down background picture", {}, 1, false},
+      {"a bottom-up background picture", {}, 2, false},
+      {"a background picture behind a selection", {15, 10, 75, 60}, 2, false},
+      {"the original background", {}, 0, true},
+  };
   auto content = [](int32_t x, int32_t y) {
     return Bgr(uint8_t(x * 2), uint8_t(y * 2), uint8_t(x + y), uint8_t(255 - y));
   };
-  auto make = [&](bool topDown) {
-    return FilledPicture(host(), {100, 80, 32, topDown}, [&](int32_t x, int32_t memoryRow) {
-      return content(x, topDown ? memoryRow : 79 - memoryRow);
-    });
-  };
-  ObjectRef topDown = make(true), bottomUp = make(false);
-  for (bool horizontal : {false, true}) {
-    ObjectRef params = Params(0.75, horizontal);
-    for (int32_t corner = 0; corner < 4; ++corner) {
-      Value a = Curl(topDown, corner, Value(params));
-      Value b = Curl(bottomUp, corner, Value(params));
-      int32_t differing = 0;
-      for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 100; ++x)
-          differing += Shown(a, topDown, x, y) != Shown(b, bottomUp, x, y);
-      EXPECT_EQ(differing, 0) << "corner " << corner << (horizontal ? " horizontal" : " vertical");
+  auto backdrop = [](int32_t x, int32_t y) { return Bgr(uint8_t(y * 3), 40, uint8_t(x), 7); };
+  ObjectRef topDown = ScreenFilledPicture(host(), {100, 80, 32, true}, content);
+  ObjectRef bottomUp = ScreenFilledPicture(host(), {100, 80, 32, false}, content);
+  const ObjectRef backgrounds[] = {
+      ObjectRef(), ScreenFilledPicture(host(), {100, 80, 32, true}, backdrop),
+      ScreenFilledPicture(host(), {100, 80, 32, false}, backdrop)};
+  for (const auto& c : cases) {
+    for (bool horizontal : {false, true}) {
+      const bool selected = c.rect != std::array<int32_t, 4>{};
+      const Value selection =
+          selected ? Value(NewRect(c.rect[0], c.rect[1], c.rect[2], c.rect[3])) : Value(Nil{});
+      ObjectRef params = Params(0.75, horizontal, selection);
+      host().Set(params, "BackColor", Value(int32_t(0x123456)));
+      if (c.background != 0)
+        host().Set(params, "BackgroundPicture", Value(backgrounds[c.background]));
+      host().Set(params, "UseOriginalBackground", Value(c.useOriginalBackground));
+      for (int32_t corner = 0; corner < 4; ++corner) {
+        SCOPED_TRACE(testing::Message() << c.name << ", corner " << corner
+                                        << (horizontal ? ", horizontal" : ", vertical"));
+        Value a = Curl(topDown, corner, Value(params));
+        Value b = Curl(bottomUp, corner, Value(params));
+        ASSERT_FALSE(a.IsNil() || b.IsNil());
+        EXPECT_EQ(DifferingRows(a, b), 0);
+      }
     }
   }
 }
 
 TEST_F(CurlTest, VerticalCornerThreeOfATopDownPictureMapsLocalRowsUpwards) {
-  // Local (u, v) is column u and memory row 99 - v: the uncovered point
-  // (95, 5) and the flap point (75, 70) move accordingly.
+  // Local (u, v) is column u and storage row 99 - v, which a top-down source
+  // shows as screen row 99 - v: the uncovered point (95, 5) and the flap
+  // point (75, 70) move accordingly.
   ObjectRef src = Solid(100, 100, kSource);
   Value result = Curl(src, 3);
-  EXPECT_EQ(At(result, 95, 94), Bytes4(255));
-  EXPECT_EQ(At(result, 75, 29), Bytes4(173));
-  EXPECT_EQ(At(result, 60, 29), kSource);
+  EXPECT_EQ(Shown(result, 95, 94), Bytes4(255));
+  EXPECT_EQ(Shown(result, 75, 29), Bytes4(173));
+  EXPECT_EQ(Shown(result, 60, 29), kSource);
 }
 
-// A background picture and whether the curl shows it at uncovered (95, 5).
+// A background picture and whether the curl shows it at the uncovered
+// local point (95, 5), shown at column 95, screen row 5 for both row orders.
 struct BackgroundCase {
   const char* name;
+  bool sourceTopDown;
   PictureSpec spec;
   bool used;
+  int32_t backgroundRow;  // the memory row of the background read there
 };
 
 TEST_F(CurlTest, BackgroundPictureIsUsedOnlyWhenItFits) {
+  // The point is source storage row 5 (top-down) or 94 (bottom-up). A
+  // background stored like the source is read at that row; one stored the
+  // other way from its other end, so that it shows the right way up.
   const BackgroundCase cases[] = {
-      {"same size", {100, 100, 32, true}, true},
-      {"larger, bottom-up", {120, 110, 32, false}, true},
-      {"one column too narrow", {99, 100, 32, true}, false},
-      {"one row too short", {100, 99, 32, true}, false},
-      {"24-bit", {100, 100, 24, true}, false},
-      {"a DIB section (no packed pixels)", {100, 100, 32, true, PixelStorage::kDibSection}, false},
+      {"same size", true, {100, 100, 32, true}, true, 5},
+      {"larger", true, {120, 110, 32, true}, true, 5},
+      {"larger, both bottom-up", false, {120, 110, 32, false}, true, 94},
+      {"same size, other row order", true, {100, 100, 32, false}, true, 94},
+      {"larger, other row order", true, {120, 110, 32, false}, true, 104},
+      {"larger, top-down behind a bottom-up source", false, {120, 110, 32, true}, true, 15},
+      {"one column too narrow", true, {99, 100, 32, true}, false, 0},
+      {"one row too short", true, {100, 99, 32, true}, false, 0},
+      {"24-bit", true, {100, 100, 24, true}, false, 0},
+      {"a DIB section (no packed pixels)", true, {100, 100, 32, true, PixelStorage::kDibSection},
+       false, 0},
   };
-  ObjectRef src = Solid(100, 100, kSource);
   for (const auto& c : cases) {
+    ObjectRef src = Solid(100, 100, kSource, c.sourceTopDown);
     ObjectRef background = FilledPicture(host(), c.spec, [](int32_t x, int32_t y) {
       return Bgr(uint8_t(x), uint8_t(y), 7, 9);
     });
     ObjectRef params = Params();
     host().Set(params, "BackgroundPicture", Value(background));
     Value result = Curl(src, kLocalCorner, Value(params));
-    const uint32_t expected = c.used ? Bgr(95, 5, 7, 9) : Bytes4(255);
-    EXPECT_EQ(At(result, 95, 5), expected) << c.name;
-    EXPECT_EQ(At(result, 60, 70), kSource) << c.name;
+    const uint32_t expected = c.used ? Bgr(95, uint8_t(c.backgroundRow), 7, 9) : Bytes4(255);
+    EXPECT_EQ(Shown(result, 95, 5), expected) << c.name;
+    EXPECT_EQ(Shown(result, 60, 70), kSource) << c.name;
     EXPECT_EQ(DescriptionLocks(host(), background.get()), 0) << c.name;
   }
 }
@@ -226,13 +270,13 @@ TEST_F(CurlTest, SelectionInsideThePictureLeavesTheRestAsTheSourceHas) {
       for (int32_t y = 0; y < 100; ++y)
         for (int32_t x = 0; x < 100; ++x) {
           const bool inside = x >= 20 && x < 80 && y >= 10 && y < 50;
-          if (!inside) changedOutside += Shown(result, src, x, y) != content(x, y);
+          if (!inside) changedOutside += Shown(result, x, y) != content(x, y);
         }
       EXPECT_EQ(changedOutside, 0);
       // Local (u, v) is column 20 + u, shown row 10 + v.
-      EXPECT_EQ(Shown(result, src, 79, 10), 0x0000FFu) << "the lifted corner is uncovered";
-      EXPECT_EQ(Shown(result, src, 25, 45), content(25, 45)) << "untouched page in the selection";
-      EXPECT_NE(Shown(result, src, 20 + 40, 10 + 20), content(60, 30)) << "local (40, 20): the flap";
+      EXPECT_EQ(Shown(result, 79, 10), 0x0000FFu) << "the lifted corner is uncovered";
+      EXPECT_EQ(Shown(result, 25, 45), content(25, 45)) << "untouched page in the selection";
+      EXPECT_NE(Shown(result, 20 + 40, 10 + 20), content(60, 30)) << "local (40, 20): the flap";
     }
   }
 }
@@ -243,10 +287,7 @@ TEST_F(CurlTest, SelectionIsClampedToThePicture) {
   Value whole = Curl(src, 0, Value(Params()));
   // Edges outside the picture become the picture's own edges.
   Value clamped = Curl(src, 0, Value(Params(0.75, false, Value(NewRect(-5, -1, 51, 41)))));
-  int32_t differing = 0;
-  for (int32_t y = 0; y < 40; ++y)
-    for (int32_t x = 0; x < 50; ++x) differing += At(whole, x, y) != At(clamped, x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingRows(whole, clamped), 0);
 }
 
 // Selections or pictures that give nothing to fold: the result is the source.
@@ -264,20 +305,23 @@ TEST_F(CurlTest, NothingToFoldGivesACopyOfTheSource) {
       {"a 2 x 2 picture", 2, 2, {0, 0, 0, 0}},
       {"a 1 x 30 picture", 1, 30, {0, 0, 0, 0}},
   };
+  auto content = [](int32_t x, int32_t y) { return Bgr(uint8_t(x), uint8_t(y), 3, 4); };
   for (const auto& c : cases) {
-    ObjectRef src = FilledPicture(host(), {c.width, c.height, 32, false},
-                                  [](int32_t x, int32_t y) { return Bgr(uint8_t(x), uint8_t(y), 3, 4); });
-    const bool selected = c.rect != std::array<int32_t, 4>{};
-    Value params = selected ? Value(Params(0.75, false, Value(NewRect(c.rect[0], c.rect[1],
-                                                                        c.rect[2], c.rect[3]))))
-                            : Value(Nil{});
-    Value result = Curl(src, 0, params);
-    ASSERT_FALSE(result.IsNil()) << c.name;
-    EXPECT_EQ(ViewOf(host(), result).width(), c.width);
-    int32_t differing = 0;
-    for (int32_t y = 0; y < c.height; ++y)
-      for (int32_t x = 0; x < c.width; ++x) differing += At(result, x, y) != Bgr(uint8_t(x), uint8_t(y), 3, 4);
-    EXPECT_EQ(differing, 0) << c.name;
+    for (bool topDown : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
+      ObjectRef src = ScreenFilledPicture(host(), {c.width, c.height, 32, topDown}, content);
+      const bool selected = c.rect != std::array<int32_t, 4>{};
+      Value params = selected ? Value(Params(0.75, false, Value(NewRect(c.rect[0], c.rect[1],
+                                                                          c.rect[2], c.rect[3]))))
+                              : Value(Nil{});
+      Value result = Curl(src, 0, params);
+      ASSERT_FALSE(result.IsNil());
+      EXPECT_EQ(ViewOf(host(), result).width(), c.width);
+      int32_t differing = 0;
+      for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x) differing += Shown(result, x, y) != content(x, y);
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 
@@ -314,6 +358,18 @@ TEST_F(CurlTest, RefusedSourcesGiveNil) {
   EXPECT_FALSE(Curl(fine, 0).IsNil());
 }
 
+// A host whose newPicture makes one row fewer than asked.
+void* ShortNewPicture(int32_t width, int32_t height, int32_t depth) {
+  return MakePicture(Host::Current(), {width, height - 1, depth}).Release();
+}
+
+TEST_F(CurlTest, AResultOfAnotherSizeIsRefused) {
+  // Offered before the plugin first looks the routine up.
+  host().OfferRoutine("newPicture", reinterpret_cast<void*>(&ShortNewPicture));
+  ObjectRef src = Solid(20, 20, kSource);
+  EXPECT_TRUE(Curl(src, 0, Value(Params(0.75, false, Value(NewRect(0, 0, 20, 20))))).IsNil());
+}
+
 TEST_F(CurlTest, TheSourceIsNeverChanged) {
   ObjectRef src = FilledPicture(host(), {40, 30, 32, false},
                                 [](int32_t x, int32_t y) { return Bgr(uint8_t(x), uint8_t(y), 9, 8); });
@@ -333,19 +389,21 @@ namespace {
 
 TEST_F(CurlTest, OneHostServesGeometryCurlAndTone) {
   // Points and a Rect from geomtypes, read in place by tonefx and curlfx.
-  // The blend comes back bottom-up: the fill at storage rows 90 to 99 shows
-  // at the top, above the selection's storage rows 0 to 49.
+  // The blend comes back bottom-up and shows its fill where the top-down
+  // source has it, at the bottom right, below the selection (the top half).
   host().LoadPlugin(PluginPath("tonefx"));
   ObjectRef src = SolidPicture(host(), {100, 100, 32, true}, kSource);
   ObjectRef fill = SolidPicture(host(), {10, 10, 32, true}, Bytes4(0));
   Value blended = host().Call("Blend", {Value(src), Value(fill), Value(1.0), Value(Nil{}),
                                         Value(host().New("Point", {Value(90), Value(90)})),
                                         Value(Nil{}), Value(Nil{})});
-  ObjectRef params = Params(0.75, false, Value(NewRect(0, 50, 100, 100)));
+  ASSERT_FALSE(ViewOf(host(), blended).topDown());
+  ObjectRef params = Params(0.75, false, Value(NewRect(0, 0, 100, 50)));
   Value curled = Curl(blended.AsObject(), 1, Value(params));
-  EXPECT_EQ(At(curled, 95, 95) & 0xFFFFFFu, 0u) << "the fill, above the selection";
-  // Local (95, 5) of the top-right corner: column 95, storage row 49 - 5.
-  EXPECT_EQ(At(curled, 95, 44), Bytes4(255)) << "uncovered corner of the selection";
+  EXPECT_EQ(Shown(curled, 95, 95) & 0xFFFFFFu, 0u) << "the fill, below the selection";
+  EXPECT_EQ(Shown(curled, 95, 85), kSource) << "outside the fill and the selection";
+  // Local (95, 5) of the selection's top-right corner: column 95, screen row 5.
+  EXPECT_EQ(Shown(curled, 95, 5), Bytes4(255)) << "uncovered corner of the selection";
   EXPECT_TRUE(host().Problems().empty()) << Lines(host().Problems());
 }
 

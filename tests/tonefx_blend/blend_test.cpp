@@ -50,18 +50,22 @@ TEST_F(ToneTest, OpacityIsClampedAndMixesExactly) {
   }
 }
 
-// Which fill pixel, if any, a result pixel shows at opacity 1.
+// Which fill pixel, if any, a result pixel shows at opacity 1, in the
+// source's storage rows.
 struct Placement {
   const char* name;
-  bool fillTopDown;
+  bool sourceTopDown, fillTopDown;
   int32_t areaColumns, areaRowFrom, areaRowTo;  // in the 100 x 100 source
   int32_t fillColumnOffset, fillRowOffset;      // fill pixel = result pixel + offset
 };
 
 TEST_F(ToneTest, LocationPlacesTheFillInStorageRows) {
   const Placement cases[] = {
-      {"top-down fill at (-5, -5)", true, 5, 0, 5, 5, 5},
-      {"bottom-up fill at (-5, -5): the vertical location changes sign", false, 5, 5, 15, 5, -5},
+      {"top-down fill at (-5, -5)", true, true, 5, 0, 5, 5, 5},
+      {"bottom-up fill at (-5, -5): the vertical location changes sign", true, false, 5, 5, 15, 5,
+       -5},
+      {"top-down fill on a bottom-up source", false, true, 5, 0, 5, 5, 5},
+      {"bottom-up fill on a bottom-up source", false, false, 5, 5, 15, 5, -5},
   };
   auto fillColour = [](int32_t x, int32_t y) { return Bgr(uint8_t(x * 10), uint8_t(y * 10), 77); };
   // Points are read at both geometry offsets, results finished both ways.
@@ -69,7 +73,7 @@ TEST_F(ToneTest, LocationPlacesTheFillInStorageRows) {
     Start({.version = version});
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", version " << version);
-      ObjectRef src = SolidPicture(host(), {100, 100, 32, true}, Bgr(1, 2, 3));
+      ObjectRef src = SolidPicture(host(), {100, 100, 32, c.sourceTopDown}, Bgr(1, 2, 3));
       ObjectRef fill = FilledPicture(host(), {10, 10, 32, c.fillTopDown}, fillColour);
       Value result = Blend(src, fill, 1.0, Value(Nil{}), Value(NewPoint(-5, -5)));
       const PictureView view = ViewOf(host(), result);
@@ -79,10 +83,69 @@ TEST_F(ToneTest, LocationPlacesTheFillInStorageRows) {
           const bool inArea = x < c.areaColumns && y >= c.areaRowFrom && y < c.areaRowTo;
           const uint32_t expected =
               inArea ? fillColour(x + c.fillColumnOffset, y + c.fillRowOffset) : Bgr(1, 2, 3);
-          wrong += Colour(view.Pixel(x, y)) != expected;
+          // Storage row y shows where the source shows its row y.
+          wrong += Colour(ShownPixel(view, x, c.sourceTopDown ? y : 99 - y)) != expected;
         }
       EXPECT_EQ(wrong, 0);
     }
+  }
+}
+
+// Inputs under which a top-down and a bottom-up source showing the same
+// picture must give results that show the same. The fill (and a 32-bit mask)
+// is stored like its source; a 1-bit mask is top-down for both, since a
+// bottom-up fill takes its rows from the other end. The fill is as high as
+// the source at vertical location 0: only there do both storage orders place
+// it on the same screen rows.
+struct OrderCase {
+  const char* name;
+  int32_t depth;
+  PixelStorage topDownStorage;  // of the top-down source
+  int32_t fillWidth, lx, usedWidth;  // usedWidth 0: size nil
+  int mask;                          // 0 none, 32 or 1 bits
+};
+
+TEST_F(ToneTest, BothStorageOrdersBlendTheSameShownPicture) {
+  constexpr int32_t kWidth = 12, kHeight = 9;
+  const OrderCase cases[] = {
+      {"a fill of the source's size: no copy first", 32, PixelStorage::kPackedDib, 12, 0, 0, 0},
+      {"a fill of the source's size at 24 bits", 24, PixelStorage::kPackedDib, 12, 0, 0, 0},
+      {"a top-down DIB section source", 24, PixelStorage::kDibSection, 12, 0, 0, 0},
+      {"a narrower fill further right", 32, PixelStorage::kPackedDib, 7, 3, 0, 0},
+      {"a fill reaching out on the left", 24, PixelStorage::kPackedDib, 7, -2, 0, 0},
+      {"a used width narrower than the fill", 32, PixelStorage::kPackedDib, 7, 2, 4, 0},
+      {"a 32-bit fill mask", 32, PixelStorage::kPackedDib, 7, 3, 0, 32},
+      {"a 1-bit fill mask", 24, PixelStorage::kPackedDib, 7, 3, 0, 1},
+  };
+  auto content = [](int32_t x, int32_t y) {
+    return Bgr(uint8_t(x * 20), uint8_t(y * 25), uint8_t(x * y), uint8_t(y + 1));
+  };
+  auto fillContent = [](int32_t x, int32_t y) { return Bgr(uint8_t(y * 30), 200, uint8_t(x * 9)); };
+  auto reds = [](int32_t x, int32_t y) { return Bgr(uint8_t(y * 31 + x), 0, 0); };
+  auto bits = [](int32_t x, int32_t y) { return uint32_t((x * y + y) % 3 == 0); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Packed unless asked otherwise, filled by screen position.
+    auto picture = [&](int32_t width, int32_t depth, bool topDown,
+                       const std::function<uint32_t(int32_t, int32_t)>& fill,
+                       PixelStorage storage = PixelStorage::kPackedDib) {
+      return ScreenFilledPicture(host(), {width, kHeight, depth, topDown, storage}, fill);
+    };
+    ObjectRef bitMask = picture(c.fillWidth, 1, true, bits);
+    Value results[2];
+    for (bool topDown : {true, false}) {
+      const PixelStorage storage = topDown ? c.topDownStorage : PixelStorage::kPackedDib;
+      ObjectRef src = picture(kWidth, c.depth, topDown, content, storage);
+      ObjectRef fill = picture(c.fillWidth, c.depth, topDown, fillContent);
+      Value mask = c.mask == 32  ? Value(picture(c.fillWidth, 32, topDown, reds))
+                   : c.mask == 1 ? Value(bitMask)
+                                 : Value(Nil{});
+      Value location = c.lx == 0 ? Value(Nil{}) : Value(NewPoint(c.lx, 0));
+      Value size = c.usedWidth == 0 ? Value(Nil{}) : Value(NewPoint(c.usedWidth, kHeight));
+      results[topDown] = Blend(src, fill, 0.6, mask, location, size);
+      ASSERT_FALSE(results[topDown].IsNil());
+    }
+    EXPECT_EQ(DifferingScreenRows(ViewOf(host(), results[0]), ViewOf(host(), results[1])), 0);
   }
 }
 
@@ -102,7 +165,7 @@ TEST_F(ToneTest, SizeOutsideTheFillUsesTheWholeFillInThatDirection) {
     for (int32_t y = 0; y < 30; ++y)
       for (int32_t x = 0; x < 30; ++x) {
         const bool used = x < c.usedColumns && y < c.usedRows;
-        wrong += view.Pixel(x, y) != (used ? Grey(90) : Grey(10));
+        wrong += ShownPixel(view, x, y) != (used ? Grey(90) : Grey(10));
       }
     EXPECT_EQ(wrong, 0) << "size (" << c.sw << ", " << c.sh << ")";
   }
@@ -117,8 +180,8 @@ TEST_F(ToneTest, FillOfTheSourceSizeIsMixedWithoutACopyFirst) {
   }
   // Placed one row lower, the source is copied first: its fourth bytes come along.
   Value moved = Blend(src, fill, 0.5, Value(Nil{}), Value(NewPoint(0, 1)));
-  EXPECT_EQ(ViewOf(host(), moved).Pixel(3, 0), Grey(100) | 0x33000000u);
-  EXPECT_EQ(ViewOf(host(), moved).Pixel(3, 1), Grey(150) | 0x33000000u);
+  EXPECT_EQ(Shown(moved, 3, 0), Grey(100) | 0x33000000u);
+  EXPECT_EQ(Shown(moved, 3, 1), Grey(150) | 0x33000000u);
 }
 
 TEST_F(ToneTest, BlendRefusesNilAndMismatchedDepths) {
@@ -178,8 +241,8 @@ TEST_F(ToneTest, MasksAreCheckedAgainstTheUsedSizeOnly) {
   for (int32_t depth : {1, 32}) {
     ObjectRef mask = SolidPicture(host(), {5, 5, depth, true}, 0);
     Value result = Blend(src, fill, 0.5, Value(mask), Value(Nil{}), Value(NewPoint(5, 5)));
-    EXPECT_EQ(ViewOf(host(), result).Pixel(4, 4), Grey(depth == 1 ? 100 : 150)) << depth;
-    EXPECT_EQ(ViewOf(host(), result).Pixel(5, 5), Grey(100)) << depth;
+    EXPECT_EQ(Shown(result, 4, 4), Grey(depth == 1 ? 100 : 150)) << depth;
+    EXPECT_EQ(Shown(result, 5, 5), Grey(100)) << depth;
   }
 }
 
@@ -197,10 +260,10 @@ TEST_F(ToneTest, MaskPixelsPairWithFillPixels) {
   for (int32_t y = 2; y < 12; ++y)
     for (int32_t x = 3; x < 13; ++x) {
       const int32_t fx = x - 3, fy = y - 2;
-      EXPECT_EQ(ViewOf(host(), checkered).Pixel(x, y), Grey((fx + fy) & 1 ? 150 : 100));
+      EXPECT_EQ(Shown(checkered, x, y), Grey((fx + fy) & 1 ? 150 : 100));
       const int32_t m = fx * 28;
       const uint8_t expected = m == 0 ? 150 : uint8_t(((255 - m) * 150 + m * 100) >> 8);
-      ASSERT_EQ(Colour(ViewOf(host(), graded).Pixel(x, y)), Grey(expected)) << x << ", " << y;
+      ASSERT_EQ(Colour(Shown(graded, x, y)), Grey(expected)) << x << ", " << y;
     }
 }
 
@@ -214,7 +277,7 @@ TEST_F(ToneTest, OneBitMaskRowsComeFromTheOtherEndForABottomUpFill) {
     Value result = Blend(src, fill, 1.0, Value(mask));
     const int32_t mixedRow = fillTopDown ? 0 : 9;
     for (int32_t y = 0; y < 10; ++y)
-      EXPECT_EQ(ViewOf(host(), result).Pixel(4, y), Grey(y == mixedRow ? 200 : 100))
+      EXPECT_EQ(Shown(result, 4, y), Grey(y == mixedRow ? 200 : 100))
           << (fillTopDown ? "top-down" : "bottom-up") << " fill, row " << y;
   }
 }

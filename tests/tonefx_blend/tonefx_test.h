@@ -1,11 +1,30 @@
-// A host with geomtypes and tonefx loaded.
+// A host with geomtypes and tonefx loaded, and helpers to read results as
+// they show on screen.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-#include "picture_test.h"
+#include "effect_test.h"
 
 namespace zelktest {
+
+// Pixel (x, y) of a 24- or 32-bit picture as shown, y counted from the top
+// of the screen: 0x(4th)RRGGBB, the fourth byte 0 at 24 bits.
+inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
+  const int32_t bytes = view.depth() / 8;
+  const uint8_t* p = view.ScreenRow(y) + size_t(x) * size_t(bytes);
+  return p[0] | p[1] << 8 | p[2] << 16 | (bytes == 4 ? uint32_t(p[3]) << 24 : 0);
+}
+
+// Screen rows on which two pictures of one size and depth differ.
+inline int32_t DifferingScreenRows(const PictureView& a, const PictureView& b) {
+  const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < a.height(); ++y)
+    differing += std::memcmp(a.ScreenRow(y), b.ScreenRow(y), rowBytes) != 0;
+  return differing;
+}
 
 class ToneTest : public BenchTest {
  protected:
@@ -23,6 +42,10 @@ class ToneTest : public BenchTest {
               Value progress = Value(Nil{})) {
     return host().Call("Blend", {Value(src), Value(fill), Value(opacity), mask, location, size,
                                  progress});
+  }
+  // The result pixel shown at (x, y) from the top left of the screen.
+  uint32_t Shown(const Value& result, int32_t x, int32_t y) {
+    return ShownPixel(ViewOf(host(), result), x, y);
   }
 };
 

@@ -55,6 +55,22 @@ TEST(HostObjects, ReportsADoubleReleaseWithoutTouchingFreedMemory) {
   EXPECT_TRUE(Mentions(host.Problems(), "unknown object"));
 }
 
+TEST(HostObjects, TearsDownAnObjectThatHoldsItselfOnce) {
+  int destroyed = 0;
+  {
+    Host host;
+    host.DefineHostClass("Loop", 4, NativeClass{.destroy = [&](void* self) {
+                           ++destroyed;
+                           Host::Current().Release(self);  // its reference on itself
+                         }});
+    void* loop = host.New("Loop").Release();
+    host.Retain(loop);   // the object's hold on itself
+    host.Release(loop);  // the caller lets go: a leaked cycle
+    EXPECT_TRUE(Mentions(host.Audit(), "leaked: Loop #1 with 1 reference"));
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
 TEST(HostObjects, CleanWorkLeavesNothingToReport) {
   Host host;
   host.DefineHostClass("Thing", 4, NativeClass{});

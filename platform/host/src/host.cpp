@@ -42,7 +42,7 @@ Host::Host(HostOptions options) : options_(options) {
 Host::~Host() {
   // Plugin destructors must run while their libraries are still loaded.
   for (auto& [address, object] : objects_)
-    if (!object->dead) Destroy(*object);
+    if (!object->dead && !object->dying) Destroy(*object);
   objects_.clear();
   UnloadAll();
   if (!scratchDirectory_.empty()) {
@@ -275,10 +275,13 @@ void Host::Release(void* object) {
   Object* o = Find(object);
   if (o == nullptr) return ReportProblem("reference dropped on an unknown object");
   if (o->dead) return ReportProblem("double release: " + NameOf(object) + " was already dead");
-  if (--o->references == 0) Destroy(*o);
+  // A destructor dropping a reference its object holds on itself (a cycle
+  // torn down when the host stops) must not start the teardown again.
+  if (--o->references <= 0 && !o->dying) Destroy(*o);
 }
 
 void Host::Destroy(Object& object) {
+  object.dying = true;
   void* address = object.memory.get();
   for (const ClassInfo* c = object.cls; c != nullptr; c = c->superclass) {
     if (c->destructor != nullptr) reinterpret_cast<void (*)(void*)>(c->destructor)(address);

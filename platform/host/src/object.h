@@ -16,7 +16,8 @@ struct Host::Object {
   const ClassInfo* cls = nullptr;
   int32_t references = 0;
   uint32_t serial = 0;
-  bool dead = false;  // kept after death so that stale pointers are caught
+  bool dying = false;  // its destructors are running
+  bool dead = false;   // kept after death so that stale pointers are caught
   void* nativeData = nullptr;
 };
 

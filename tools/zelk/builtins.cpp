@@ -7,15 +7,6 @@
 
 namespace zelk::script {
 
-using bench::ClassInfo;
-using bench::HostError;
-using bench::MethodInfo;
-using bench::Nil;
-using bench::ObjectRef;
-using bench::SameName;
-using bench::Value;
-using namespace detail;
-
 std::optional<Value> Interpreter::CallBuiltin(Location where, const std::string& name,
                                               std::vector<Value>& arguments) {
   auto expect = [&](std::initializer_list<const char*> kinds) {

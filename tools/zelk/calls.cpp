@@ -7,15 +7,6 @@
 
 namespace zelk::script {
 
-using bench::ClassInfo;
-using bench::HostError;
-using bench::MethodInfo;
-using bench::Nil;
-using bench::ObjectRef;
-using bench::SameName;
-using bench::Value;
-using namespace detail;
-
 // ---- Calls ----
 
 std::vector<Value> Interpreter::EvalArguments(const std::vector<ExprPtr>& arguments) {

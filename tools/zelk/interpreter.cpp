@@ -8,15 +8,6 @@
 
 namespace zelk::script {
 
-using bench::ClassInfo;
-using bench::HostError;
-using bench::MethodInfo;
-using bench::Nil;
-using bench::ObjectRef;
-using bench::SameName;
-using bench::Value;
-using namespace detail;
-
 Interpreter::Interpreter(bench::Host& host, Facilities& facilities, std::ostream& out,
                          InterpreterOptions options)
     : host_(host), facilities_(facilities), out_(out), options_(std::move(options)),

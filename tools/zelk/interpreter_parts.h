@@ -163,4 +163,15 @@ class ScopePush {
 };
 
 }  // namespace detail
+
+// The names the interpreter's sources share.
+using bench::ClassInfo;
+using bench::HostError;
+using bench::MethodInfo;
+using bench::Nil;
+using bench::ObjectRef;
+using bench::SameName;
+using bench::Value;
+using namespace detail;
+
 }  // namespace zelk::script

@@ -6,6 +6,10 @@
 // return a new 32-bit picture or nil. A nil source gives nil. A mask that
 // cannot be used leaves the result as newPicture made it, with no row
 // progress; a clear mask bit copies the source pixel.
+//
+// Both work in the source's storage rows (mask rows pair with them); each
+// result row is written to the memory row that shows at the same place on
+// screen (zelk::RowOrder), so that a result shows the way its source does.
 #pragma once
 
 #include <cstdint>

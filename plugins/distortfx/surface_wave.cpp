@@ -48,9 +48,10 @@ void WavePixels(const PackedPicture& in, const PackedPicture& out, const zelk::M
   const DegreeTables tables;
   const int32_t w = in.layout.width;
   const int32_t h = in.layout.height;
+  const zelk::RowOrder order = zelk::RowOrder::For(in.layout, out.layout);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* own = in.Row(y);
-    uint8_t* written = out.Row(y);
+    uint8_t* written = out.Row(order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const uint8_t* mixed = nullptr;
       if (!mask || mask.IsSet(x, y)) {

@@ -51,9 +51,10 @@ void TwirlPixels(const PackedPicture& in, const PackedPicture& out, const zelk::
     if (u < 0 || u >= w || v < 0 || v >= h) return nullptr;
     return PixelAt(in.Row(v), u);
   };
+  const zelk::RowOrder order = zelk::RowOrder::For(in.layout, out.layout);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* own = in.Row(y);
-    uint8_t* written = out.Row(y);
+    uint8_t* written = out.Row(order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const double nx = (x - e.cx) * e.xs;
       const double ny = (y - e.cy) * e.ys;

@@ -155,9 +155,10 @@ template <int Bpp, class Path>
 void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
                 uint8_t* result, const BlurMask& mask, int32_t repetitions, Path path,
                 const Progress& progress) {
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* own = in.Row(source, y);
-    uint8_t* written = out.Row(result, y);
+    uint8_t* written = out.Row(result, order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
       int64_t sums[3] = {0, 0, 0};  // 64 bits: any number of samples fits
       int32_t count = 0;

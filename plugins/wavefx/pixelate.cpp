@@ -17,11 +17,12 @@ void PixelatePixels(const WaveFrame& frame, int32_t pixelSize, bool grid, Colour
   // never equal pixelSize - 1 when the size is negative.
   const bool drawsGrid = grid && pixelSize > 0;
   const int32_t lastLine = drawsGrid ? pixelSize - 1 : -1;
+  const zelk::RowOrder order = zelk::RowOrder::For(in.layout, frame.result().layout);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t ry = y % pixelSize;
     const uint8_t* own = in.Row(y);
     const uint8_t* blockRow = in.Row(y - ry);
-    uint8_t* written = frame.result().Row(y);
+    uint8_t* written = frame.result().Row(order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const int32_t rx = x % pixelSize;
       if (!frame.Applies(x, y))

@@ -18,10 +18,11 @@ void WavePixels(const WaveFrame& frame, double waves, Colour background,
   const PackedPicture& in = frame.source();
   const int32_t w = in.layout.width;
   const int32_t h = in.layout.height;
+  const zelk::RowOrder order = zelk::RowOrder::For(in.layout, frame.result().layout);
   for (int32_t y = 0; y < h; ++y) {
     const double shiftX = waves * std::sin(y * kTwoPi * kPerPeriodPixel);
     const uint8_t* own = in.Row(y);
-    uint8_t* written = frame.result().Row(y);
+    uint8_t* written = frame.result().Row(order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       if (!frame.Applies(x, y)) {
         CopyColour(own, written);

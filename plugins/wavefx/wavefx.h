@@ -7,6 +7,10 @@
 // pixel) and a progress handler, and return a new 32-bit picture or nil. They
 // write blue, green and red of every result pixel; the fourth byte stays as
 // newPicture made it. A nil source, or a mask that cannot be used, gives nil.
+//
+// Both work in the source's storage rows (mask rows pair with them); each
+// result row is written to the memory row that shows at the same place on
+// screen (zelk::RowOrder), so that a result shows the way its source does.
 #pragma once
 
 #include <cstdint>

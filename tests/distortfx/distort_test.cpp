@@ -1,8 +1,10 @@
 // Twirl and SurfaceWave, called through their declarations.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "effect_pictures.h"
+#include "effect_test.h"
 
 namespace zelktest {
 namespace {
@@ -232,7 +234,46 @@ TEST_F(Distortion, OnlyPacked32BitPicturesAreAccepted) {
   }
   ObjectRef topDown = Ramps(8, 6, true);
   const Value out = Twirl(topDown, 0);
-  EXPECT_EQ(Colours(ViewOf(host(), out)), Colours(View(topDown))) << "memory rows kept";
+  EXPECT_EQ(ScreenPixels(ViewOf(host(), out)), ScreenPixels(View(topDown)))
+      << "a copy of a top-down picture shows like it";
+}
+
+// Screen row y of a 32-bit picture: the four bytes of each pixel.
+std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
+  const uint8_t* row = view.ScreenRow(y);
+  return {row, row + size_t(view.width()) * 4};
+}
+
+struct RowOrderCase {
+  const char* what;
+  std::function<Value(const ObjectRef&)> run;
+};
+
+// Both effects work in the source's storage rows (masks pair with them), so a
+// top-down and a bottom-up source with the same memory rows give the same
+// rows of result; each result shows them the way its source does, so the
+// two results show upside down to each other exactly as the sources do.
+TEST_F(Distortion, ResultsShowTheWayTheirSourcesDo) {
+  const int32_t w = 12, h = 9;
+  ObjectRef mask = MaskPicture(host(), w, h + 2, [](int32_t x, int32_t y) { return x > y; });
+  const RowOrderCase cases[] = {
+      {"Twirl", [&](const ObjectRef& s) { return Twirl(s, 75); }},
+      {"Twirl through a mask", [&](const ObjectRef& s) { return Twirl(s, 75, Value(mask)); }},
+      {"SurfaceWave", [&](const ObjectRef& s) { return Wave(s, 1.5); }},
+      {"SurfaceWave through a mask", [&](const ObjectRef& s) { return Wave(s, 1.5, Value(mask)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectRef top = Ramps(w, h, true), bottom = Ramps(w, h, false);
+    const Value fromTop = c.run(top), fromBottom = c.run(bottom);
+    const PictureView a = ViewOf(host(), fromTop), b = ViewOf(host(), fromBottom);
+    bool symmetric = true;
+    for (int32_t y = 0; y < h; ++y) {
+      EXPECT_EQ(ShownRow(a, y), ShownRow(b, h - 1 - y)) << "screen row " << y;
+      symmetric = symmetric && ShownRow(a, y) == ShownRow(a, h - 1 - y);
+    }
+    EXPECT_FALSE(symmetric) << "this case cannot show a flipped result";
+  }
 }
 
 TEST_F(Distortion, NoResultMeansNilWithNothingHeld) {

@@ -1,8 +1,10 @@
 // Wave and Pixelate, and the entry of wavefx, called through the host.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "effect_pictures.h"
+#include "effect_test.h"
 
 namespace zelktest {
 namespace {
@@ -217,6 +219,44 @@ TEST_F(WaveEffects, ReportsProgressEvery20Rows) {
     ProgressRecorder recorder(host());
     EXPECT_FALSE(Either(method, src, Nil{}, recorder.value()).IsNil());
     EXPECT_EQ(recorder.log(), (ProgressLog{{0, 45}, {20, 45}, {40, 45}, {45, 45}})) << method;
+  }
+}
+
+// Screen row y of a 32-bit picture: the four bytes of each pixel.
+std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
+  const uint8_t* row = view.ScreenRow(y);
+  return {row, row + size_t(view.width()) * 4};
+}
+
+struct RowOrderCase {
+  const char* what;
+  std::function<Value(const ObjectRef&)> run;
+};
+
+// Both effects work in the source's storage rows (masks pair with them), so a
+// top-down and a bottom-up source with the same memory rows give the same
+// rows of result; each result shows them the way its source does, so the
+// two results show upside down to each other exactly as the sources do.
+TEST_F(WaveEffects, ResultsShowTheWayTheirSourcesDo) {
+  const int32_t w = 12, h = 10;
+  ObjectRef mask = MaskPicture(host(), w + 1, h, [](int32_t x, int32_t y) { return x > y; });
+  const RowOrderCase cases[] = {
+      {"Wave", [&](const ObjectRef& s) { return Wave(s, 5); }},
+      {"Wave through a mask", [&](const ObjectRef& s) { return Wave(s, 5, Value(mask)); }},
+      {"Pixelate with a grid", [&](const ObjectRef& s) { return Pixelate(s, 3, true); }},
+      {"Pixelate through a mask", [&](const ObjectRef& s) { return Pixelate(s, 4, false, Value(mask)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectRef top = Numbered(w, h, true), bottom = Numbered(w, h, false);
+    const Value fromTop = c.run(top), fromBottom = c.run(bottom);
+    const PictureView a = ViewOf(host(), fromTop), b = ViewOf(host(), fromBottom);
+    bool symmetric = true;
+    for (int32_t y = 0; y < h; ++y) {
+      EXPECT_EQ(ShownRow(a, y), ShownRow(b, h - 1 - y)) << "screen row " << y;
+      symmetric = symmetric && ShownRow(a, y) == ShownRow(a, h - 1 - y);
+    }
+    EXPECT_FALSE(symmetric) << "this case cannot show a flipped result";
   }
 }
 

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "effect_pictures.h"
 #include "effect_test.h"
@@ -269,6 +271,64 @@ TEST_F(WaveEffects, OnlyPacked32BitPicturesAreAccepted) {
     EXPECT_TRUE(Wave(src, 2).IsNil()) << spec.depth;
     EXPECT_TRUE(Pixelate(src, 2, true).IsNil()) << spec.depth;
   }
+}
+
+// The picture calls of an effect, in order, with each picture named by its
+// role; a picture not named in `roles` is the result.
+std::vector<std::string> FrameCalls(const Host& host,
+                                    const std::map<std::string, std::string>& roles) {
+  std::vector<std::string> calls;
+  for (const auto& e : host.Events()) {
+    if (e.kind != HostEvent::Kind::kCall) continue;
+    if (e.routine == "GetInterfaceRoutine") {
+      calls.push_back("fetch progress");
+    } else if (e.routine == "newPicture") {
+      calls.push_back("newPicture");
+    } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
+      const auto role = roles.find(e.detail);
+      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
+                      (role != roles.end() ? role->second : "result"));
+    }
+  }
+  return calls;
+}
+
+struct CallOrderCase {
+  const char* what;
+  PictureSpec source;
+  bool masked;
+  std::vector<std::string> calls;
+};
+
+// The source is locked before the progress routine is fetched and its depth
+// checked after; the result is handed back before the source is unlocked.
+TEST_F(WaveEffects, CallsComeInTheFrameOrder) {
+  const CallOrderCase cases[] = {
+      {"masked", {6, 5, 32}, true,
+       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
+        "unlock result", "unlock source"}},
+      {"without a mask", {6, 5, 32}, false,
+       {"lock source", "fetch progress", "newPicture", "lock result", "unlock result",
+        "unlock source"}},
+      {"a mask too small", {7, 5, 32}, true,
+       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
+        "unlock result", "unlock source"}},
+      {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
+      {"unreachable", {6, 5, 32, false, PixelStorage::kUnreachable}, true,
+       {"lock source", "unlock source"}},
+  };
+  for (const char* method : kMethods)
+    for (const auto& c : cases) {
+      ObjectRef src = MakePicture(host(), c.source);
+      ObjectRef mask = MakePicture(host(), {6, 5, 1});
+      ProgressRecorder recorder(host());
+      host().ClearEvents();
+      const Value out = Either(method, src, c.masked ? Value(mask) : Value(Nil{}), recorder.value());
+      EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
+                                    {host().NameOf(mask.get()), "mask"}}),
+                c.calls)
+          << method << ", " << c.what;
+    }
 }
 
 TEST_F(WaveEffects, NoResultMeansNilWithNothingHeld) {

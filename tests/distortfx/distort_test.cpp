@@ -184,12 +184,24 @@ TEST_F(Distortion, MasksChooseThePixelsAndAClearBitCopies) {
     }
 }
 
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
+}
+
 TEST_F(Distortion, AnUnusableMaskLeavesTheResultUntouched) {
   ObjectRef src = Ramps(10, 45);
   const PictureSpec unusable[] = {{9, 45, 1}, {10, 44, 1}, {10, 45, 24},
                                   {10, 45, 1, false, PixelStorage::kDibSection}};
-  for (const auto& spec : unusable) {
-    ObjectRef mask = MakePicture(host(), spec);
+  std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 10, 45)};
+  for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
+  for (const ObjectRef& mask : masks) {
     for (const char* method : {"Twirl", "SurfaceWave"}) {
       ProgressRecorder recorder(host());
       const Value out = host().Call(method, {Value(src), Value(2.0), Value(mask), recorder.value()});

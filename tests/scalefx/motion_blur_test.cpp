@@ -201,6 +201,17 @@ TEST_F(Blur, MasksChooseTheBlurredPixelsWithRowsFromTheOtherEndForBottomUpSource
   }
 }
 
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
+}
+
 TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
   ObjectRef src = Coordinates(6, 5);
   ObjectRef clear = MakePicture(host(), {6, 5, 1});
@@ -214,6 +225,7 @@ TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
     EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(mask)).IsNil())
         << spec.width << " x " << spec.height << " at " << spec.depth;
   }
+  EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(MaskWithEmptyRows(host(), 6, 5))).IsNil());
 }
 
 TEST_F(Blur, ReportsProgressEvery20Rows) {

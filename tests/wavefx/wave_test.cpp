@@ -204,12 +204,24 @@ TEST_F(WaveEffects, MasksChooseThePixelsAndAClearBitCopies) {
   }
 }
 
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
+}
+
 TEST_F(WaveEffects, AnUnusableMaskGivesNilWithEverythingReleased) {
   ObjectRef src = Numbered(6, 5);
   const PictureSpec unusable[] = {{5, 5, 1}, {6, 4, 1}, {6, 5, 32},
                                   {6, 5, 1, false, PixelStorage::kDibSection}};
-  for (const auto& spec : unusable) {
-    ObjectRef mask = MakePicture(host(), spec);
+  std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 6, 5)};
+  for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
+  for (const ObjectRef& mask : masks) {
     EXPECT_TRUE(Wave(src, 2, Value(mask)).IsNil());
     EXPECT_TRUE(Pixelate(src, 2, false, Value(mask)).IsNil());
   }

@@ -43,14 +43,17 @@ struct Ripple {
   double amp;     // amplitude, pixels
 };
 
-void WavePixels(const PackedPicture& in, const PackedPicture& out, const zelk::MaskBits& mask,
-                const Ripple& ripple, const Progress& progress) {
+void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripple& ripple) {
   const DegreeTables tables;
-  const int32_t w = in.layout.width;
-  const int32_t h = in.layout.height;
+  const PixelLayout& in = frame.sourceLayout();
+  const PixelLayout& out = frame.resultLayout();
+  const uint8_t* source = frame.sourceBits();
+  const int32_t w = in.width;
+  const int32_t h = in.height;
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* own = in.Row(y);
-    uint8_t* written = out.Row(y);
+    const uint8_t* own = in.Row(source, y);
+    uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const uint8_t* mixed = nullptr;
       if (!mask || mask.IsSet(x, y)) {
@@ -64,12 +67,12 @@ void WavePixels(const PackedPicture& in, const PackedPicture& out, const zelk::M
         int32_t sx = 0, sy = 0;
         if (TruncatedIndex(x + disp * tables.cosine[t], w, sx) &&
             TruncatedIndex(y + disp * tables.sine[t], h, sy))
-          mixed = PixelAt(in.Row(sy), sx);
+          mixed = PixelAt(in.Row(source, sy), sx);
       }
       for (int c = 0; c < 3; ++c)
         written[c] = mixed != nullptr ? uint8_t((own[c] + mixed[c]) >> 1) : own[c];
     }
-    progress.AfterRow(y, h);
+    frame.progress().AfterRow(y, h);
   }
 }
 
@@ -78,25 +81,25 @@ void WavePixels(const PackedPicture& in, const PackedPicture& out, const zelk::M
 HostObject SurfaceWave(HostObject src, double waves, HostObject mask, HostObject progressObject) {
   if (src == nullptr || !(waves > 0) || !std::isfinite(waves)) return nullptr;
 
-  DistortionFrame frame;
+  PackedFrame frame;
   if (!frame.LockSource(src)) return nullptr;
-  const Progress progress = zelk::FetchProgressRoutine(progressObject);
-  if (!frame.SourceIs32Bits()) return nullptr;
-  const PixelLayout& in = frame.source().layout;
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
   Ripple ripple{in.width * 0.5, in.height * 0.5, 0, 0};
   const double halfDiagonal = std::sqrt(ripple.cx * ripple.cx + ripple.cy * ripple.cy);
   ripple.kr = 360 * waves / halfDiagonal;
   ripple.amp = halfDiagonal / waves;
   if (!std::isfinite(ripple.kr) || !std::isfinite(ripple.amp)) return nullptr;
-  if (!frame.MakeResult()) return nullptr;
+  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
   zelk::MaskBits bits;
   if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
-    WavePixels(frame.source(), frame.result(), bits, ripple, progress);
+    WavePixels(frame, bits, ripple);
     zelk::ReleaseMaskBits(bits);
   }
-  return frame.Finish(in.height, progress);
+  return frame.Finish(in.height);
 }
 
 }  // namespace distortfx

@@ -42,18 +42,21 @@ uint8_t Interpolate(const uint8_t* const p[4], int byte, double fx, double fy) {
   return static_cast<uint8_t>(static_cast<int32_t>(value));  // truncated, low 8 bits
 }
 
-void TwirlPixels(const PackedPicture& in, const PackedPicture& out, const zelk::MaskBits& mask,
-                 double radians, const Progress& progress) {
-  const int32_t w = in.layout.width;
-  const int32_t h = in.layout.height;
+void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double radians) {
+  const PixelLayout& in = frame.sourceLayout();
+  const PixelLayout& out = frame.resultLayout();
+  const uint8_t* source = frame.sourceBits();
+  const int32_t w = in.width;
+  const int32_t h = in.height;
   const Ellipse e = Ellipse::Of(w, h);
   const auto neighbour = [&](int32_t u, int32_t v) -> const uint8_t* {
     if (u < 0 || u >= w || v < 0 || v >= h) return nullptr;
-    return PixelAt(in.Row(v), u);
+    return PixelAt(in.Row(source, v), u);
   };
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* own = in.Row(y);
-    uint8_t* written = out.Row(y);
+    const uint8_t* own = in.Row(source, y);
+    uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const double nx = (x - e.cx) * e.xs;
       const double ny = (y - e.cy) * e.ys;
@@ -76,7 +79,7 @@ void TwirlPixels(const PackedPicture& in, const PackedPicture& out, const zelk::
                                    neighbour(x0, y0 + 1), neighbour(x0 + 1, y0 + 1)};
       for (int b = 0; b < kBytesPerPixel; ++b) written[b] = Interpolate(p, b, fx, fy);
     }
-    progress.AfterRow(y, h);
+    frame.progress().AfterRow(y, h);
   }
 }
 
@@ -87,19 +90,20 @@ HostObject Twirl(HostObject src, double angle, HostObject mask, HostObject progr
   const double radians = angle * kPi / 180;
   if (!std::isfinite(radians)) return nullptr;
 
-  DistortionFrame frame;
+  PackedFrame frame;
   if (!frame.LockSource(src)) return nullptr;
-  const Progress progress = zelk::FetchProgressRoutine(progressObject);
-  if (!frame.SourceIs32Bits() || !frame.MakeResult()) return nullptr;
-  const PixelLayout& in = frame.source().layout;
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
+  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
   zelk::MaskBits bits;
   if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
-    TwirlPixels(frame.source(), frame.result(), bits, radians, progress);
+    TwirlPixels(frame, bits, radians);
     zelk::ReleaseMaskBits(bits);
   }
-  return frame.Finish(in.height, progress);
+  return frame.Finish(in.height);
 }
 
 }  // namespace distortfx

@@ -24,27 +24,32 @@ void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t
   double pos = 0.0;
   double sums[kChannels] = {0.0, 0.0, 0.0};
   int32_t written = 0;
-  for (int32_t i = 0; i < n; ++i, source += sourceStep) {
+  // Pixels are reached by index, so that a line walked backwards (a negative
+  // step) never forms an address outside the picture.
+  const auto resultPixel = [&](int32_t k) { return result + ptrdiff_t{k} * resultStep; };
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* p = source + ptrdiff_t{i} * sourceStep;
     pos += 1.0;
     if (pos < ratio) {
-      for (int c = 0; c < kChannels; ++c) sums[c] += source[c];
+      for (int c = 0; c < kChannels; ++c) sums[c] += p[c];
       continue;
     }
     pos -= ratio;
     const double covered = 1.0 - pos;
-    for (int c = 0; c < kChannels; ++c) sums[c] += std::trunc(source[c] * covered);
+    for (int c = 0; c < kChannels; ++c) sums[c] += std::trunc(p[c] * covered);
     // Never more than m pixels: rounding never asks for one more, but the
     // limit keeps the write inside the line whatever the arithmetic does.
     if (written < m) {
-      for (int c = 0; c < kChannels; ++c) result[c] = LowByte(sums[c] / ratio);
-      result += resultStep;
+      uint8_t* out = resultPixel(written);
+      for (int c = 0; c < kChannels; ++c) out[c] = LowByte(sums[c] / ratio);
       ++written;
     }
-    for (int c = 0; c < kChannels; ++c) sums[c] = std::trunc(source[c] * pos);
+    for (int c = 0; c < kChannels; ++c) sums[c] = std::trunc(p[c] * pos);
   }
   // A ratio rounded up leaves the last result pixel short of a whole ratio.
   if (written < m && pos > 0.0) {
-    for (int c = 0; c < kChannels; ++c) result[c] = LowByte(sums[c] / pos);
+    uint8_t* out = resultPixel(written);
+    for (int c = 0; c < kChannels; ++c) out[c] = LowByte(sums[c] / pos);
   }
 }
 

@@ -13,6 +13,7 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
   const int32_t h = source.height;
   const double xr = static_cast<double>(w) / result.width;
   const double yr = static_cast<double>(h) / result.height;
+  const zelk::RowOrder order = zelk::RowOrder::For(source, result);
   for (int32_t i = 0; i < result.height; ++i) {
     const double fy = i * yr;
     const int32_t y0 = static_cast<int32_t>(fy);  // i * yr < h: always a row
@@ -20,7 +21,7 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
     const double ty = fy - y0;
     const uint8_t* row0 = source.Row(sourceBits, y0);
     const uint8_t* row1 = source.Row(sourceBits, y1);
-    uint8_t* out = result.Row(resultBits, i);
+    uint8_t* out = result.Row(resultBits, order.MemoryRow(i));
     for (int32_t j = 0; j < result.width; ++j, out += Bpp) {
       const double fx = j * xr;
       const int32_t x0 = static_cast<int32_t>(fx);

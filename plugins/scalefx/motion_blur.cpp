@@ -8,7 +8,6 @@
 // type above 2, and an angle that is not a finite number (it could not be
 // brought into one turn and would give no sample position).
 #include <cmath>
-#include <cstdlib>
 
 #include "scalefx.h"
 
@@ -20,7 +19,6 @@ using zelk::MaskBits;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kRotationalTurnDivisor = 0.314159265359;  // a step of d turns by d / this radians
 constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;  // blur types; negatives are linear
-constexpr ptrdiff_t kMaskPixelOffset = 40 + 8;  // 1-bit pixels follow the header and 2 colours
 
 // The angle (degrees) that makes the linear blur run the same way on screen
 // for both storage orders. Bottom-up pictures use -(angle + 180) brought to 0
@@ -44,7 +42,8 @@ double ScreenAngle(double angle, bool bottomUp) {
 
 // The 1-bit mask of a blur. A set bit blurs the pixel, a clear bit copies it.
 // Bit x of memory row y is read for a top-down source; a bottom-up source
-// reads row maskHeight - 1 - y, in the mask's own memory order.
+// reads row maskHeight - 1 - y, in the mask's own memory order. LockMaskBits
+// makes sure the mask has at least the source's rows, each holding its width.
 class BlurMask {
  public:
   BlurMask() = default;
@@ -57,14 +56,7 @@ class BlurMask {
   bool Lock(HostObject mask, const PixelLayout& source) {
     bits_ = zelk::LockMaskBits(mask, source.width, source.height);
     if (!bits_) return false;
-    // LockMaskBits gives the pixels only; the height is in the header before them.
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bits_.bits - kMaskPixelOffset);
-    const int64_t rows = std::llabs(static_cast<int64_t>(header->biHeight));
-    if (rows < source.height || uint64_t(rows) * bits_.stride > header->biSizeImage) {
-      zelk::ReleaseMaskBits(bits_);
-      return false;
-    }
-    lastRow_ = static_cast<int32_t>(rows - 1);
+    lastRow_ = bits_.height - 1;
     fromOtherEnd_ = source.bottomUp;
     return true;
   }
@@ -155,9 +147,10 @@ template <int Bpp, class Path>
 void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
                 uint8_t* result, const BlurMask& mask, int32_t repetitions, Path path,
                 const Progress& progress) {
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* own = in.Row(source, y);
-    uint8_t* written = out.Row(result, y);
+    uint8_t* written = out.Row(result, order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
       int64_t sums[3] = {0, 0, 0};  // 64 bits: any number of samples fits
       int32_t count = 0;

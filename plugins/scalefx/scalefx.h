@@ -4,6 +4,11 @@
 // Every method returns a new picture of depth 24 or 32 (the source's), or nil.
 // Only blue, green and red of a result pixel are written; at 32 bits the
 // fourth byte stays as newPicture made it. A nil source gives nil.
+//
+// Every effect works in the source's storage rows; each result row is
+// written to the memory row that shows at the same place on screen
+// (zelk::RowOrder), so that a result shows the way its source does although
+// new pictures are bottom-up and a source may be top-down.
 #pragma once
 
 #include <cstddef>
@@ -29,12 +34,14 @@ inline bool HasPixels(const PixelLayout& layout) { return layout.width > 0 && la
 
 // The area-averaging filter on one line: `n` source pixels `sourceStep` bytes
 // apart into `m` result pixels `resultStep` bytes apart (n >= m >= 1). A row
-// steps by the bytes per pixel, a column by the row stride.
+// steps by the bytes per pixel, a column by the row stride (negative for a
+// result column written from its last memory row up).
 void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t* result,
                  ptrdiff_t resultStep, int32_t m);
 
 // The bilinear pass from a whole source into a whole result of the same
 // depth; progress after every 20th result row, against the result height.
+// Result rows are counted in the source's row order (zelk::RowOrder).
 void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits,
                   const PixelLayout& result, uint8_t* resultBits, const Progress& progress);
 

@@ -16,9 +16,10 @@ HostObject StretchHorizontal(HostObject src, int32_t dstWidth, HostObject progre
 
   if (dstWidth <= in.width) {
     const int32_t bpp = in.bytesPerPixel;
+    const zelk::RowOrder order = zelk::RowOrder::For(in, out);
     for (int32_t y = 0; y < in.height; ++y) {
-      AverageLine(in.Row(frame.sourceBits(), y), bpp, in.width, out.Row(frame.resultBits(), y),
-                  bpp, dstWidth);
+      AverageLine(in.Row(frame.sourceBits(), y), bpp, in.width,
+                  out.Row(frame.resultBits(), order.MemoryRow(y)), bpp, dstWidth);
       progress.AfterRow(y, in.height);
     }
   } else {

@@ -18,9 +18,15 @@ HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progres
 
   if (dstHeight <= in.height) {
     const int32_t bpp = in.bytesPerPixel;
+    // Result pixel i of a column goes to memory row order.MemoryRow(i): the
+    // column starts at that row of i = 0 and walks up when the order is reversed.
+    const zelk::RowOrder order = zelk::RowOrder::For(in, out);
+    uint8_t* firstRow = out.Row(frame.resultBits(), order.MemoryRow(0));
+    const ptrdiff_t resultStep =
+        order.reversed ? -static_cast<ptrdiff_t>(out.stride) : static_cast<ptrdiff_t>(out.stride);
     for (int32_t x = 0; x < in.width; ++x) {
       AverageLine(frame.sourceBits() + x * bpp, static_cast<ptrdiff_t>(in.stride), in.height,
-                  frame.resultBits() + x * bpp, static_cast<ptrdiff_t>(out.stride), dstHeight);
+                  firstRow + x * bpp, resultStep, dstHeight);
       progress.AfterRow(x, in.width);
     }
   } else {

@@ -8,30 +8,33 @@
 namespace wavefx {
 namespace {
 
-void PixelatePixels(const WaveFrame& frame, int32_t pixelSize, bool grid, Colour gridColour,
-                    const Progress& progress) {
-  const PackedPicture& in = frame.source();
-  const int32_t w = in.layout.width;
-  const int32_t h = in.layout.height;
+void PixelatePixels(const PackedFrame& frame, const zelk::MaskBits& mask, int32_t pixelSize,
+                    bool grid, Colour gridColour) {
+  const PixelLayout& in = frame.sourceLayout();
+  const PixelLayout& out = frame.resultLayout();
+  const uint8_t* source = frame.sourceBits();
+  const int32_t w = in.width;
+  const int32_t h = in.height;
   // Remainders take the dividend's sign, so they run 0 .. |pixelSize| - 1 and
   // never equal pixelSize - 1 when the size is negative.
   const bool drawsGrid = grid && pixelSize > 0;
   const int32_t lastLine = drawsGrid ? pixelSize - 1 : -1;
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t ry = y % pixelSize;
-    const uint8_t* own = in.Row(y);
-    const uint8_t* blockRow = in.Row(y - ry);
-    uint8_t* written = frame.result().Row(y);
+    const uint8_t* own = in.Row(source, y);
+    const uint8_t* blockRow = in.Row(source, y - ry);
+    uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
       const int32_t rx = x % pixelSize;
-      if (!frame.Applies(x, y))
+      if (!Applies(mask, x, y))
         CopyColour(own, written);
       else if (drawsGrid && (rx == lastLine || ry == lastLine))
         gridColour.WriteTo(written);
       else
         CopyColour(PixelAt(blockRow, x - rx), written);
     }
-    progress.AfterRow(y, h);
+    frame.progress().AfterRow(y, h);
   }
 }
 
@@ -40,12 +43,17 @@ void PixelatePixels(const WaveFrame& frame, int32_t pixelSize, bool grid, Colour
 HostObject Pixelate(HostObject src, int32_t pixelSize, uint8_t renderGrid, uint32_t gridColor,
                     HostObject mask, HostObject progressObject) {
   if (src == nullptr || pixelSize == 0) return nullptr;
-  WaveFrame frame;
+  PackedFrame frame;
   if (!frame.LockSource(src)) return nullptr;
-  const Progress progress = zelk::FetchProgressRoutine(progressObject);
-  if (!frame.SourceIs32Bits() || !frame.MakeResult() || !frame.LockMask(mask)) return nullptr;
-  PixelatePixels(frame, pixelSize, renderGrid != 0, Colour::Of(gridColor), progress);
-  return frame.Finish(frame.source().layout.height, progress);
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
+  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
+  zelk::MaskBits bits;
+  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
+  PixelatePixels(frame, bits, pixelSize, renderGrid != 0, Colour::Of(gridColor));
+  zelk::ReleaseMaskBits(bits);
+  return frame.Finish(in.height, kUnlockSourceLast);
 }
 
 }  // namespace wavefx

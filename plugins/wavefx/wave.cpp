@@ -13,28 +13,31 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPerPeriodPixel = 0.0078125;  // 1 / 128: one period is 128 pixels
 
-void WavePixels(const WaveFrame& frame, double waves, Colour background,
-                const Progress& progress) {
-  const PackedPicture& in = frame.source();
-  const int32_t w = in.layout.width;
-  const int32_t h = in.layout.height;
+void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double waves,
+                Colour background) {
+  const PixelLayout& in = frame.sourceLayout();
+  const PixelLayout& out = frame.resultLayout();
+  const uint8_t* source = frame.sourceBits();
+  const int32_t w = in.width;
+  const int32_t h = in.height;
+  const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < h; ++y) {
     const double shiftX = waves * std::sin(y * kTwoPi * kPerPeriodPixel);
-    const uint8_t* own = in.Row(y);
-    uint8_t* written = frame.result().Row(y);
+    const uint8_t* own = in.Row(source, y);
+    uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
-      if (!frame.Applies(x, y)) {
+      if (!Applies(mask, x, y)) {
         CopyColour(own, written);
         continue;
       }
       int32_t sx = 0, sy = 0;
       if (TruncatedIndex(x + shiftX, w, sx) &&
           TruncatedIndex(y + waves * std::cos(x * kTwoPi * kPerPeriodPixel), h, sy))
-        CopyColour(PixelAt(in.Row(sy), sx), written);
+        CopyColour(PixelAt(in.Row(source, sy), sx), written);
       else
         background.WriteTo(written);
     }
-    progress.AfterRow(y, h);
+    frame.progress().AfterRow(y, h);
   }
 }
 
@@ -43,12 +46,17 @@ void WavePixels(const WaveFrame& frame, double waves, Colour background,
 HostObject Wave(HostObject src, double waves, uint32_t backColor, HostObject mask,
                 HostObject progressObject) {
   if (src == nullptr) return nullptr;
-  WaveFrame frame;
+  PackedFrame frame;
   if (!frame.LockSource(src)) return nullptr;
-  const Progress progress = zelk::FetchProgressRoutine(progressObject);
-  if (!frame.SourceIs32Bits() || !frame.MakeResult() || !frame.LockMask(mask)) return nullptr;
-  WavePixels(frame, waves, Colour::Of(backColor), progress);
-  return frame.Finish(frame.source().layout.height, progress);
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
+  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
+  zelk::MaskBits bits;
+  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
+  WavePixels(frame, bits, waves, Colour::Of(backColor));
+  zelk::ReleaseMaskBits(bits);
+  return frame.Finish(in.height, kUnlockSourceLast);
 }
 
 }  // namespace wavefx

@@ -1,8 +1,12 @@
 // Twirl and SurfaceWave, called through their declarations.
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "effect_pictures.h"
+#include "effect_test.h"
 
 namespace zelktest {
 namespace {
@@ -180,12 +184,24 @@ TEST_F(Distortion, MasksChooseThePixelsAndAClearBitCopies) {
     }
 }
 
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
+}
+
 TEST_F(Distortion, AnUnusableMaskLeavesTheResultUntouched) {
   ObjectRef src = Ramps(10, 45);
   const PictureSpec unusable[] = {{9, 45, 1}, {10, 44, 1}, {10, 45, 24},
                                   {10, 45, 1, false, PixelStorage::kDibSection}};
-  for (const auto& spec : unusable) {
-    ObjectRef mask = MakePicture(host(), spec);
+  std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 10, 45)};
+  for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
+  for (const ObjectRef& mask : masks) {
     for (const char* method : {"Twirl", "SurfaceWave"}) {
       ProgressRecorder recorder(host());
       const Value out = host().Call(method, {Value(src), Value(2.0), Value(mask), recorder.value()});
@@ -232,7 +248,102 @@ TEST_F(Distortion, OnlyPacked32BitPicturesAreAccepted) {
   }
   ObjectRef topDown = Ramps(8, 6, true);
   const Value out = Twirl(topDown, 0);
-  EXPECT_EQ(Colours(ViewOf(host(), out)), Colours(View(topDown))) << "memory rows kept";
+  EXPECT_EQ(ScreenPixels(ViewOf(host(), out)), ScreenPixels(View(topDown)))
+      << "a copy of a top-down picture shows like it";
+}
+
+// Screen row y of a 32-bit picture: the four bytes of each pixel.
+std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
+  const uint8_t* row = view.ScreenRow(y);
+  return {row, row + size_t(view.width()) * 4};
+}
+
+struct RowOrderCase {
+  const char* what;
+  std::function<Value(const ObjectRef&)> run;
+};
+
+// Both effects work in the source's storage rows (masks pair with them), so a
+// top-down and a bottom-up source with the same memory rows give the same
+// rows of result; each result shows them the way its source does, so the
+// two results show upside down to each other exactly as the sources do.
+TEST_F(Distortion, ResultsShowTheWayTheirSourcesDo) {
+  const int32_t w = 12, h = 9;
+  ObjectRef mask = MaskPicture(host(), w, h + 2, [](int32_t x, int32_t y) { return x > y; });
+  const RowOrderCase cases[] = {
+      {"Twirl", [&](const ObjectRef& s) { return Twirl(s, 75); }},
+      {"Twirl through a mask", [&](const ObjectRef& s) { return Twirl(s, 75, Value(mask)); }},
+      {"SurfaceWave", [&](const ObjectRef& s) { return Wave(s, 1.5); }},
+      {"SurfaceWave through a mask", [&](const ObjectRef& s) { return Wave(s, 1.5, Value(mask)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectRef top = Ramps(w, h, true), bottom = Ramps(w, h, false);
+    const Value fromTop = c.run(top), fromBottom = c.run(bottom);
+    const PictureView a = ViewOf(host(), fromTop), b = ViewOf(host(), fromBottom);
+    bool symmetric = true;
+    for (int32_t y = 0; y < h; ++y) {
+      EXPECT_EQ(ShownRow(a, y), ShownRow(b, h - 1 - y)) << "screen row " << y;
+      symmetric = symmetric && ShownRow(a, y) == ShownRow(a, h - 1 - y);
+    }
+    EXPECT_FALSE(symmetric) << "this case cannot show a flipped result";
+  }
+}
+
+// The picture calls of an effect, in order, with each picture named by its
+// role; a picture not named in `roles` is the result.
+std::vector<std::string> FrameCalls(const Host& host,
+                                    const std::map<std::string, std::string>& roles) {
+  std::vector<std::string> calls;
+  for (const auto& e : host.Events()) {
+    if (e.kind != HostEvent::Kind::kCall) continue;
+    if (e.routine == "GetInterfaceRoutine") {
+      calls.push_back("fetch progress");
+    } else if (e.routine == "newPicture") {
+      calls.push_back("newPicture");
+    } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
+      const auto role = roles.find(e.detail);
+      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
+                      (role != roles.end() ? role->second : "result"));
+    }
+  }
+  return calls;
+}
+
+struct CallOrderCase {
+  const char* what;
+  PictureSpec source;
+  bool masked;
+  std::vector<std::string> calls;
+};
+
+// The source is locked before the progress routine is fetched, its depth
+// checked after, and it is unlocked before the result is handed back.
+TEST_F(Distortion, CallsComeInTheFrameOrder) {
+  const CallOrderCase cases[] = {
+      {"masked", {6, 5, 32}, true,
+       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
+        "unlock source", "unlock result"}},
+      {"without a mask", {6, 5, 32}, false,
+       {"lock source", "fetch progress", "newPicture", "lock result", "unlock source",
+        "unlock result"}},
+      {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
+      {"unreachable", {6, 5, 32, false, PixelStorage::kUnreachable}, true,
+       {"lock source", "unlock source"}},
+  };
+  for (const char* method : {"Twirl", "SurfaceWave"})
+    for (const auto& c : cases) {
+      ObjectRef src = MakePicture(host(), c.source);
+      ObjectRef mask = MakePicture(host(), {6, 5, 1});
+      ProgressRecorder recorder(host());
+      host().ClearEvents();
+      const Value out = host().Call(
+          method, {Value(src), Value(2.0), c.masked ? Value(mask) : Value(Nil{}), recorder.value()});
+      EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
+                                    {host().NameOf(mask.get()), "mask"}}),
+                c.calls)
+          << method << ", " << c.what;
+    }
 }
 
 TEST_F(Distortion, NoResultMeansNilWithNothingHeld) {

@@ -65,15 +65,13 @@ TEST_F(Blur, LinearBlurRunsTheSameWayOnScreenForBothStorageOrders) {
         }
       const Value outPicture = Run(src, 2, c.angle, 3, kLinear);
       PictureView out = ViewOf(host(), outPicture);
-      // The result keeps the source's memory rows (it is bottom-up itself).
+      // The result (bottom-up whatever the source) shows the way the source does.
       for (int32_t y = 0; y < n; ++y)
         for (int32_t x = 0; x < n; ++x) {
           const int32_t sx = x + c.right, sy = y + c.down;
           const bool inside = sx >= 0 && sx < n && sy >= 0 && sy < n;
           const int32_t along = across ? (inside ? sx : x) : (inside ? sy : y);
-          const int32_t memoryRow = topDown ? y : n - 1 - y;
-          ASSERT_EQ(out.MemoryRow(memoryRow)[3 * x], uint8_t(20 * along + 5))
-              << "screen " << x << "," << y;
+          ASSERT_EQ(out.ScreenRow(y)[3 * x], uint8_t(20 * along + 5)) << "screen " << x << "," << y;
         }
     }
 }
@@ -174,6 +172,12 @@ struct MaskRowCase {
   int32_t blurredRow;  // the source row (memory order) that is blurred
 };
 
+// The result row that shows where source memory row y does: results are
+// bottom-up, so a top-down source's row y is the result's row H-1-y.
+int32_t ResultRowOf(int32_t y, bool topDownSource, int32_t height) {
+  return topDownSource ? height - 1 - y : y;
+}
+
 TEST_F(Blur, MasksChooseTheBlurredPixelsWithRowsFromTheOtherEndForBottomUpSources) {
   // The mask is 2 rows taller and 3 columns wider than the 6 x 6 source.
   const MaskRowCase cases[] = {{true, 2, 2}, {true, 7, -1}, {false, 7, 0}, {false, 2, 5},
@@ -190,10 +194,22 @@ TEST_F(Blur, MasksChooseTheBlurredPixelsWithRowsFromTheOtherEndForBottomUpSource
     for (int32_t y = 0; y < 6; ++y)
       for (int32_t x = 0; x < 6; ++x) {
         const bool blurred = y == c.blurredRow && x != 4 && x < 5;
-        EXPECT_EQ(ColourAt(out, x, y), Bgr(uint8_t(6 * (blurred ? x + 1 : x)), uint8_t(6 * y), 7))
+        EXPECT_EQ(ColourAt(out, x, ResultRowOf(y, c.topDown, 6)),
+                  Bgr(uint8_t(6 * (blurred ? x + 1 : x)), uint8_t(6 * y), 7))
             << x << "," << y;
       }
   }
+}
+
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
 }
 
 TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
@@ -209,6 +225,7 @@ TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
     EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(mask)).IsNil())
         << spec.width << " x " << spec.height << " at " << spec.depth;
   }
+  EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(MaskWithEmptyRows(host(), 6, 5))).IsNil());
 }
 
 TEST_F(Blur, ReportsProgressEvery20Rows) {

@@ -216,18 +216,6 @@ TEST_F(Scaling, RefusedArgumentsTouchNothing) {
   EXPECT_TRUE(recorder.log().empty());
 }
 
-TEST_F(Scaling, RowsAreTakenInMemoryOrder) {
-  // A top-down source: memory row y of the (bottom-up) result comes from
-  // memory row y of the source.
-  ObjectRef src = FilledPicture(host(), {4, 3, 24, true}, [](int32_t x, int32_t y) {
-    return Grey(uint8_t(y * 100 + x));
-  });
-  const Value out = StretchH(src, 4);
-  PictureView view = ViewOf(host(), out);
-  ASSERT_FALSE(view.topDown());
-  for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(ColourAt(view, 1, y), Grey(uint8_t(y * 100 + 1)));
-}
-
 TEST_F(Scaling, DepthsOtherThan24And32GiveNil) {
   for (int32_t depth : {1, 8, 16}) {
     ObjectRef src = MakePicture(host(), {4, 4, depth});

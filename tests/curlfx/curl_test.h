@@ -19,15 +19,6 @@ inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
   return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
 }
 
-// Screen rows on which two pictures of one size and depth differ.
-inline int32_t DifferingScreenRows(const PictureView& a, const PictureView& b) {
-  const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
-  int32_t differing = 0;
-  for (int32_t y = 0; y < a.height(); ++y)
-    differing += std::memcmp(a.ScreenRow(y), b.ScreenRow(y), rowBytes) != 0;
-  return differing;
-}
-
 class CurlTest : public BenchTest {
  protected:
   void SetUp() override { Start({}); }

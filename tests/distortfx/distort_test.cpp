@@ -64,8 +64,8 @@ TEST_F(Distortion, CornersOutsideTheEllipseAreCopied) {
       ObjectRef src = Ramps(w, h);
       const Value out = Twirl(src, angle);
       PictureView view = ViewOf(host(), out);
-      for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1},
-                          std::pair{w - 1, h - 1}})
+      for (auto [x, y] :
+           {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
         EXPECT_EQ(view.Pixel(x, y), View(src).Pixel(x, y))
             << w << " x " << h << " by " << angle << " at " << x << "," << y;
     }
@@ -129,10 +129,8 @@ TEST_F(Distortion, SurfaceWaveDisplacesBySineOfTheDistance) {
       {50, 62, 79, 62},  // 122: 29.98
       {50, 70, 36, 70},  // 203: -13.81
       {50, 80, 21, 80},  // 305: -28.96
-      {53, 50, 53, 67},
-      {59, 50, 59, 85},
-      {70, 50, 70, 36},
-      {50, 47, 32, 47},  // 180 degrees: back along the row
+      {53, 50, 53, 67}, {59, 50, 59, 85},
+      {70, 50, 70, 36}, {50, 47, 32, 47},  // 180 degrees: back along the row
       {50, 41, 14, 41},
   };
   ObjectRef src = FilledPicture(host(), {100, 100, 32}, [](int32_t x, int32_t y) {
@@ -141,7 +139,8 @@ TEST_F(Distortion, SurfaceWaveDisplacesBySineOfTheDistance) {
   const Value out = Wave(src, 2);
   PictureView view = ViewOf(host(), out);
   for (const auto& c : cases)
-    EXPECT_EQ(view.Pixel(c.x, c.y), Bgr(0, uint8_t(c.y + c.Y), uint8_t(c.x + c.X), kUntouchedFourth))
+    EXPECT_EQ(view.Pixel(c.x, c.y),
+              Bgr(0, uint8_t(c.y + c.Y), uint8_t(c.x + c.X), kUntouchedFourth))
         << c.x << "," << c.y;
 }
 
@@ -180,31 +179,22 @@ TEST_F(Distortion, MasksChooseThePixelsAndAClearBitCopies) {
   for (int32_t y = 0; y < 18; ++y)
     for (int32_t x = 0; x < 24; ++x) {
       EXPECT_EQ(tl.Pixel(x, y), x < 12 ? t.Pixel(x, y) : in.Pixel(x, y)) << x << "," << y;
-      EXPECT_EQ(ColourAt(rl, x, y), x < 12 ? ColourAt(r, x, y) : ColourAt(in, x, y)) << x << "," << y;
+      EXPECT_EQ(ColourAt(rl, x, y), x < 12 ? ColourAt(r, x, y) : ColourAt(in, x, y))
+          << x << "," << y;
     }
-}
-
-// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
-// too short for any width, which LockMaskBits refuses.
-ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
-  ObjectRef mask = MakePicture(host, {width, height, 1});
-  // In a packed 1-bit picture the header comes just before the two colours.
-  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
-      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
-  header->biSizeImage = 0;
-  return mask;
 }
 
 TEST_F(Distortion, AnUnusableMaskLeavesTheResultUntouched) {
   ObjectRef src = Ramps(10, 45);
-  const PictureSpec unusable[] = {{9, 45, 1}, {10, 44, 1}, {10, 45, 24},
-                                  {10, 45, 1, false, PixelStorage::kDibSection}};
+  const PictureSpec unusable[] = {
+      {9, 45, 1}, {10, 44, 1}, {10, 45, 24}, {10, 45, 1, false, PixelStorage::kDibSection}};
   std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 10, 45)};
   for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
   for (const ObjectRef& mask : masks) {
     for (const char* method : {"Twirl", "SurfaceWave"}) {
       ProgressRecorder recorder(host());
-      const Value out = host().Call(method, {Value(src), Value(2.0), Value(mask), recorder.value()});
+      const Value out =
+          host().Call(method, {Value(src), Value(2.0), Value(mask), recorder.value()});
       ASSERT_FALSE(out.IsNil()) << method;
       PictureView view = ViewOf(host(), out);
       EXPECT_EQ(Colours(view), std::vector<uint32_t>(450, 0)) << method;
@@ -217,7 +207,10 @@ TEST_F(Distortion, AnUnusableMaskLeavesTheResultUntouched) {
 TEST_F(Distortion, ReportsProgressEvery20Rows) {
   for (const char* method : {"Twirl", "SurfaceWave"}) {
     ProgressRecorder recorder(host());
-    EXPECT_FALSE(host().Call(method, {Value(Ramps(7, 45)), Value(3.0), Value(Nil{}), recorder.value()}).IsNil());
+    EXPECT_FALSE(
+        host()
+            .Call(method, {Value(Ramps(7, 45)), Value(3.0), Value(Nil{}), recorder.value()})
+            .IsNil());
     EXPECT_EQ(recorder.log(), (ProgressLog{{0, 45}, {20, 45}, {40, 45}, {45, 45}})) << method;
   }
 }
@@ -238,7 +231,9 @@ TEST_F(Distortion, RefusedArgumentsGiveNilBeforeAnythingIsLocked) {
 }
 
 TEST_F(Distortion, OnlyPacked32BitPicturesAreAccepted) {
-  const PictureSpec refused[] = {{8, 8, 24}, {8, 8, 8}, {8, 8, 1},
+  const PictureSpec refused[] = {{8, 8, 24},
+                                 {8, 8, 8},
+                                 {8, 8, 1},
                                  {8, 8, 32, false, PixelStorage::kDibSection},
                                  {8, 8, 32, false, PixelStorage::kUnreachable}};
   for (const auto& spec : refused) {
@@ -250,12 +245,6 @@ TEST_F(Distortion, OnlyPacked32BitPicturesAreAccepted) {
   const Value out = Twirl(topDown, 0);
   EXPECT_EQ(ScreenPixels(ViewOf(host(), out)), ScreenPixels(View(topDown)))
       << "a copy of a top-down picture shows like it";
-}
-
-// Screen row y of a 32-bit picture: the four bytes of each pixel.
-std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
-  const uint8_t* row = view.ScreenRow(y);
-  return {row, row + size_t(view.width()) * 4};
 }
 
 struct RowOrderCase {
@@ -290,26 +279,6 @@ TEST_F(Distortion, ResultsShowTheWayTheirSourcesDo) {
   }
 }
 
-// The picture calls of an effect, in order, with each picture named by its
-// role; a picture not named in `roles` is the result.
-std::vector<std::string> FrameCalls(const Host& host,
-                                    const std::map<std::string, std::string>& roles) {
-  std::vector<std::string> calls;
-  for (const auto& e : host.Events()) {
-    if (e.kind != HostEvent::Kind::kCall) continue;
-    if (e.routine == "GetInterfaceRoutine") {
-      calls.push_back("fetch progress");
-    } else if (e.routine == "newPicture") {
-      calls.push_back("newPicture");
-    } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
-      const auto role = roles.find(e.detail);
-      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
-                      (role != roles.end() ? role->second : "result"));
-    }
-  }
-  return calls;
-}
-
 struct CallOrderCase {
   const char* what;
   PictureSpec source;
@@ -321,14 +290,20 @@ struct CallOrderCase {
 // checked after, and it is unlocked before the result is handed back.
 TEST_F(Distortion, CallsComeInTheFrameOrder) {
   const CallOrderCase cases[] = {
-      {"masked", {6, 5, 32}, true,
+      {"masked",
+       {6, 5, 32},
+       true,
        {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
         "unlock source", "unlock result"}},
-      {"without a mask", {6, 5, 32}, false,
+      {"without a mask",
+       {6, 5, 32},
+       false,
        {"lock source", "fetch progress", "newPicture", "lock result", "unlock source",
         "unlock result"}},
       {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
-      {"unreachable", {6, 5, 32, false, PixelStorage::kUnreachable}, true,
+      {"unreachable",
+       {6, 5, 32, false, PixelStorage::kUnreachable},
+       true,
        {"lock source", "unlock source"}},
   };
   for (const char* method : {"Twirl", "SurfaceWave"})
@@ -338,7 +313,8 @@ TEST_F(Distortion, CallsComeInTheFrameOrder) {
       ProgressRecorder recorder(host());
       host().ClearEvents();
       const Value out = host().Call(
-          method, {Value(src), Value(2.0), c.masked ? Value(mask) : Value(Nil{}), recorder.value()});
+          method,
+          {Value(src), Value(2.0), c.masked ? Value(mask) : Value(Nil{}), recorder.value()});
       EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
                                     {host().NameOf(mask.get()), "mask"}}),
                 c.calls)

@@ -16,8 +16,8 @@ class Blur : public BenchTest {
 
   Value Run(const ObjectRef& src, int32_t repetitions, double angle, int32_t distance,
             int32_t blurType, Value mask = Nil{}, Value progress = Nil{}) {
-    return host().Call("MotionBlur", {Value(src), Value(repetitions), Value(angle),
-                                      Value(distance), Value(blurType), mask, progress});
+    return host().Call("MotionBlur", {Value(src), Value(repetitions), Value(angle), Value(distance),
+                                      Value(blurType), mask, progress});
   }
   // Red and green give the pixel's column and row (times 6), blue is 7.
   ObjectRef Coordinates(int32_t width, int32_t height, int32_t depth = 32, bool topDown = false) {
@@ -48,12 +48,13 @@ struct DirectionCase {
 // Each picture varies only along the blur, so that the truncation of tiny
 // sines and cosines across it (sin 180 degrees is not 0) cannot show.
 TEST_F(Blur, LinearBlurRunsTheSameWayOnScreenForBothStorageOrders) {
-  const DirectionCase cases[] = {{0, 0, 3}, {90, 3, 0}, {180, 0, -3}, {270, -3, 0},
-                                 {-90, -3, 0}, {450, 3, 0}};
+  const DirectionCase cases[] = {{0, 0, 3},    {90, 3, 0},   {180, 0, -3},
+                                 {270, -3, 0}, {-90, -3, 0}, {450, 3, 0}};
   const int32_t n = 10;
   for (bool topDown : {true, false})
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "angle " << c.angle << (topDown ? " top-down" : " bottom-up"));
+      SCOPED_TRACE(testing::Message()
+                   << "angle " << c.angle << (topDown ? " top-down" : " bottom-up"));
       const bool across = c.right != 0;
       ObjectRef src = MakePicture(host(), {n, n, 24, topDown});
       PictureView in = *PictureView::Of(host(), src.get());
@@ -80,7 +81,9 @@ TEST_F(Blur, AnglesAboveOneTurnStopAtAWholeTurnNotZero) {
   // sin(360 degrees) is a tiny negative number, sin(0) is 0: pixels just right
   // of column 0 then truncate to the column before them.
   ObjectRef src = Coordinates(12, 12, 24, true);
-  const auto run = [&](double angle) { return Colours(ViewOf(host(), Run(src, 2, angle, 3, kLinear))); };
+  const auto run = [&](double angle) {
+    return Colours(ViewOf(host(), Run(src, 2, angle, 3, kLinear)));
+  };
   const auto at360 = run(360);
   EXPECT_EQ(run(720), at360);
   EXPECT_EQ(run(360 * 1e6), at360);
@@ -127,10 +130,10 @@ struct ZoomCase {
 TEST_F(Blur, ZoomScalesTheOffsetFromTheCentreStepByStep) {
   // 21 x 21: centre (10, 10); distance 10 scales offsets by 0.9, 0.8, 0.7.
   const ZoomCase cases[] = {
-      {17, 10, 2, 6 * 16, 60},                       // 10 + 7 * 0.9 = 16.3
-      {17, 10, 3, (6 * 16 + 6 * 15) / 2, 60},        // and 15.6
+      {17, 10, 2, 6 * 16, 60},                          // 10 + 7 * 0.9 = 16.3
+      {17, 10, 3, (6 * 16 + 6 * 15) / 2, 60},           // and 15.6
       {17, 10, 4, (6 * 16 + 6 * 15 + 6 * 14) / 3, 60},  // and 14.9
-      {3, 10, 4, (6 * 3 + 6 * 4 + 6 * 5) / 3, 60},   // 3.7, 4.4, 5.1
+      {3, 10, 4, (6 * 3 + 6 * 4 + 6 * 5) / 3, 60},      // 3.7, 4.4, 5.1
       {10, 17, 4, 60, (6 * 16 + 6 * 15 + 6 * 14) / 3},
       {10, 10, 4, 60, 60},
   };
@@ -180,15 +183,14 @@ int32_t ResultRowOf(int32_t y, bool topDownSource, int32_t height) {
 
 TEST_F(Blur, MasksChooseTheBlurredPixelsWithRowsFromTheOtherEndForBottomUpSources) {
   // The mask is 2 rows taller and 3 columns wider than the 6 x 6 source.
-  const MaskRowCase cases[] = {{true, 2, 2}, {true, 7, -1}, {false, 7, 0}, {false, 2, 5},
-                               {false, 0, -1}};
+  const MaskRowCase cases[] = {
+      {true, 2, 2}, {true, 7, -1}, {false, 7, 0}, {false, 2, 5}, {false, 0, -1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.topDown ? "top-down" : "bottom-up") << ", mask row "
-                                    << c.maskRow);
+    SCOPED_TRACE(testing::Message()
+                 << (c.topDown ? "top-down" : "bottom-up") << ", mask row " << c.maskRow);
     ObjectRef src = Coordinates(6, 6, 32, c.topDown);
-    ObjectRef mask = MaskPicture(host(), 9, 8, [&](int32_t x, int32_t y) {
-      return y == c.maskRow && x != 4;
-    });
+    ObjectRef mask =
+        MaskPicture(host(), 9, 8, [&](int32_t x, int32_t y) { return y == c.maskRow && x != 4; });
     const Value outPicture = Run(src, 2, 90, 1, kLinear, Value(mask));
     PictureView out = ViewOf(host(), outPicture);
     for (int32_t y = 0; y < 6; ++y)
@@ -201,25 +203,14 @@ TEST_F(Blur, MasksChooseTheBlurredPixelsWithRowsFromTheOtherEndForBottomUpSource
   }
 }
 
-// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
-// too short for any width, which LockMaskBits refuses.
-ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
-  ObjectRef mask = MakePicture(host, {width, height, 1});
-  // In a packed 1-bit picture the header comes just before the two colours.
-  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
-      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
-  header->biSizeImage = 0;
-  return mask;
-}
-
 TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
   ObjectRef src = Coordinates(6, 5);
   ObjectRef clear = MakePicture(host(), {6, 5, 1});
   for (int32_t type : {kLinear, kRotational, kZoom})
     EXPECT_EQ(Colours(ViewOf(host(), Run(src, 5, 90, 2, type, Value(clear)))),
               Colours(*PictureView::Of(host(), src.get())));
-  const PictureSpec unusable[] = {{5, 5, 1}, {6, 4, 1}, {6, 5, 24}, {6, 5, 8},
-                                  {6, 5, 1, false, PixelStorage::kDibSection}};
+  const PictureSpec unusable[] = {
+      {5, 5, 1}, {6, 4, 1}, {6, 5, 24}, {6, 5, 8}, {6, 5, 1, false, PixelStorage::kDibSection}};
   for (const auto& spec : unusable) {
     ObjectRef mask = MakePicture(host(), spec);
     EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(mask)).IsNil())
@@ -232,9 +223,8 @@ TEST_F(Blur, ReportsProgressEvery20Rows) {
   for (int32_t height : {45, 1}) {
     ProgressRecorder recorder(host());
     EXPECT_FALSE(Run(Coordinates(3, height), 3, 10, 1, kLinear, Nil{}, recorder.value()).IsNil());
-    const ProgressLog expected = height == 45
-        ? ProgressLog{{0, 45}, {20, 45}, {40, 45}, {45, 45}}
-        : ProgressLog{{0, 1}, {1, 1}};
+    const ProgressLog expected = height == 45 ? ProgressLog{{0, 45}, {20, 45}, {40, 45}, {45, 45}}
+                                              : ProgressLog{{0, 1}, {1, 1}};
     EXPECT_EQ(recorder.log(), expected);
   }
 }
@@ -250,7 +240,9 @@ TEST_F(Blur, RefusedInputsGiveNilAndHoldNothing) {
 
   for (int32_t depth : {1, 8, 16})
     EXPECT_TRUE(Run(MakePicture(host(), {4, 4, depth}), 3, 0, 2, kLinear).IsNil()) << depth;
-  EXPECT_TRUE(Run(MakePicture(host(), {4, 4, 32, false, PixelStorage::kUnreachable}), 3, 0, 2, kLinear).IsNil());
+  EXPECT_TRUE(
+      Run(MakePicture(host(), {4, 4, 32, false, PixelStorage::kUnreachable}), 3, 0, 2, kLinear)
+          .IsNil());
   zelk::bench::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Run(src, 3, 0, 2, kLinear).IsNil());
   ObjectRef narrow = MakePicture(host(), {5, 6, 1});

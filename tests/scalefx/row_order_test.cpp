@@ -13,7 +13,9 @@ constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;
 constexpr int32_t kWidth = 9, kHeight = 7;
 
 // Every pixel differs, so that a result upside down differs from the right one.
-uint32_t Distinct(int32_t x, int32_t y) { return Bgr(uint8_t(x * 20 + 3), uint8_t(y * 30 + 5), 90, 0x3C); }
+uint32_t Distinct(int32_t x, int32_t y) {
+  return Bgr(uint8_t(x * 20 + 3), uint8_t(y * 30 + 5), 90, 0x3C);
+}
 
 // The top-down and the bottom-up source of a case.
 enum class Sources {
@@ -32,12 +34,6 @@ struct RowOrderCase {
   std::function<Value(const ObjectRef&)> run;
 };
 
-// Screen row y of a picture: blue, green, red (and the fourth byte) of each pixel.
-std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
-  const uint8_t* row = view.ScreenRow(y);
-  return {row, row + size_t(view.width()) * size_t(view.depth() / 8)};
-}
-
 bool LooksTheSameUpsideDown(const PictureView& view) {
   for (int32_t y = 0; y < view.height(); ++y)
     if (ShownRow(view, y) != ShownRow(view, view.height() - 1 - y)) return false;
@@ -50,8 +46,8 @@ class RowOrders : public BenchTest {
 
   Value Blur(const ObjectRef& src, int32_t repetitions, double angle, int32_t distance,
              int32_t blurType, Value mask = Nil{}) {
-    return host().Call("MotionBlur", {Value(src), Value(repetitions), Value(angle),
-                                      Value(distance), Value(blurType), mask, Value(Nil{})});
+    return host().Call("MotionBlur", {Value(src), Value(repetitions), Value(angle), Value(distance),
+                                      Value(blurType), mask, Value(Nil{})});
   }
   Value Call(const char* method, const ObjectRef& src, std::vector<Value> sizes) {
     std::vector<Value> arguments = {Value(src)};
@@ -64,9 +60,8 @@ class RowOrders : public BenchTest {
 TEST_F(RowOrders, ResultsShowTheWayTheirSourcesDo) {
   // A mask of the source's height pairs source row y of a top-down source and
   // row H-1-y of a bottom-up one with the same screen row.
-  ObjectRef mask = MaskPicture(host(), kWidth, kHeight, [](int32_t x, int32_t y) {
-    return (x + 2 * y) % 3 != 0;
-  });
+  ObjectRef mask = MaskPicture(host(), kWidth, kHeight,
+                               [](int32_t x, int32_t y) { return (x + 2 * y) % 3 != 0; });
   const RowOrderCase cases[] = {
       {"linear blur down the screen", Sources::kSameScreen,
        [&](const ObjectRef& s) { return Blur(s, 3, 0, 2, kLinear); }},
@@ -76,7 +71,8 @@ TEST_F(RowOrders, ResultsShowTheWayTheirSourcesDo) {
        [&](const ObjectRef& s) { return Blur(s, 3, 0, 2, kLinear, Value(mask)); }},
       {"rotational blur", Sources::kSameRows,
        [&](const ObjectRef& s) { return Blur(s, 4, 0, 2, kRotational); }},
-      {"zoom blur", Sources::kSameRows, [&](const ObjectRef& s) { return Blur(s, 4, 0, 10, kZoom); }},
+      {"zoom blur", Sources::kSameRows,
+       [&](const ObjectRef& s) { return Blur(s, 4, 0, 10, kZoom); }},
       {"narrower", Sources::kSameScreen,
        [&](const ObjectRef& s) { return Call("StretchHorizontal", s, {Value(5)}); }},
       {"wider", Sources::kSameScreen,
@@ -89,15 +85,20 @@ TEST_F(RowOrders, ResultsShowTheWayTheirSourcesDo) {
       // the source, then the vertical stretch of that picture: both sources
       // come to the same intermediate picture.
       {"scaled down", Sources::kSameScreen,
-       [&](const ObjectRef& s) { return Call("BilinearScale", s, {Value(5), Value(4)}); }},
+       [&](const ObjectRef& s) {
+         return Call("BilinearScale", s, {Value(5), Value(4)});
+       }},
       {"scaled up", Sources::kSameRows,
-       [&](const ObjectRef& s) { return Call("BilinearScale", s, {Value(13), Value(11)}); }},
+       [&](const ObjectRef& s) {
+         return Call("BilinearScale", s, {Value(13), Value(11)});
+       }},
   };
   for (PixelStorage storage : {PixelStorage::kPackedDib, PixelStorage::kDibSection})
     for (int32_t depth : {24, 32})
       for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.what << " at " << depth << " bits"
-                                        << (storage == PixelStorage::kDibSection ? " (DIB section)" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.what << " at " << depth << " bits"
+                     << (storage == PixelStorage::kDibSection ? " (DIB section)" : ""));
         const PictureSpec topDown{kWidth, kHeight, depth, true, storage};
         const PictureSpec bottomUp{kWidth, kHeight, depth, false, storage};
         const bool sameScreen = c.sources == Sources::kSameScreen;

@@ -131,15 +131,35 @@ struct ProgressCase {
 TEST_F(Scaling, ProgressFollowsTheLinesOfEachPass) {
   const ProgressCase cases[] = {
       {"shrinking rows", 10, 45, "StretchHorizontal", {4}, {{0, 45}, {20, 45}, {40, 45}, {45, 45}}},
-      {"widening: result rows", 10, 45, "StretchHorizontal", {30},
+      {"widening: result rows",
+       10,
+       45,
+       "StretchHorizontal",
+       {30},
        {{0, 45}, {20, 45}, {40, 45}, {45, 45}}},
-      {"shrinking columns, then the source height", 100, 60, "StretchVertical", {30},
+      {"shrinking columns, then the source height",
+       100,
+       60,
+       "StretchVertical",
+       {30},
        {{0, 100}, {20, 100}, {40, 100}, {60, 100}, {80, 100}, {60, 60}}},
-      {"heightening: result rows, then the source height", 3, 10, "StretchVertical", {45},
+      {"heightening: result rows, then the source height",
+       3,
+       10,
+       "StretchVertical",
+       {45},
        {{0, 45}, {20, 45}, {40, 45}, {10, 10}}},
-      {"scaling up: result rows", 10, 10, "BilinearScale", {5, 41},
+      {"scaling up: result rows",
+       10,
+       10,
+       "BilinearScale",
+       {5, 41},
        {{0, 41}, {20, 41}, {40, 41}, {41, 41}}},
-      {"scaling down: only the vertical stretch reports", 100, 60, "BilinearScale", {50, 30},
+      {"scaling down: only the vertical stretch reports",
+       100,
+       60,
+       "BilinearScale",
+       {50, 30},
        {{0, 50}, {20, 50}, {40, 50}, {60, 60}}},
       {"one row", 3, 1, "StretchHorizontal", {2}, {{0, 1}, {1, 1}}},
   };
@@ -184,9 +204,8 @@ TEST_F(Scaling, EnlargingEitherWayIsOneBilinearPass) {
 
 TEST_F(Scaling, BilinearSamplesAreNotCentred) {
   // 2 x 2 to 4 x 3: xr = 0.5, yr = 2/3.
-  ObjectRef src = FilledPicture(host(), {2, 2, 24}, [](int32_t x, int32_t y) {
-    return Grey(uint8_t(x * 100 + y * 30));
-  });
+  ObjectRef src = FilledPicture(
+      host(), {2, 2, 24}, [](int32_t x, int32_t y) { return Grey(uint8_t(x * 100 + y * 30)); });
   const Value viewPicture = Scale(src, 4, 3);
   PictureView view = ViewOf(host(), viewPicture);
   const int32_t expected[3][4] = {
@@ -211,7 +230,8 @@ TEST_F(Scaling, RefusedArgumentsTouchNothing) {
   EXPECT_TRUE(Scale(src, 4, -2, recorder.value()).IsNil());
   for (const char* method : {"StretchHorizontal", "StretchVertical"})
     EXPECT_TRUE(host().Call(method, {Value(Nil{}), Value(2), recorder.value()}).IsNil());
-  EXPECT_TRUE(host().Call("BilinearScale", {Value(Nil{}), Value(2), Value(2), recorder.value()}).IsNil());
+  EXPECT_TRUE(
+      host().Call("BilinearScale", {Value(Nil{}), Value(2), Value(2), recorder.value()}).IsNil());
   EXPECT_TRUE(host().CalledRoutines().empty());
   EXPECT_TRUE(recorder.log().empty());
 }
@@ -229,10 +249,11 @@ TEST_F(Scaling, DepthsOtherThan24And32GiveNil) {
 TEST_F(Scaling, ReachesDibSectionsAndRefusesUnreachablePictures) {
   const auto fill = [](int32_t x, int32_t y) { return Bgr(uint8_t(x * 40), uint8_t(y * 50), 9); };
   ObjectRef packed = FilledPicture(host(), {5, 4, 32}, fill);
-  ObjectRef section =
-      FilledPicture(host(), {5, 4, 32, false, PixelStorage::kDibSection}, fill);
-  EXPECT_EQ(Colours(ViewOf(host(), StretchH(section, 3))), Colours(ViewOf(host(), StretchH(packed, 3))));
-  EXPECT_EQ(Colours(ViewOf(host(), Scale(section, 7, 9))), Colours(ViewOf(host(), Scale(packed, 7, 9))));
+  ObjectRef section = FilledPicture(host(), {5, 4, 32, false, PixelStorage::kDibSection}, fill);
+  EXPECT_EQ(Colours(ViewOf(host(), StretchH(section, 3))),
+            Colours(ViewOf(host(), StretchH(packed, 3))));
+  EXPECT_EQ(Colours(ViewOf(host(), Scale(section, 7, 9))),
+            Colours(ViewOf(host(), Scale(packed, 7, 9))));
   ObjectRef unreachable = MakePicture(host(), {5, 4, 32, false, PixelStorage::kUnreachable});
   EXPECT_TRUE(StretchH(unreachable, 3).IsNil());
   EXPECT_TRUE(StretchV(unreachable, 3).IsNil());

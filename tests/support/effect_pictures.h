@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,38 @@ inline void* UnreachableNewPicture(int32_t width, int32_t height, int32_t depth)
 }
 inline void OfferUnlockableResults(Host& host) {
   host.OfferRoutine("newPicture", reinterpret_cast<void*>(&UnreachableNewPicture));
+}
+
+// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
+// too short for any width, which LockMaskBits refuses.
+inline ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
+  ObjectRef mask = MakePicture(host, {width, height, 1});
+  // In a packed 1-bit picture the header comes just before the two colours.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
+      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) -
+      sizeof(BITMAPINFOHEADER));
+  header->biSizeImage = 0;
+  return mask;
+}
+
+// The picture calls of an effect, in order, with each picture named by its
+// role; a picture not named in `roles` is the result.
+inline std::vector<std::string> FrameCalls(const Host& host,
+                                           const std::map<std::string, std::string>& roles) {
+  std::vector<std::string> calls;
+  for (const auto& e : host.Events()) {
+    if (e.kind != zelk::bench::HostEvent::Kind::kCall) continue;
+    if (e.routine == "GetInterfaceRoutine") {
+      calls.push_back("fetch progress");
+    } else if (e.routine == "newPicture") {
+      calls.push_back("newPicture");
+    } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
+      const auto role = roles.find(e.detail);
+      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
+                      (role != roles.end() ? role->second : "result"));
+    }
+  }
+  return calls;
 }
 
 }  // namespace zelktest

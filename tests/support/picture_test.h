@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -40,6 +41,21 @@ inline PictureView ViewOf(const Host& host, const Value& picture) {
   auto view = PictureView::Of(host, picture.Object());
   if (!view) throw std::runtime_error("not a picture: " + picture.ToString());
   return *view;
+}
+
+// Screen row y of a picture: blue, green, red (and the fourth byte) of each pixel.
+inline std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
+  const uint8_t* row = view.ScreenRow(y);
+  return {row, row + size_t(view.width()) * size_t(view.depth() / 8)};
+}
+
+// Screen rows on which two pictures of one size and depth differ.
+inline int32_t DifferingScreenRows(const PictureView& a, const PictureView& b) {
+  const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < a.height(); ++y)
+    differing += std::memcmp(a.ScreenRow(y), b.ScreenRow(y), rowBytes) != 0;
+  return differing;
 }
 
 // Every (value, total) an effect reported, in order.

@@ -17,15 +17,6 @@ inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
   return p[0] | p[1] << 8 | p[2] << 16 | (bytes == 4 ? uint32_t(p[3]) << 24 : 0);
 }
 
-// Screen rows on which two pictures of one size and depth differ.
-inline int32_t DifferingScreenRows(const PictureView& a, const PictureView& b) {
-  const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
-  int32_t differing = 0;
-  for (int32_t y = 0; y < a.height(); ++y)
-    differing += std::memcmp(a.ScreenRow(y), b.ScreenRow(y), rowBytes) != 0;
-  return differing;
-}
-
 class ToneTest : public BenchTest {
  protected:
   void SetUp() override { Start({}); }
@@ -40,8 +31,8 @@ class ToneTest : public BenchTest {
   Value Blend(const ObjectRef& src, const ObjectRef& fill, double opacity,
               Value mask = Value(Nil{}), Value location = Value(Nil{}), Value size = Value(Nil{}),
               Value progress = Value(Nil{})) {
-    return host().Call("Blend", {Value(src), Value(fill), Value(opacity), mask, location, size,
-                                 progress});
+    return host().Call("Blend",
+                       {Value(src), Value(fill), Value(opacity), mask, location, size, progress});
   }
   // The result pixel shown at (x, y) from the top left of the screen.
   uint32_t Shown(const Value& result, int32_t x, int32_t y) {

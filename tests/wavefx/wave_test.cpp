@@ -29,8 +29,8 @@ class WaveEffects : public BenchTest {
   }
   Value Pixelate(const ObjectRef& src, int32_t size, bool grid, Value mask = Nil{},
                  Value progress = Nil{}) {
-    return host().Call("Pixelate", {Value(src), Value(size), Value(grid), Value(kGridColour),
-                                    mask, progress});
+    return host().Call("Pixelate",
+                       {Value(src), Value(size), Value(grid), Value(kGridColour), mask, progress});
   }
   // A picture whose colour tells its pixel: red the column, green the row.
   ObjectRef Numbered(int32_t width, int32_t height, bool topDown = false) {
@@ -200,25 +200,15 @@ TEST_F(WaveEffects, MasksChooseThePixelsAndAClearBitCopies) {
     EXPECT_NE(Colours(a), Colours(in));
     for (int32_t y = 0; y < 10; ++y)
       for (int32_t x = 0; x < 12; ++x)
-        EXPECT_EQ(ColourAt(s, x, y), x > y ? ColourAt(a, x, y) : ColourAt(in, x, y)) << x << "," << y;
+        EXPECT_EQ(ColourAt(s, x, y), x > y ? ColourAt(a, x, y) : ColourAt(in, x, y))
+            << x << "," << y;
   }
-}
-
-// A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
-// too short for any width, which LockMaskBits refuses.
-ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
-  ObjectRef mask = MakePicture(host, {width, height, 1});
-  // In a packed 1-bit picture the header comes just before the two colours.
-  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
-      reinterpret_cast<uint8_t*>(PictureView::Of(host, mask.get())->palette()) - sizeof(BITMAPINFOHEADER));
-  header->biSizeImage = 0;
-  return mask;
 }
 
 TEST_F(WaveEffects, AnUnusableMaskGivesNilWithEverythingReleased) {
   ObjectRef src = Numbered(6, 5);
-  const PictureSpec unusable[] = {{5, 5, 1}, {6, 4, 1}, {6, 5, 32},
-                                  {6, 5, 1, false, PixelStorage::kDibSection}};
+  const PictureSpec unusable[] = {
+      {5, 5, 1}, {6, 4, 1}, {6, 5, 32}, {6, 5, 1, false, PixelStorage::kDibSection}};
   std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 6, 5)};
   for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
   for (const ObjectRef& mask : masks) {
@@ -234,12 +224,6 @@ TEST_F(WaveEffects, ReportsProgressEvery20Rows) {
     EXPECT_FALSE(Either(method, src, Nil{}, recorder.value()).IsNil());
     EXPECT_EQ(recorder.log(), (ProgressLog{{0, 45}, {20, 45}, {40, 45}, {45, 45}})) << method;
   }
-}
-
-// Screen row y of a 32-bit picture: the four bytes of each pixel.
-std::vector<uint8_t> ShownRow(const PictureView& view, int32_t y) {
-  const uint8_t* row = view.ScreenRow(y);
-  return {row, row + size_t(view.width()) * 4};
 }
 
 struct RowOrderCase {
@@ -258,7 +242,8 @@ TEST_F(WaveEffects, ResultsShowTheWayTheirSourcesDo) {
       {"Wave", [&](const ObjectRef& s) { return Wave(s, 5); }},
       {"Wave through a mask", [&](const ObjectRef& s) { return Wave(s, 5, Value(mask)); }},
       {"Pixelate with a grid", [&](const ObjectRef& s) { return Pixelate(s, 3, true); }},
-      {"Pixelate through a mask", [&](const ObjectRef& s) { return Pixelate(s, 4, false, Value(mask)); }},
+      {"Pixelate through a mask",
+       [&](const ObjectRef& s) { return Pixelate(s, 4, false, Value(mask)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,7 +260,9 @@ TEST_F(WaveEffects, ResultsShowTheWayTheirSourcesDo) {
 }
 
 TEST_F(WaveEffects, OnlyPacked32BitPicturesAreAccepted) {
-  const PictureSpec refused[] = {{8, 8, 24}, {8, 8, 8}, {8, 8, 1},
+  const PictureSpec refused[] = {{8, 8, 24},
+                                 {8, 8, 8},
+                                 {8, 8, 1},
                                  {8, 8, 32, false, PixelStorage::kDibSection},
                                  {8, 8, 32, false, PixelStorage::kUnreachable}};
   for (const auto& spec : refused) {
@@ -283,26 +270,6 @@ TEST_F(WaveEffects, OnlyPacked32BitPicturesAreAccepted) {
     EXPECT_TRUE(Wave(src, 2).IsNil()) << spec.depth;
     EXPECT_TRUE(Pixelate(src, 2, true).IsNil()) << spec.depth;
   }
-}
-
-// The picture calls of an effect, in order, with each picture named by its
-// role; a picture not named in `roles` is the result.
-std::vector<std::string> FrameCalls(const Host& host,
-                                    const std::map<std::string, std::string>& roles) {
-  std::vector<std::string> calls;
-  for (const auto& e : host.Events()) {
-    if (e.kind != HostEvent::Kind::kCall) continue;
-    if (e.routine == "GetInterfaceRoutine") {
-      calls.push_back("fetch progress");
-    } else if (e.routine == "newPicture") {
-      calls.push_back("newPicture");
-    } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
-      const auto role = roles.find(e.detail);
-      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
-                      (role != roles.end() ? role->second : "result"));
-    }
-  }
-  return calls;
 }
 
 struct CallOrderCase {
@@ -316,17 +283,25 @@ struct CallOrderCase {
 // checked after; the result is handed back before the source is unlocked.
 TEST_F(WaveEffects, CallsComeInTheFrameOrder) {
   const CallOrderCase cases[] = {
-      {"masked", {6, 5, 32}, true,
+      {"masked",
+       {6, 5, 32},
+       true,
        {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
         "unlock result", "unlock source"}},
-      {"without a mask", {6, 5, 32}, false,
+      {"without a mask",
+       {6, 5, 32},
+       false,
        {"lock source", "fetch progress", "newPicture", "lock result", "unlock result",
         "unlock source"}},
-      {"a mask too small", {7, 5, 32}, true,
+      {"a mask too small",
+       {7, 5, 32},
+       true,
        {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
         "unlock result", "unlock source"}},
       {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
-      {"unreachable", {6, 5, 32, false, PixelStorage::kUnreachable}, true,
+      {"unreachable",
+       {6, 5, 32, false, PixelStorage::kUnreachable},
+       true,
        {"lock source", "unlock source"}},
   };
   for (const char* method : kMethods)
@@ -335,7 +310,8 @@ TEST_F(WaveEffects, CallsComeInTheFrameOrder) {
       ObjectRef mask = MakePicture(host(), {6, 5, 1});
       ProgressRecorder recorder(host());
       host().ClearEvents();
-      const Value out = Either(method, src, c.masked ? Value(mask) : Value(Nil{}), recorder.value());
+      const Value out =
+          Either(method, src, c.masked ? Value(mask) : Value(Nil{}), recorder.value());
       EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
                                     {host().NameOf(mask.get()), "mask"}}),
                 c.calls)

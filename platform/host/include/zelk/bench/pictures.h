@@ -45,7 +45,7 @@ uint32_t DibStride(int32_t width, int32_t depth);
 void InstallPictures(Host& host);
 
 // A new picture with zeroed pixels (32-bit: fourth byte 0 as well), or nil
-// when the spec is impossible.
+// when `spec` asks for a picture the host cannot make.
 ObjectRef MakePicture(Host& host, const PictureSpec& spec);
 
 // How ZELKLockPictureDescription(picture, d, 7) answers for a DIB-section

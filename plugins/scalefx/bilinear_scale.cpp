@@ -56,7 +56,8 @@ HostObject BilinearScale(HostObject src, int32_t dstWidth, int32_t dstHeight,
     return nullptr;
   }
   const PixelLayout out = zelk::LayoutOf(result);
-  if (!out.RowsFit()) {
+  // A result laid out otherwise than asked would be written past its rows.
+  if (!out.RowsFit() || !zelk::LaidOutAs(out, dstWidth, dstHeight, in.depth)) {
     zelk::UnlockPicture(result);
     zelk::host::ZELKUnlockObject(picture);
     zelk::UnlockPicture(source);

@@ -289,6 +289,34 @@ TEST_F(Scaling, ScalingDownGivesNilWhenTheSecondStretchFails) {
   EXPECT_EQ(newPictureCalls, 2);
 }
 
+// A host whose newPicture lays the picture out otherwise than asked.
+PictureSpec (*misshapen)(int32_t width, int32_t height, int32_t depth) = nullptr;
+void* MisshapenNewPicture(int32_t width, int32_t height, int32_t depth) {
+  return MakePicture(Host::Current(), misshapen(width, height, depth)).Release();
+}
+
+TEST_F(Scaling, AResultLaidOutOtherwiseThanAskedIsRefused) {
+  StartHost();
+  host().OfferRoutine("newPicture", reinterpret_cast<void*>(&MisshapenNewPicture));
+  host().LoadPlugin(PluginPath("scalefx"));
+  ObjectRef src = Varied(6, 6);
+  const struct {
+    const char* what;
+    PictureSpec (*make)(int32_t, int32_t, int32_t);
+  } kLayouts[] = {
+      {"a row fewer", [](int32_t w, int32_t h, int32_t d) { return PictureSpec{w, h - 1, d}; }},
+      {"a column fewer", [](int32_t w, int32_t h, int32_t d) { return PictureSpec{w - 1, h, d}; }},
+      {"24 bits for 32", [](int32_t w, int32_t h, int32_t) { return PictureSpec{w, h, 24}; }},
+  };
+  for (const auto& layout : kLayouts) {
+    misshapen = layout.make;
+    EXPECT_TRUE(StretchH(src, 9).IsNil()) << layout.what;
+    EXPECT_TRUE(StretchV(src, 3).IsNil()) << layout.what;
+    EXPECT_TRUE(Scale(src, 9, 9).IsNil()) << layout.what;
+    EXPECT_TRUE(Scale(src, 9, 4).IsNil()) << layout.what;
+  }
+}
+
 TEST_F(Scaling, AResultThatCannotBeLockedIsDropped) {
   StartHost();
   OfferUnlockableResults(host());

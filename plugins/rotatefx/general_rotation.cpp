@@ -103,7 +103,7 @@ struct BilinearSampler {
 // Result row i, column j shows source point (X cs + Y sn, Y cs - X sn) with
 // X = j + minX and Y = i + minY.
 template <class Sampler>
-void RotateRows(const zelk::EffectFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
+void RotateRows(const RotationFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
   for (int32_t i = 0; i < plan.height; ++i) {
@@ -120,12 +120,11 @@ void RotateRows(const zelk::EffectFrame& frame, const RotationPlan& plan, const 
 
 }  // namespace
 
-HostObject RotateByAngle(zelk::EffectFrame& frame, double a, const uint8_t (&background)[4],
+HostObject RotateByAngle(RotationFrame& frame, double a, const uint8_t (&background)[4],
                          Sampling sampling) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const RotationPlan plan = PlanRotation(a, in.width, in.height);
-  if (!frame.MakeResult(plan.width, plan.height, 32)) return nullptr;
-  if (!LaidOutAs(frame.resultLayout(), plan.width, plan.height, 32)) return nullptr;
+  if (!frame.MakeResult(plan.width, plan.height)) return nullptr;
   const SourcePixels source{frame.sourceBits(), &in, background};
   if (sampling == Sampling::kBilinear)
     RotateRows(frame, plan, BilinearSampler{source});

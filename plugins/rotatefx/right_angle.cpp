@@ -8,14 +8,13 @@
 
 namespace rotatefx {
 
-HostObject TurnByRightAngle(zelk::EffectFrame& frame, RightAngle turn) {
+HostObject TurnByRightAngle(RotationFrame& frame, RightAngle turn) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const int32_t w = in.width, h = in.height;
   const bool quarter = turn != RightAngle::k180;
   const int32_t outWidth = quarter ? h : w, rows = quarter ? w : h;
-  if (!frame.MakeResult(outWidth, rows, 32)) return nullptr;
+  if (!frame.MakeResult(outWidth, rows)) return nullptr;
   const zelk::PixelLayout& out = frame.resultLayout();
-  if (!LaidOutAs(out, outWidth, rows, 32)) return nullptr;
   const RowOrder order = RowOrder::For(in, out);
   const uint8_t* bits = frame.sourceBits();
   const auto stride = static_cast<ptrdiff_t>(in.stride);

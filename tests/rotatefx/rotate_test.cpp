@@ -1,5 +1,6 @@
 // RotatePicture: registration, right-angle turns, the general rotation and
 // its sizes, row orders, progress and the failure paths.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -236,6 +237,25 @@ TEST_F(Rotation, ADibSectionSourceIsRotated) {
   ObjectRef src = ScreenFilledPicture(host(), {4, 3, 32, true, PixelStorage::kDibSection}, Distinct);
   ObjectRef packed = ScreenFilledPicture(host(), {4, 3, 32, true}, Distinct);
   EXPECT_EQ(ScreenOf(Rotate(src, 90)), ScreenOf(Rotate(packed, 90)));
+}
+
+// An old host builds its own copy of the result: the plugin's picture is
+// built, released and dropped while the source is still locked, and the
+// source is unlocked last.
+TEST_F(Rotation, TheSourceIsUnlockedAfterTheResultIsHandedBack) {
+  Load("rotatefx", {.version = 4.5});
+  ObjectRef src = SolidPicture(host(), {6, 4, 32}, 0x445566);
+  for (double angle : {90.0, 180.0, 270.0, 30.0}) {
+    host().ClearEvents();
+    ASSERT_FALSE(Rotate(src, angle).IsNil()) << angle;
+    const std::vector<std::string> called = host().CalledRoutines();
+    const auto built = std::find(called.begin(), called.end(), "ZELKBuildPictureFromDIB");
+    ASSERT_NE(built, called.end()) << angle;
+    EXPECT_EQ(std::vector<std::string>(built, called.end()),
+              (std::vector<std::string>{"ZELKBuildPictureFromDIB", "unlockPictureDescription",
+                                        "ZELKUnlockObject", "unlockPictureDescription"}))
+        << angle;
+  }
 }
 
 TEST_F(Rotation, FailuresAfterTheSourceIsLockedReleaseEverything) {

@@ -48,6 +48,8 @@ EffectFrame::~EffectFrame() {
     host::ZELKUnlockObject(result_.picture);
   }
   if (sourceLocked_) UnlockPicture(source_);
+  // A result that could not be locked goes after the source is released.
+  if (unlockableResult_ != nullptr) host::ZELKUnlockObject(unlockableResult_);
 }
 
 bool EffectFrame::LockSource(HostObject source, std::initializer_list<int32_t> depths) {
@@ -63,7 +65,7 @@ bool EffectFrame::MakeResult(int32_t width, int32_t height, int32_t depth) {
   HostObject picture = host::newPicture(width, height, depth);
   if (picture == nullptr) return false;
   if (!LockPicture(picture, result_)) {
-    host::ZELKUnlockObject(picture);
+    unlockableResult_ = picture;
     return false;
   }
   resultLocked_ = true;
@@ -76,11 +78,16 @@ bool EffectFrame::MakeResultLikeSource() {
   return MakeResult(source_.description.width, source_.description.height, sourceLayout_.depth);
 }
 
-HostObject EffectFrame::Finish(int32_t total) {
-  if (sourceLocked_) UnlockPicture(source_);
-  sourceLocked_ = false;
+HostObject EffectFrame::Finish(int32_t total, SourceUnlock unlock) {
+  auto unlockSource = [this] {
+    if (sourceLocked_) UnlockPicture(source_);
+    sourceLocked_ = false;
+  };
+  if (unlock == SourceUnlock::kBeforeFinishing) unlockSource();
   resultLocked_ = false;
-  return FinishEffect(result_, total, progress_);
+  HostObject finished = FinishEffect(result_, total, progress_);
+  if (unlock == SourceUnlock::kAfterFinishing) unlockSource();
+  return finished;
 }
 
 ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t sourceHeight) {

@@ -103,7 +103,7 @@ struct BilinearSampler {
 // Result row i, column j shows source point (X cs + Y sn, Y cs - X sn) with
 // X = j + minX and Y = i + minY.
 template <class Sampler>
-void RotateRows(const RotationFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
+void RotateRows(const EffectFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
   for (int32_t i = 0; i < plan.height; ++i) {
@@ -120,18 +120,18 @@ void RotateRows(const RotationFrame& frame, const RotationPlan& plan, const Samp
 
 }  // namespace
 
-HostObject RotateByAngle(RotationFrame& frame, double a, const uint8_t (&background)[4],
+HostObject RotateByAngle(EffectFrame& frame, double a, const uint8_t (&background)[4],
                          Sampling sampling) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const RotationPlan plan = PlanRotation(a, in.width, in.height);
-  if (!frame.MakeResult(plan.width, plan.height)) return nullptr;
+  if (!frame.MakeResult(plan.width, plan.height, 32)) return nullptr;
   const SourcePixels source{frame.sourceBits(), &in, background};
   if (sampling == Sampling::kBilinear)
     RotateRows(frame, plan, BilinearSampler{source});
   else
     RotateRows(frame, plan,
                NearestSampler{source, static_cast<float>(in.width), static_cast<float>(in.height)});
-  return frame.Finish(plan.height);
+  return frame.Finish(plan.height, kUnlockSourceLast);
 }
 
 }  // namespace rotatefx

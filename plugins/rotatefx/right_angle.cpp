@@ -8,12 +8,12 @@
 
 namespace rotatefx {
 
-HostObject TurnByRightAngle(RotationFrame& frame, RightAngle turn) {
+HostObject TurnByRightAngle(EffectFrame& frame, RightAngle turn) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const int32_t w = in.width, h = in.height;
   const bool quarter = turn != RightAngle::k180;
   const int32_t outWidth = quarter ? h : w, rows = quarter ? w : h;
-  if (!frame.MakeResult(outWidth, rows)) return nullptr;
+  if (!frame.MakeResult(outWidth, rows, 32)) return nullptr;
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   const uint8_t* bits = frame.sourceBits();
@@ -40,7 +40,7 @@ HostObject TurnByRightAngle(RotationFrame& frame, RightAngle turn) {
     for (int32_t x = 0; x < outWidth; ++x, d += 4) std::memcpy(d, from + x * step, 4);
     frame.progress().AfterRow(y, rows);
   }
-  return frame.Finish(rows);
+  return frame.Finish(rows, kUnlockSourceLast);
 }
 
 }  // namespace rotatefx

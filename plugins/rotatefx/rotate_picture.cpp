@@ -1,5 +1,5 @@
 // RotatePicture: checks, the angle brought into 0 <= a < 360 in the source's
-// storage coordinates, and the choice of path; the frame the paths share.
+// storage coordinates, and the choice of path.
 #include <cmath>
 #include <optional>
 
@@ -26,48 +26,11 @@ std::optional<double> ReduceAngle(double a) {
 
 }  // namespace
 
-RotationFrame::~RotationFrame() {
-  // Only failure paths get here with anything held.
-  if (resultLocked_) {
-    zelk::UnlockPicture(result_);
-    zelk::host::ZELKUnlockObject(result_.picture);
-  }
-  if (sourceLocked_) zelk::UnlockPicture(source_);
-}
-
-bool RotationFrame::LockSource(HostObject source) {
-  if (!zelk::LockPicture(source, source_)) return false;
-  sourceLocked_ = true;
-  sourceLayout_ = zelk::LayoutOf(source_);
-  return sourceLayout_.depth == 32 && sourceLayout_.RowsFit();
-}
-
-bool RotationFrame::MakeResult(int32_t width, int32_t height) {
-  HostObject picture = zelk::host::newPicture(width, height, 32);
-  if (picture == nullptr) return false;
-  if (!zelk::LockPicture(picture, result_)) {
-    zelk::host::ZELKUnlockObject(picture);
-    return false;
-  }
-  resultLocked_ = true;
-  resultLayout_ = zelk::LayoutOf(result_);
-  // A result laid out otherwise than asked would be written past its rows.
-  return resultLayout_.RowsFit() && LaidOutAs(resultLayout_, width, height, 32);
-}
-
-HostObject RotationFrame::Finish(int32_t total) {
-  resultLocked_ = false;
-  HostObject finished = zelk::FinishEffect(result_, total, progress_);
-  zelk::UnlockPicture(source_);
-  sourceLocked_ = false;
-  return finished;
-}
-
 HostObject RotatePicture(HostObject src, double angle, uint32_t backColor, int32_t method,
                          HostObject progress) {
   if (src == nullptr) return nullptr;
-  RotationFrame frame(zelk::FetchProgressRoutine(progress));
-  if (!frame.LockSource(src)) return nullptr;
+  EffectFrame frame(zelk::FetchProgressRoutine(progress));
+  if (!frame.LockSource(src, {32})) return nullptr;
   // Storage rows run downwards in a top-down picture: the opposite turn in
   // storage coordinates is the same turn on screen.
   if (!frame.sourceLayout().bottomUp) angle = -angle;

@@ -72,11 +72,12 @@ TEST_F(EffectFrame, OldHostsGetThePictureTheyBuildAndTheIntermediateIsReleased) 
       EXPECT_FALSE(host().IsLive(watch.made()[0])) << "intermediate picture released";
       EXPECT_EQ(host().ReferenceCount(result.Object()), 1);
       // Built from the written bitmap, then the result unlocked and released.
-      EXPECT_EQ(TailOfCalls(3), (std::vector<std::string>{"ZELKBuildPictureFromDIB",
-                                                          "unlockPictureDescription",
-                                                          "ZELKUnlockObject"}));
+      EXPECT_EQ(TailOfCalls(3),
+                (std::vector<std::string>{"ZELKBuildPictureFromDIB", "unlockPictureDescription",
+                                          "ZELKUnlockObject"}));
       EXPECT_EQ(recorder.log().back(), std::make_pair(3, 3));
-      const uint32_t expected = operation.name == std::string("Sepia") ? Bgr(128, 91, 66) : Bgr(155, 155, 155);
+      const uint32_t expected =
+          operation.name == std::string("Sepia") ? Bgr(128, 91, 66) : Bgr(155, 155, 155);
       EXPECT_EQ(Rgb(ViewOf(host(), result).Pixel(2, 1)), expected) << operation.name;
     }
   }
@@ -126,8 +127,8 @@ TEST_F(EffectFrame, RowsAreSteppedByTheirStrideAndPaddingIsNeitherReadNorWritten
 TEST_F(EffectFrame, ADibSectionIsReadThroughItsSectionAndRefusedByThePlainLock) {
   Load("tonefx");
   for (bool answersTypedLock : {true, false}) {
-    ObjectRef src = SolidPicture(host(), {5, 4, 32, true, PixelStorage::kDibSection},
-                                 Bgr(100, 100, 100));
+    ObjectRef src =
+        SolidPicture(host(), {5, 4, 32, true, PixelStorage::kDibSection}, Bgr(100, 100, 100));
     zelk::bench::SetAnswersDibSectionLock(host(), src.get(), answersTypedLock);
     host().ClearEvents();
     Value result = Apply(kSepia, src);
@@ -164,8 +165,8 @@ TEST_F(EffectFrame, EveryPixelKeepsItsPlaceOnScreenWhateverTheRowOrder) {
 TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
   enum class Failure { kNewPicture, kResultLock, kSourceLock, kSourceDepth };
   for (const Operation& operation : {kSepia, kInvert}) {
-    for (Failure failure :
-         {Failure::kNewPicture, Failure::kResultLock, Failure::kSourceLock, Failure::kSourceDepth}) {
+    for (Failure failure : {Failure::kNewPicture, Failure::kResultLock, Failure::kSourceLock,
+                            Failure::kSourceDepth}) {
       Load("tonefx");
       NewPictureWatch watch(host());
       PictureSpec spec{4, 3, failure == Failure::kSourceDepth ? 16 : 32};
@@ -174,7 +175,8 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
       if (failure == Failure::kNewPicture) zelk::bench::FailNextNewPictures(host(), 1);
       if (failure == Failure::kResultLock) watch.MakeUnreachable(1);
       ProgressRecorder recorder(host());
-      const std::string label = std::string(operation.name) + " failure " + std::to_string(int(failure));
+      const std::string label =
+          std::string(operation.name) + " failure " + std::to_string(int(failure));
       EXPECT_TRUE(Apply(operation, src, recorder.value()).IsNil()) << label;
       EXPECT_TRUE(recorder.log().empty()) << label;
       EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0) << label;
@@ -182,6 +184,16 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
       if (failure == Failure::kResultLock) {
         ASSERT_EQ(watch.made().size(), 1u);
         EXPECT_FALSE(host().IsLive(watch.made()[0])) << label << ": abandoned result released";
+        // The source is released first, then the reference on the new picture.
+        std::vector<std::string> tail;
+        for (const auto& e : host().Events())
+          if (e.kind == zelk::bench::HostEvent::Kind::kCall &&
+              (e.routine == "unlockPictureDescription" || e.routine == "ZELKUnlockObject"))
+            tail.push_back(e.routine);
+        ASSERT_GE(tail.size(), 2u) << label;
+        EXPECT_EQ(std::vector<std::string>(tail.end() - 2, tail.end()),
+                  (std::vector<std::string>{"unlockPictureDescription", "ZELKUnlockObject"}))
+            << label;
       }
       if (failure == Failure::kSourceLock || failure == Failure::kSourceDepth) {
         EXPECT_TRUE(watch.made().empty()) << label;

@@ -41,6 +41,10 @@ HostObject FinishEffect(LockedPicture& result, int32_t total, const Progress& pr
 HostObject FinishEffect(HostObject picture, const PictureDescription& description,
                         const BITMAPINFOHEADER* header, int32_t total, const Progress& progress);
 
+// When a frame unlocks the source: before the result is handed back (the
+// usual order), or after it.
+enum class SourceUnlock { kBeforeFinishing, kAfterFinishing };
+
 // The source and result of an effect that uses the full lock.
 class EffectFrame {
  public:
@@ -58,8 +62,8 @@ class EffectFrame {
   // A result of the source's own size and depth.
   bool MakeResultLikeSource();
 
-  // Unlocks the source and finishes the result with `total` for the last report.
-  HostObject Finish(int32_t total);
+  // Finishes the result with `total` for the last report and unlocks the source.
+  HostObject Finish(int32_t total, SourceUnlock unlock = SourceUnlock::kBeforeFinishing);
 
   const LockedPicture& source() const { return source_; }
   const PixelLayout& sourceLayout() const { return sourceLayout_; }
@@ -76,6 +80,7 @@ class EffectFrame {
   PixelLayout resultLayout_;
   bool sourceLocked_ = false;
   bool resultLocked_ = false;
+  HostObject unlockableResult_ = nullptr;  // made but not lockable: dropped after the source
 };
 
 // A colour mask (24 or 32 bits) paired pixel by pixel with the source.

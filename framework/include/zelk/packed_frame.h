@@ -27,6 +27,8 @@ class PackedFrame {
       host::ZELKUnlockObject(result_.picture);
     }
     if (source_.locked) UnlockPackedPicture(source_.picture, source_.description);
+    // A result that could not be locked goes after the source is released.
+    if (unlockableResult_ != nullptr) host::ZELKUnlockObject(unlockableResult_);
   }
   PackedFrame(const PackedFrame&) = delete;
   PackedFrame& operator=(const PackedFrame&) = delete;
@@ -55,7 +57,7 @@ class PackedFrame {
     HostObject picture = host::newPicture(width, height, depth);
     if (picture == nullptr) return false;
     if (!Lock(picture, result_)) {
-      host::ZELKUnlockObject(picture);
+      unlockableResult_ = picture;
       return false;
     }
     return result_.layout.RowsFit() && LaidOutAs(result_.layout, width, height, depth);
@@ -66,8 +68,7 @@ class PackedFrame {
     return MakeResult(in.width, in.height, in.depth);
   }
 
-  // When the source is unlocked: before the result is handed back, or after.
-  enum class SourceUnlock { kBeforeFinishing, kAfterFinishing };
+  using SourceUnlock = zelk::SourceUnlock;
   // Finishes the result with `total` for the last report and unlocks the source.
   HostObject Finish(int32_t total, SourceUnlock unlock = SourceUnlock::kBeforeFinishing) {
     if (unlock == SourceUnlock::kBeforeFinishing) UnlockSource();
@@ -119,6 +120,7 @@ class PackedFrame {
   Progress progress_;
   Side source_;
   Side result_;
+  HostObject unlockableResult_ = nullptr;
 };
 
 }  // namespace zelk

@@ -33,9 +33,9 @@ TEST_F(CurlTest, SamplePointsWithDefaultSettings) {
     for (bool topDown : {true, false}) {
       ObjectRef src = Solid(100, 100, kSource, topDown);
       for (bool withParams : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "version " << version
-                                        << (topDown ? ", top-down" : ", bottom-up")
-                                        << (withParams ? ", params" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "version " << version << (topDown ? ", top-down" : ", bottom-up")
+                     << (withParams ? ", params" : ""));
         Value params = withParams ? Value(Params()) : Value(Nil{});
         Value result = Curl(src, kLocalCorner, params);
         ASSERT_FALSE(result.IsNil());
@@ -68,14 +68,14 @@ TEST_F(CurlTest, SettingsChangeTheSamplePoints) {
       {"an unvalidated opacity wraps in the low 8 bits", none, 3.0, 75, 70, Bytes4(25)},
       {"original background shows the source", set("UseOriginalBackground", Value(true)), 0.75, 95,
        5, kSource},
-      {"original background still paints the flap", set("UseOriginalBackground", Value(true)),
-       0.75, 75, 70, Bytes4(173)},
+      {"original background still paints the flap", set("UseOriginalBackground", Value(true)), 0.75,
+       75, 70, Bytes4(173)},
       {"back colour (fourth byte 0)", set("BackColor", Value(int32_t(0xFF8000))), 0.75, 95, 5,
        Bgr(255, 128, 0, 0)},
       {"curl colour at full opacity", set("CurlColor", Value(int32_t(0xFF8000))), 1.0, 75, 70,
        Bgr(186, 93, 0, 0)},
-      {"automatic shading ignores the lightness",
-       set("CurlBackShadingLightness", Value(1.0)), 0.75, 37, 15, Bytes4(101)},
+      {"automatic shading ignores the lightness", set("CurlBackShadingLightness", Value(1.0)), 0.75,
+       37, 15, Bytes4(101)},
   };
   ObjectRef src = Solid(100, 100, kSource);
   for (const auto& c : cases) {
@@ -89,9 +89,8 @@ TEST_F(CurlTest, SettingsChangeTheSamplePoints) {
 TEST_F(CurlTest, LightnessBoundsTheShadingWhenAutomaticShadingIsOff) {
   // (37, 15) is shaded only: 200 times 1 - gamma / bound, gamma = 0.1476.
   const std::pair<double, uint8_t> cases[] = {
-      {7.0, 170},   // stored as 1
-      {1.0, 170},
-      {0.5, 140},
+      {7.0, 170},  // stored as 1
+      {1.0, 170},  {0.5, 140},
       {0.25, 101},  // below gamma0: gamma0 bounds it, as with automatic shading
       {-0.5, 101},  // stored as 0
   };
@@ -173,9 +172,9 @@ TEST_F(CurlTest, BothStorageOrdersCurlTheSameDisplayedPicture) {
   auto backdrop = [](int32_t x, int32_t y) { return Bgr(uint8_t(y * 3), 40, uint8_t(x), 7); };
   ObjectRef topDown = ScreenFilledPicture(host(), {100, 80, 32, true}, content);
   ObjectRef bottomUp = ScreenFilledPicture(host(), {100, 80, 32, false}, content);
-  const ObjectRef backgrounds[] = {
-      ObjectRef(), ScreenFilledPicture(host(), {100, 80, 32, true}, backdrop),
-      ScreenFilledPicture(host(), {100, 80, 32, false}, backdrop)};
+  const ObjectRef backgrounds[] = {ObjectRef(),
+                                   ScreenFilledPicture(host(), {100, 80, 32, true}, backdrop),
+                                   ScreenFilledPicture(host(), {100, 80, 32, false}, backdrop)};
   for (const auto& c : cases) {
     for (bool horizontal : {false, true}) {
       const bool selected = c.rect != std::array<int32_t, 4>{};
@@ -214,7 +213,7 @@ TEST_F(CurlTest, VerticalCornerThreeOfATopDownPictureMapsLocalRowsUpwards) {
 struct BackgroundCase {
   const char* name;
   bool sourceTopDown;
-  PictureSpec spec;
+  PictureShape shape;
   bool used;
   int32_t backgroundRow;  // the memory row of the background read there
 };
@@ -233,14 +232,16 @@ TEST_F(CurlTest, BackgroundPictureIsUsedOnlyWhenItFits) {
       {"one column too narrow", true, {99, 100, 32, true}, false, 0},
       {"one row too short", true, {100, 99, 32, true}, false, 0},
       {"24-bit", true, {100, 100, 24, true}, false, 0},
-      {"a DIB section (no packed pixels)", true, {100, 100, 32, true, PixelStorage::kDibSection},
-       false, 0},
+      {"a DIB section (no packed pixels)",
+       true,
+       {100, 100, 32, true, PixelStorage::kDibSection},
+       false,
+       0},
   };
   for (const auto& c : cases) {
     ObjectRef src = Solid(100, 100, kSource, c.sourceTopDown);
-    ObjectRef background = FilledPicture(host(), c.spec, [](int32_t x, int32_t y) {
-      return Bgr(uint8_t(x), uint8_t(y), 7, 9);
-    });
+    ObjectRef background = FilledPicture(
+        host(), c.shape, [](int32_t x, int32_t y) { return Bgr(uint8_t(x), uint8_t(y), 7, 9); });
     ObjectRef params = Params();
     host().Set(params, "BackgroundPicture", Value(background));
     Value result = Curl(src, kLocalCorner, Value(params));
@@ -258,8 +259,8 @@ TEST_F(CurlTest, SelectionInsideThePictureLeavesTheRestAsTheSourceHas) {
   for (double version : {5.2, 2007.04}) {
     Start({.version = version});
     for (bool topDown : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "version " << version
-                                      << (topDown ? ", top-down" : ", bottom-up"));
+      SCOPED_TRACE(testing::Message()
+                   << "version " << version << (topDown ? ", top-down" : ", bottom-up"));
       ObjectRef src = FilledPicture(host(), {100, 100, 32, topDown}, [&](int32_t x, int32_t row) {
         return content(x, topDown ? row : 99 - row);
       });
@@ -282,8 +283,9 @@ TEST_F(CurlTest, SelectionInsideThePictureLeavesTheRestAsTheSourceHas) {
 }
 
 TEST_F(CurlTest, SelectionIsClampedToThePicture) {
-  ObjectRef src = FilledPicture(host(), {50, 40, 32, true},
-                                [](int32_t x, int32_t y) { return Bgr(uint8_t(x * 5), uint8_t(y * 6), 1, 2); });
+  ObjectRef src = FilledPicture(host(), {50, 40, 32, true}, [](int32_t x, int32_t y) {
+    return Bgr(uint8_t(x * 5), uint8_t(y * 6), 1, 2);
+  });
   Value whole = Curl(src, 0, Value(Params()));
   // Edges outside the picture become the picture's own edges.
   Value clamped = Curl(src, 0, Value(Params(0.75, false, Value(NewRect(-5, -1, 51, 41)))));
@@ -311,9 +313,10 @@ TEST_F(CurlTest, NothingToFoldGivesACopyOfTheSource) {
       SCOPED_TRACE(testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
       ObjectRef src = ScreenFilledPicture(host(), {c.width, c.height, 32, topDown}, content);
       const bool selected = c.rect != std::array<int32_t, 4>{};
-      Value params = selected ? Value(Params(0.75, false, Value(NewRect(c.rect[0], c.rect[1],
-                                                                          c.rect[2], c.rect[3]))))
-                              : Value(Nil{});
+      Value params = selected
+                         ? Value(Params(0.75, false,
+                                        Value(NewRect(c.rect[0], c.rect[1], c.rect[2], c.rect[3]))))
+                         : Value(Nil{});
       Value result = Curl(src, 0, params);
       ASSERT_FALSE(result.IsNil());
       EXPECT_EQ(ViewOf(host(), result).width(), c.width);
@@ -371,13 +374,15 @@ TEST_F(CurlTest, AResultOfAnotherSizeIsRefused) {
 }
 
 TEST_F(CurlTest, TheSourceIsNeverChanged) {
-  ObjectRef src = FilledPicture(host(), {40, 30, 32, false},
-                                [](int32_t x, int32_t y) { return Bgr(uint8_t(x), uint8_t(y), 9, 8); });
+  ObjectRef src = FilledPicture(host(), {40, 30, 32, false}, [](int32_t x, int32_t y) {
+    return Bgr(uint8_t(x), uint8_t(y), 9, 8);
+  });
   for (int32_t corner = 0; corner < 4; ++corner) Curl(src, corner);
   const PictureView view = ViewOf(host(), Value(src));
   int32_t changed = 0;
   for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 40; ++x) changed += view.Pixel(x, y) != Bgr(uint8_t(x), uint8_t(y), 9, 8);
+    for (int32_t x = 0; x < 40; ++x)
+      changed += view.Pixel(x, y) != Bgr(uint8_t(x), uint8_t(y), 9, 8);
   EXPECT_EQ(changed, 0);
 }
 
@@ -394,9 +399,9 @@ TEST_F(CurlTest, OneHostServesGeometryCurlAndTone) {
   host().LoadPlugin(PluginPath("tonefx"));
   ObjectRef src = SolidPicture(host(), {100, 100, 32, true}, kSource);
   ObjectRef fill = SolidPicture(host(), {10, 10, 32, true}, Bytes4(0));
-  Value blended = host().Call("Blend", {Value(src), Value(fill), Value(1.0), Value(Nil{}),
-                                        Value(host().New("Point", {Value(90), Value(90)})),
-                                        Value(Nil{}), Value(Nil{})});
+  Value blended = host().Call(
+      "Blend", {Value(src), Value(fill), Value(1.0), Value(Nil{}),
+                Value(host().New("Point", {Value(90), Value(90)})), Value(Nil{}), Value(Nil{})});
   ASSERT_FALSE(ViewOf(host(), blended).topDown());
   ObjectRef params = Params(0.75, false, Value(NewRect(0, 0, 100, 50)));
   Value curled = Curl(blended.AsObject(), 1, Value(params));

@@ -186,10 +186,10 @@ TEST_F(Distortion, MasksChooseThePixelsAndAClearBitCopies) {
 
 TEST_F(Distortion, AnUnusableMaskLeavesTheResultUntouched) {
   ObjectRef src = Ramps(10, 45);
-  const PictureSpec unusable[] = {
+  const PictureShape unusable[] = {
       {9, 45, 1}, {10, 44, 1}, {10, 45, 24}, {10, 45, 1, false, PixelStorage::kDibSection}};
   std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 10, 45)};
-  for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
+  for (const auto& shape : unusable) masks.push_back(MakePicture(host(), shape));
   for (const ObjectRef& mask : masks) {
     for (const char* method : {"Twirl", "SurfaceWave"}) {
       ProgressRecorder recorder(host());
@@ -231,15 +231,15 @@ TEST_F(Distortion, RefusedArgumentsGiveNilBeforeAnythingIsLocked) {
 }
 
 TEST_F(Distortion, OnlyPacked32BitPicturesAreAccepted) {
-  const PictureSpec refused[] = {{8, 8, 24},
-                                 {8, 8, 8},
-                                 {8, 8, 1},
-                                 {8, 8, 32, false, PixelStorage::kDibSection},
-                                 {8, 8, 32, false, PixelStorage::kUnreachable}};
-  for (const auto& spec : refused) {
-    ObjectRef src = MakePicture(host(), spec);
-    EXPECT_TRUE(Twirl(src, 45).IsNil()) << spec.depth;
-    EXPECT_TRUE(Wave(src, 2).IsNil()) << spec.depth;
+  const PictureShape refused[] = {{8, 8, 24},
+                                  {8, 8, 8},
+                                  {8, 8, 1},
+                                  {8, 8, 32, false, PixelStorage::kDibSection},
+                                  {8, 8, 32, false, PixelStorage::kUnreachable}};
+  for (const auto& shape : refused) {
+    ObjectRef src = MakePicture(host(), shape);
+    EXPECT_TRUE(Twirl(src, 45).IsNil()) << shape.depth;
+    EXPECT_TRUE(Wave(src, 2).IsNil()) << shape.depth;
   }
   ObjectRef topDown = Ramps(8, 6, true);
   const Value out = Twirl(topDown, 0);
@@ -281,7 +281,7 @@ TEST_F(Distortion, ResultsShowTheWayTheirSourcesDo) {
 
 struct CallOrderCase {
   const char* what;
-  PictureSpec source;
+  PictureShape source;
   bool masked;
   std::vector<std::string> calls;
 };

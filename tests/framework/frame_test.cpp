@@ -169,9 +169,9 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
                             Failure::kSourceDepth}) {
       Load("tonefx");
       NewPictureWatch watch(host());
-      PictureSpec spec{4, 3, failure == Failure::kSourceDepth ? 16 : 32};
-      if (failure == Failure::kSourceLock) spec.storage = PixelStorage::kUnreachable;
-      ObjectRef src = MakePicture(host(), spec);
+      PictureShape shape{4, 3, failure == Failure::kSourceDepth ? 16 : 32};
+      if (failure == Failure::kSourceLock) shape.storage = PixelStorage::kUnreachable;
+      ObjectRef src = MakePicture(host(), shape);
       if (failure == Failure::kNewPicture) zelk::bench::FailNextNewPictures(host(), 1);
       if (failure == Failure::kResultLock) watch.MakeUnreachable(1);
       ProgressRecorder recorder(host());

@@ -53,22 +53,21 @@ TEST_F(Masks, EachChannelIsMixedByItsOwnMaskByte) {
 }
 
 TEST_F(Masks, AColourMaskThatCannotBeUsedLeavesTheResultAsNewPictureMadeIt) {
-  const PictureSpec source{5, 4, 32};
-  const PictureSpec refused[] = {
+  const PictureShape source{5, 4, 32};
+  const PictureShape refused[] = {
       {4, 4, 32},  // one column narrower
       {5, 3, 24},  // one row shorter
       {5, 4, 8},   // neither 24 nor 32 bits
-      {5, 4, 1},
-      {5, 4, 32, false, PixelStorage::kUnreachable},
+      {5, 4, 1},  {5, 4, 32, false, PixelStorage::kUnreachable},
   };
   ObjectRef src = SolidPicture(host(), source, Bgr(10, 20, 30));
-  for (const PictureSpec& spec : refused) {
-    ObjectRef mask = MakePicture(host(), spec);
+  for (const PictureShape& shape : refused) {
+    ObjectRef mask = MakePicture(host(), shape);
     ProgressRecorder recorder(host());
-    Value result =
-        host().Call("Brightness", {Value(src), Value(9), Value(mask), recorder.value()});
+    Value result = host().Call("Brightness", {Value(src), Value(9), Value(mask), recorder.value()});
     ASSERT_TRUE(result.IsObject());
-    EXPECT_TRUE(Unwritten(ViewOf(host(), result))) << spec.width << "x" << spec.height << "x" << spec.depth;
+    EXPECT_TRUE(Unwritten(ViewOf(host(), result)))
+        << shape.width << "x" << shape.height << "x" << shape.depth;
     EXPECT_EQ(recorder.log(), (ProgressLog{{4, 4}})) << "no rows run, the final report made";
     EXPECT_EQ(zelk::bench::DescriptionLocks(host(), mask.get()), 0);
   }
@@ -79,12 +78,11 @@ TEST_F(Masks, AColourMaskThatCannotBeUsedLeavesTheResultAsNewPictureMadeIt) {
 TEST_F(Masks, ALargerColourMaskPairsPixelsByColumnAndRow) {
   auto white = [](int32_t x, int32_t y) { return (x * 3 + y) % 4 == 1; };
   for (int32_t sourceDepth : {24, 32}) {
-    for (PictureSpec maskSpec : {PictureSpec{9, 7, 24}, PictureSpec{9, 7, 32},
-                                 PictureSpec{9, 7, 32, true, PixelStorage::kDibSection}}) {
+    for (PictureShape maskSpec : {PictureShape{9, 7, 24}, PictureShape{9, 7, 32},
+                                  PictureShape{9, 7, 32, true, PixelStorage::kDibSection}}) {
       ObjectRef src = SolidPicture(host(), {5, 4, sourceDepth}, Bgr(100, 100, 100));
-      ObjectRef mask = FilledPicture(host(), maskSpec, [&](int32_t x, int32_t y) {
-        return white(x, y) ? 0xFFFFFFu : 0u;
-      });
+      ObjectRef mask = FilledPicture(
+          host(), maskSpec, [&](int32_t x, int32_t y) { return white(x, y) ? 0xFFFFFFu : 0u; });
       Value outPicture = Brighten(src, 50, Value(mask));
       PictureView out = ViewOf(host(), outPicture);
       for (int32_t y = 0; y < 4; ++y)
@@ -98,19 +96,18 @@ TEST_F(Masks, ALargerColourMaskPairsPixelsByColumnAndRow) {
 TEST_F(Masks, OneBitMasksMustCoverTheSource) {
   ObjectRef src = SolidPicture(host(), {12, 5, 24}, Bgr(0, 0, 0));
   struct Case {
-    PictureSpec mask;
+    PictureShape mask;
     bool accepted;
   };
   const Case cases[] = {
       {{11, 5, 1}, false},  // one column less
       {{12, 4, 1}, false},  // one row less
       {{12, 5, 1}, true},
-      {{40, 9, 1}, true},   // larger in both directions: its own stride of 8 bytes
+      {{40, 9, 1}, true},  // larger in both directions: its own stride of 8 bytes
   };
   for (const Case& c : cases) {
-    ObjectRef mask = FilledPicture(host(), c.mask, [](int32_t x, int32_t y) {
-      return (x + 2 * y) % 5 == 0 ? 0xFFFFFFu : 0u;
-    });
+    ObjectRef mask = FilledPicture(
+        host(), c.mask, [](int32_t x, int32_t y) { return (x + 2 * y) % 5 == 0 ? 0xFFFFFFu : 0u; });
     Value outPicture = Invert(src, Value(mask));
     PictureView out = ViewOf(host(), outPicture);
     const std::string label = std::to_string(c.mask.width) + "x" + std::to_string(c.mask.height);

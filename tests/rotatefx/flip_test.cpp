@@ -72,7 +72,7 @@ TEST_F(Flips, ProgressIsReportedAfterEveryTwentiethRow) {
 
 TEST_F(Flips, RefusedInputGivesNilWithNothingLeftLocked) {
   struct Case {
-    PictureSpec spec;
+    PictureShape shape;
     bool horizontalAccepts, verticalAccepts;
   };
   const Case cases[] = {
@@ -84,9 +84,9 @@ TEST_F(Flips, RefusedInputGivesNilWithNothingLeftLocked) {
       {{5, 3, 32, false, PixelStorage::kUnreachable}, false, false},
   };
   for (const Case& c : cases) {
-    ObjectRef src = MakePicture(host(), c.spec);
-    EXPECT_EQ(Flip("FlipHorizontal", src).IsObject(), c.horizontalAccepts) << c.spec.depth;
-    EXPECT_EQ(Flip("FlipVertical", src).IsObject(), c.verticalAccepts) << c.spec.depth;
+    ObjectRef src = MakePicture(host(), c.shape);
+    EXPECT_EQ(Flip("FlipHorizontal", src).IsObject(), c.horizontalAccepts) << c.shape.depth;
+    EXPECT_EQ(Flip("FlipVertical", src).IsObject(), c.verticalAccepts) << c.shape.depth;
     EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
     EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
   }

@@ -53,8 +53,8 @@ TEST_F(Rotation, RightAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
     double angle;
     int32_t quarterTurns;  // counter-clockwise
   };
-  const Case cases[] = {{90, 1}, {450, 1}, {-270, 1}, {180, 2}, {-180, 2}, {540, 2},
-                        {270, 3}, {-90, 3}, {3690, 1}, {360.0 * 1024 + 90, 1}};
+  const Case cases[] = {{90, 1},  {450, 1}, {-270, 1}, {180, 2},  {-180, 2},
+                        {540, 2}, {270, 3}, {-90, 3},  {3690, 1}, {360.0 * 1024 + 90, 1}};
   for (bool topDown : {false, true}) {
     ObjectRef src = ScreenFilledPicture(host(), {w, h, 32, topDown}, Distinct);
     for (const Case& c : cases) {
@@ -67,7 +67,8 @@ TEST_F(Rotation, RightAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
           const uint32_t expected = c.quarterTurns == 1   ? Distinct(w - 1 - y, x)
                                     : c.quarterTurns == 2 ? Distinct(w - 1 - x, h - 1 - y)
                                                           : Distinct(y, h - 1 - x);
-          ASSERT_EQ(out[y][x], expected) << c.angle << (topDown ? " top-down " : " ") << x << "," << y;
+          ASSERT_EQ(out[y][x], expected)
+              << c.angle << (topDown ? " top-down " : " ") << x << "," << y;
         }
     }
   }
@@ -95,7 +96,7 @@ TEST_F(Rotation, ResultSizesFollowTheTurnedCorners) {
     int32_t expectedWidth, expectedHeight;
   };
   const Case cases[] = {
-      {100, 50, 90, 50, 100}, {100, 50, 90.5, 51, 101}, {100, 50, 1, 101, 52},
+      {100, 50, 90, 50, 100},   {100, 50, 90.5, 51, 101}, {100, 50, 1, 101, 52},
       {100, 100, 45, 142, 142}, {100, 50, -1, 101, 52},
   };
   for (const Case& c : cases) {
@@ -142,7 +143,8 @@ TEST_F(Rotation, NearestNeighbourTruncatesTowardZero) {
 TEST_F(Rotation, MethodOneIsBilinearAndEveryOtherValueNearestNeighbour) {
   ObjectRef src = FilledPicture(host(), {30, 20, 32}, Distinct);
   const Screen nearest = ScreenOf(Rotate(src, 30, 0));
-  for (int32_t method : {2, -1, 1000}) EXPECT_EQ(ScreenOf(Rotate(src, 30, method)), nearest) << method;
+  for (int32_t method : {2, -1, 1000})
+    EXPECT_EQ(ScreenOf(Rotate(src, 30, method)), nearest) << method;
   EXPECT_NE(ScreenOf(Rotate(src, 30, 1)), nearest);
 }
 
@@ -150,9 +152,8 @@ TEST_F(Rotation, MethodOneIsBilinearAndEveryOtherValueNearestNeighbour) {
 // screen, its right end rises above its left end.
 TEST_F(Rotation, GeneralAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
   for (bool topDown : {false, true}) {
-    ObjectRef src = ScreenFilledPicture(host(), {41, 21, 32, topDown}, [](int32_t, int32_t y) {
-      return y == 10 ? 0xFFFFFFu : 0u;
-    });
+    ObjectRef src = ScreenFilledPicture(
+        host(), {41, 21, 32, topDown}, [](int32_t, int32_t y) { return y == 10 ? 0xFFFFFFu : 0u; });
     for (int32_t method : {0, 1}) {
       const Screen out = ScreenOf(Rotate(src, 10, method, Value(Nil{}), 0));
       // Screen rows of the brightest pixel in the first and the last column that have one.
@@ -208,23 +209,25 @@ TEST_F(Rotation, RefusedInputGivesNilWithNothingLeftLocked) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
-    PictureSpec spec;
+    PictureShape shape;
     double angle;
   };
   const Case cases[] = {
-      {{6, 4, 24}, 30},  {{6, 4, 8}, 90},    {{6, 4, 1}, 180}, {{6, 4, 16}, 0},
-      {{6, 4, 32}, nan}, {{6, 4, 32}, inf}, {{6, 4, 32}, -inf},
-      {{6, 4, 32, false, PixelStorage::kUnreachable}, 30},
+      {{6, 4, 24}, 30},   {{6, 4, 8}, 90},
+      {{6, 4, 1}, 180},   {{6, 4, 16}, 0},
+      {{6, 4, 32}, nan},  {{6, 4, 32}, inf},
+      {{6, 4, 32}, -inf}, {{6, 4, 32, false, PixelStorage::kUnreachable}, 30},
   };
   for (const Case& c : cases) {
-    ObjectRef src = MakePicture(host(), c.spec);
-    EXPECT_TRUE(Rotate(src, c.angle).IsNil()) << c.spec.depth << " " << c.angle;
+    ObjectRef src = MakePicture(host(), c.shape);
+    EXPECT_TRUE(Rotate(src, c.angle).IsNil()) << c.shape.depth << " " << c.angle;
     EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
     EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
   }
-  EXPECT_TRUE(host().Call("RotatePicture", {Value(Nil{}), Value(30.0), Value(0), Value(0),
-                                            Value(Nil{})})
-                  .IsNil());
+  EXPECT_TRUE(
+      host()
+          .Call("RotatePicture", {Value(Nil{}), Value(30.0), Value(0), Value(0), Value(Nil{})})
+          .IsNil());
 }
 
 TEST_F(Rotation, AHugeAngleStillGivesAPicture) {
@@ -234,7 +237,8 @@ TEST_F(Rotation, AHugeAngleStillGivesAPicture) {
 }
 
 TEST_F(Rotation, ADibSectionSourceIsRotated) {
-  ObjectRef src = ScreenFilledPicture(host(), {4, 3, 32, true, PixelStorage::kDibSection}, Distinct);
+  ObjectRef src =
+      ScreenFilledPicture(host(), {4, 3, 32, true, PixelStorage::kDibSection}, Distinct);
   ObjectRef packed = ScreenFilledPicture(host(), {4, 3, 32, true}, Distinct);
   EXPECT_EQ(ScreenOf(Rotate(src, 90)), ScreenOf(Rotate(packed, 90)));
 }

@@ -209,12 +209,12 @@ TEST_F(Blur, AClearMaskCopiesAndAnUnusableMaskGivesNil) {
   for (int32_t type : {kLinear, kRotational, kZoom})
     EXPECT_EQ(Colours(ViewOf(host(), Run(src, 5, 90, 2, type, Value(clear)))),
               Colours(*PictureView::Of(host(), src.get())));
-  const PictureSpec unusable[] = {
+  const PictureShape unusable[] = {
       {5, 5, 1}, {6, 4, 1}, {6, 5, 24}, {6, 5, 8}, {6, 5, 1, false, PixelStorage::kDibSection}};
-  for (const auto& spec : unusable) {
-    ObjectRef mask = MakePicture(host(), spec);
+  for (const auto& shape : unusable) {
+    ObjectRef mask = MakePicture(host(), shape);
     EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(mask)).IsNil())
-        << spec.width << " x " << spec.height << " at " << spec.depth;
+        << shape.width << " x " << shape.height << " at " << shape.depth;
   }
   EXPECT_TRUE(Run(src, 5, 90, 2, kLinear, Value(MaskWithEmptyRows(host(), 6, 5))).IsNil());
 }

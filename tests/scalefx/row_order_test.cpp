@@ -99,8 +99,8 @@ TEST_F(RowOrders, ResultsShowTheWayTheirSourcesDo) {
         SCOPED_TRACE(testing::Message()
                      << c.what << " at " << depth << " bits"
                      << (storage == PixelStorage::kDibSection ? " (DIB section)" : ""));
-        const PictureSpec topDown{kWidth, kHeight, depth, true, storage};
-        const PictureSpec bottomUp{kWidth, kHeight, depth, false, storage};
+        const PictureShape topDown{kWidth, kHeight, depth, true, storage};
+        const PictureShape bottomUp{kWidth, kHeight, depth, false, storage};
         const bool sameScreen = c.sources == Sources::kSameScreen;
         ObjectRef top = sameScreen ? ScreenFilledPicture(host(), topDown, Distinct)
                                    : FilledPicture(host(), topDown, Distinct);

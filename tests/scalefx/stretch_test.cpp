@@ -27,8 +27,8 @@ class Scaling : public BenchTest {
   // A picture of grey levels along one line, repeated over `across` lines.
   ObjectRef Line(const Levels& levels, bool alongRows, int32_t depth, int32_t across = 2) {
     const int32_t n = int32_t(levels.size());
-    PictureSpec spec{alongRows ? n : across, alongRows ? across : n, depth};
-    return FilledPicture(host(), spec, [&](int32_t x, int32_t y) {
+    PictureShape shape{alongRows ? n : across, alongRows ? across : n, depth};
+    return FilledPicture(host(), shape, [&](int32_t x, int32_t y) {
       return Grey(uint8_t(levels[alongRows ? x : y]), 0x11);
     });
   }
@@ -290,7 +290,7 @@ TEST_F(Scaling, ScalingDownGivesNilWhenTheSecondStretchFails) {
 }
 
 // A host whose newPicture lays the picture out otherwise than asked.
-PictureSpec (*misshapen)(int32_t width, int32_t height, int32_t depth) = nullptr;
+PictureShape (*misshapen)(int32_t width, int32_t height, int32_t depth) = nullptr;
 void* MisshapenNewPicture(int32_t width, int32_t height, int32_t depth) {
   return MakePicture(Host::Current(), misshapen(width, height, depth)).Release();
 }
@@ -302,11 +302,20 @@ TEST_F(Scaling, AResultLaidOutOtherwiseThanAskedIsRefused) {
   ObjectRef src = Varied(6, 6);
   const struct {
     const char* what;
-    PictureSpec (*make)(int32_t, int32_t, int32_t);
+    PictureShape (*make)(int32_t, int32_t, int32_t);
   } kLayouts[] = {
-      {"a row fewer", [](int32_t w, int32_t h, int32_t d) { return PictureSpec{w, h - 1, d}; }},
-      {"a column fewer", [](int32_t w, int32_t h, int32_t d) { return PictureSpec{w - 1, h, d}; }},
-      {"24 bits for 32", [](int32_t w, int32_t h, int32_t) { return PictureSpec{w, h, 24}; }},
+      {"a row fewer",
+       [](int32_t w, int32_t h, int32_t d) {
+         return PictureShape{w, h - 1, d};
+       }},
+      {"a column fewer",
+       [](int32_t w, int32_t h, int32_t d) {
+         return PictureShape{w - 1, h, d};
+       }},
+      {"24 bits for 32",
+       [](int32_t w, int32_t h, int32_t) {
+         return PictureShape{w, h, 24};
+       }},
   };
   for (const auto& layout : kLayouts) {
     misshapen = layout.make;

@@ -78,10 +78,10 @@ inline std::vector<std::vector<uint32_t>> ScreenPixels(const PictureView& view) 
 }
 
 // A picture whose pixel at screen position (x, y) is fill(x, y).
-inline ObjectRef ScreenFilledPicture(Host& host, const PictureSpec& spec,
+inline ObjectRef ScreenFilledPicture(Host& host, const PictureShape& shape,
                                      const std::function<uint32_t(int32_t, int32_t)>& fill) {
-  return FilledPicture(host, spec, [&](int32_t x, int32_t memoryRow) {
-    return fill(x, spec.topDown ? memoryRow : spec.height - 1 - memoryRow);
+  return FilledPicture(host, shape, [&](int32_t x, int32_t memoryRow) {
+    return fill(x, shape.topDown ? memoryRow : shape.height - 1 - memoryRow);
   });
 }
 

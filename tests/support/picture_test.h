@@ -14,7 +14,7 @@
 namespace zelktest {
 
 using zelk::bench::MakePicture;
-using zelk::bench::PictureSpec;
+using zelk::bench::PictureShape;
 using zelk::bench::PictureView;
 using zelk::bench::PixelStorage;
 
@@ -24,17 +24,17 @@ inline uint32_t Bgr(uint8_t r, uint8_t g, uint8_t b, uint8_t fourth = 0) {
 }
 
 // A picture whose pixel (x, memory row y) is fill(x, y).
-inline ObjectRef FilledPicture(Host& host, const PictureSpec& spec,
+inline ObjectRef FilledPicture(Host& host, const PictureShape& shape,
                                const std::function<uint32_t(int32_t, int32_t)>& fill) {
-  ObjectRef picture = MakePicture(host, spec);
+  ObjectRef picture = MakePicture(host, shape);
   auto view = PictureView::Of(host, picture.get());
-  for (int32_t y = 0; y < spec.height; ++y)
-    for (int32_t x = 0; x < spec.width; ++x) view->SetPixel(x, y, fill(x, y));
+  for (int32_t y = 0; y < shape.height; ++y)
+    for (int32_t x = 0; x < shape.width; ++x) view->SetPixel(x, y, fill(x, y));
   return picture;
 }
 
-inline ObjectRef SolidPicture(Host& host, const PictureSpec& spec, uint32_t colour) {
-  return FilledPicture(host, spec, [=](int32_t, int32_t) { return colour; });
+inline ObjectRef SolidPicture(Host& host, const PictureShape& shape, uint32_t colour) {
+  return FilledPicture(host, shape, [=](int32_t, int32_t) { return colour; });
 }
 
 inline PictureView ViewOf(const Host& host, const Value& picture) {

@@ -35,7 +35,8 @@ TEST_F(ToneTest, OpacityIsClampedAndMixesExactly) {
   for (int32_t depth : {24, 32}) {
     for (const auto& c : cases) {
       // The source as a DIB section at 24 bits: the full lock reaches both kinds.
-      const PixelStorage storage = depth == 24 ? PixelStorage::kDibSection : PixelStorage::kPackedDib;
+      const PixelStorage storage =
+          depth == 24 ? PixelStorage::kDibSection : PixelStorage::kPackedDib;
       ObjectRef src = SolidPicture(host(), {6, 4, depth, true, storage}, c.source | 0x11000000);
       ObjectRef fill = SolidPicture(host(), {6, 4, depth, false}, c.fill | 0x22000000);
       Value result = Blend(src, fill, c.opacity);
@@ -44,7 +45,8 @@ TEST_F(ToneTest, OpacityIsClampedAndMixesExactly) {
       EXPECT_EQ(view.depth(), depth);
       EXPECT_EQ(Colour(view.Pixel(5, 3)), c.expected) << "opacity " << c.opacity << " at " << depth;
       if (depth == 32) {
-        EXPECT_EQ(view.Pixel(0, 0) >> 24, kNewPictureFourthByte) << "the fourth byte is not written";
+        EXPECT_EQ(view.Pixel(0, 0) >> 24, kNewPictureFourthByte)
+            << "the fourth byte is not written";
       }
     }
   }
@@ -100,7 +102,7 @@ TEST_F(ToneTest, LocationPlacesTheFillInStorageRows) {
 struct OrderCase {
   const char* name;
   int32_t depth;
-  PixelStorage topDownStorage;  // of the top-down source
+  PixelStorage topDownStorage;       // of the top-down source
   int32_t fillWidth, lx, usedWidth;  // usedWidth 0: size nil
   int mask;                          // 0 none, 32 or 1 bits
 };
@@ -176,7 +178,8 @@ TEST_F(ToneTest, FillOfTheSourceSizeIsMixedWithoutACopyFirst) {
   ObjectRef fill = SolidPicture(host(), {8, 8, 32, true}, Grey(200));
   for (Value location : {Value(Nil{}), Value(NewPoint(0, 0))}) {
     Value result = Blend(src, fill, 0.5, Value(Nil{}), location, Value(NewPoint(8, 8)));
-    EXPECT_EQ(ViewOf(host(), result).Pixel(3, 3), Grey(150) | uint32_t(kNewPictureFourthByte) << 24);
+    EXPECT_EQ(ViewOf(host(), result).Pixel(3, 3), Grey(150) | uint32_t(kNewPictureFourthByte)
+                                                                  << 24);
   }
   // Placed one row lower, the source is copied first: its fourth bytes come along.
   Value moved = Blend(src, fill, 0.5, Value(Nil{}), Value(NewPoint(0, 1)));
@@ -200,7 +203,7 @@ TEST_F(ToneTest, BlendRefusesNilAndMismatchedDepths) {
 // A uniform fill mask and the channel value it leaves (source 100, plain mix 150).
 struct MaskCase {
   const char* name;
-  PictureSpec spec;
+  PictureShape shape;
   uint32_t pixel;
   uint8_t expected;
 };
@@ -225,7 +228,7 @@ TEST_F(ToneTest, FillMasksOfBothKindsAndTheirRefusals) {
   ObjectRef src = SolidPicture(host(), {10, 10, 32, true}, Grey(100));
   ObjectRef fill = SolidPicture(host(), {10, 10, 32, true}, Grey(200));
   for (const auto& c : cases) {
-    ObjectRef mask = SolidPicture(host(), c.spec, c.pixel);
+    ObjectRef mask = SolidPicture(host(), c.shape, c.pixel);
     Value result = Blend(src, fill, 0.5, Value(mask));
     const PictureView view = ViewOf(host(), result);
     int32_t wrong = 0;
@@ -289,8 +292,8 @@ TEST_F(ToneTest, ProgressRunsOverTheFillRowsAgainstTheirEnd) {
     ProgressRecorder recorder(host());
     ObjectRef src = SolidPicture(host(), {10, 100, 32, true}, Grey(1));
     ObjectRef fill = SolidPicture(host(), {10, 40, 32, fillTopDown}, Grey(2));
-    Value result = Blend(src, fill, 0.5, Value(Nil{}), Value(NewPoint(0, y)), Value(Nil{}),
-                         recorder.value());
+    Value result =
+        Blend(src, fill, 0.5, Value(Nil{}), Value(NewPoint(0, y)), Value(Nil{}), recorder.value());
     EXPECT_EQ(recorder.log(), (ProgressLog{{20, 45}, {40, 45}, {100, 100}}));
   }
 }

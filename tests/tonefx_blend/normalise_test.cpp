@@ -26,7 +26,7 @@ int32_t Count(const std::vector<std::string>& names, const std::string& name) {
 }
 
 struct SameCase {
-  PictureSpec spec;
+  PictureShape shape;
   int32_t askedDepth;  // 0: EnsurePictureCompatible
 };
 
@@ -43,11 +43,11 @@ TEST_F(ToneTest, QualifyingSourcesComeBackThemselvesWithOneMoreReference) {
       {{5, 3, 1, false, PixelStorage::kDibSection}, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.spec.depth << "-bit asked for " << c.askedDepth);
-    ObjectRef src = MakePicture(host(), c.spec);
+    SCOPED_TRACE(testing::Message() << c.shape.depth << "-bit asked for " << c.askedDepth);
+    ObjectRef src = MakePicture(host(), c.shape);
     host().ClearEvents();
-    Value result = c.askedDepth == 0 ? EnsureCompatible(host(), src)
-                                     : EnsureBits(host(), src, c.askedDepth);
+    Value result =
+        c.askedDepth == 0 ? EnsureCompatible(host(), src) : EnsureBits(host(), src, c.askedDepth);
     EXPECT_EQ(result.Object(), src.get());
     EXPECT_EQ(host().ReferenceCount(src.get()), 2);
     EXPECT_EQ(Count(host().CalledRoutines(), "newPicture"), 0);
@@ -58,9 +58,9 @@ TEST_F(ToneTest, QualifyingSourcesComeBackThemselvesWithOneMoreReference) {
 // A source and the colour the converted picture shows at each screen pixel.
 struct ConversionCase {
   const char* name;
-  PictureSpec spec;
-  std::function<uint32_t(int32_t, int32_t)> fill;  // by screen row
-  int32_t askedDepth;                              // 0: EnsurePictureCompatible
+  PictureShape shape;
+  std::function<uint32_t(int32_t, int32_t)> fill;   // by screen row
+  int32_t askedDepth;                               // 0: EnsurePictureCompatible
   std::function<uint32_t(int32_t, int32_t)> shown;  // by screen row, colour bytes only
 };
 
@@ -92,17 +92,17 @@ TEST_F(ToneTest, OtherSourcesAreDrawnIntoANewPictureOfTheWantedDepth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ObjectRef src = FilledPicture(host(), c.spec, [&](int32_t x, int32_t memoryRow) {
-      return c.fill(x, c.spec.topDown ? memoryRow : c.spec.height - 1 - memoryRow);
+    ObjectRef src = FilledPicture(host(), c.shape, [&](int32_t x, int32_t memoryRow) {
+      return c.fill(x, c.shape.topDown ? memoryRow : c.shape.height - 1 - memoryRow);
     });
-    Value result = c.askedDepth == 0 ? EnsureCompatible(host(), src)
-                                     : EnsureBits(host(), src, c.askedDepth);
+    Value result =
+        c.askedDepth == 0 ? EnsureCompatible(host(), src) : EnsureBits(host(), src, c.askedDepth);
     ASSERT_FALSE(result.IsNil());
     EXPECT_NE(result.Object(), src.get());
     EXPECT_EQ(host().ReferenceCount(src.get()), 1);
     const PictureView view = ViewOf(host(), result);
-    EXPECT_EQ(view.width(), c.spec.width);
-    EXPECT_EQ(view.height(), c.spec.height);
+    EXPECT_EQ(view.width(), c.shape.width);
+    EXPECT_EQ(view.height(), c.shape.height);
     const int32_t depth = c.askedDepth == 0 ? 32 : c.askedDepth;
     ASSERT_EQ(view.depth(), depth);
     for (int32_t y = 0; y < view.height(); ++y)
@@ -123,9 +123,10 @@ TEST_F(ToneTest, ConversionUsesAndReleasesOneGraphics) {
   host().ClearEvents();
   Value result = EnsureCompatible(host(), src);
   const std::vector<std::string> expected = {
-      "ZELKLockPictureDescription", "lockPictureDescription", "unlockPictureDescription",
-      "newPicture",
-      "pluginPictureGraphicsGetter", "ZELKGraphicsDC", "drawPicturePrimitive", "ZELKUnlockObject"};
+      "ZELKLockPictureDescription",  "lockPictureDescription",
+      "unlockPictureDescription",    "newPicture",
+      "pluginPictureGraphicsGetter", "ZELKGraphicsDC",
+      "drawPicturePrimitive",        "ZELKUnlockObject"};
   EXPECT_EQ(host().CalledRoutines(), expected);
   EXPECT_EQ(host().ReferenceCount(result.Object()), 1) << "the Graphics let its picture go";
 }

@@ -207,10 +207,10 @@ TEST_F(WaveEffects, MasksChooseThePixelsAndAClearBitCopies) {
 
 TEST_F(WaveEffects, AnUnusableMaskGivesNilWithEverythingReleased) {
   ObjectRef src = Numbered(6, 5);
-  const PictureSpec unusable[] = {
+  const PictureShape unusable[] = {
       {5, 5, 1}, {6, 4, 1}, {6, 5, 32}, {6, 5, 1, false, PixelStorage::kDibSection}};
   std::vector<ObjectRef> masks = {MaskWithEmptyRows(host(), 6, 5)};
-  for (const auto& spec : unusable) masks.push_back(MakePicture(host(), spec));
+  for (const auto& shape : unusable) masks.push_back(MakePicture(host(), shape));
   for (const ObjectRef& mask : masks) {
     EXPECT_TRUE(Wave(src, 2, Value(mask)).IsNil());
     EXPECT_TRUE(Pixelate(src, 2, false, Value(mask)).IsNil());
@@ -260,21 +260,21 @@ TEST_F(WaveEffects, ResultsShowTheWayTheirSourcesDo) {
 }
 
 TEST_F(WaveEffects, OnlyPacked32BitPicturesAreAccepted) {
-  const PictureSpec refused[] = {{8, 8, 24},
-                                 {8, 8, 8},
-                                 {8, 8, 1},
-                                 {8, 8, 32, false, PixelStorage::kDibSection},
-                                 {8, 8, 32, false, PixelStorage::kUnreachable}};
-  for (const auto& spec : refused) {
-    ObjectRef src = MakePicture(host(), spec);
-    EXPECT_TRUE(Wave(src, 2).IsNil()) << spec.depth;
-    EXPECT_TRUE(Pixelate(src, 2, true).IsNil()) << spec.depth;
+  const PictureShape refused[] = {{8, 8, 24},
+                                  {8, 8, 8},
+                                  {8, 8, 1},
+                                  {8, 8, 32, false, PixelStorage::kDibSection},
+                                  {8, 8, 32, false, PixelStorage::kUnreachable}};
+  for (const auto& shape : refused) {
+    ObjectRef src = MakePicture(host(), shape);
+    EXPECT_TRUE(Wave(src, 2).IsNil()) << shape.depth;
+    EXPECT_TRUE(Pixelate(src, 2, true).IsNil()) << shape.depth;
   }
 }
 
 struct CallOrderCase {
   const char* what;
-  PictureSpec source;
+  PictureShape source;
   bool masked;
   std::vector<std::string> calls;
 };

@@ -34,12 +34,13 @@ class HostFacilities : public Facilities {
       throw FacilityError("a Picture needs a width and a height of at least 1, not " +
                           std::to_string(width) + " x " + std::to_string(height));
     if (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-      throw FacilityError("a Picture is 1, 8, 16, 24 or 32 bits deep, not " + std::to_string(depth));
-    bench::PictureSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.depth = depth;
-    bench::ObjectRef picture = bench::MakePicture(host_, spec);
+      throw FacilityError("a Picture is 1, 8, 16, 24 or 32 bits deep, not " +
+                          std::to_string(depth));
+    bench::PictureShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.depth = depth;
+    bench::ObjectRef picture = bench::MakePicture(host_, shape);
     if (!picture)
       throw FacilityError("the host cannot make a " + std::to_string(width) + " x " +
                           std::to_string(height) + " picture of depth " + std::to_string(depth));
@@ -54,7 +55,9 @@ class HostFacilities : public Facilities {
     auto takes = [&](size_t count, const char* declaration) {
       bool fits = arguments.size() == count;
       for (size_t i = 0; fits && i < count; ++i) fits = arguments[i].IsInteger();
-      if (!fits) throw FacilityError(std::string("Picture.") + declaration + " does not take these arguments");
+      if (!fits)
+        throw FacilityError(std::string("Picture.") + declaration +
+                            " does not take these arguments");
     };
     if (SameName(name, "Width")) return takes(0, "Width"), bench::Value(view->width());
     if (SameName(name, "Height")) return takes(0, "Height"), bench::Value(view->height());

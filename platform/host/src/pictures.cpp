@@ -12,7 +12,7 @@ namespace {
 using zelk::PictureDescription;
 
 struct PictureData {
-  PictureSpec spec;
+  PictureShape shape;
   HGLOBAL memory = nullptr;  // packed DIB
   HBITMAP bitmap = nullptr;  // DIB section
   int descriptionLocks = 0;
@@ -41,16 +41,16 @@ std::optional<uint32_t> PixelBytes(int32_t width, int32_t height, int32_t depth)
   return static_cast<uint32_t>(bytes);
 }
 
-BITMAPINFOHEADER HeaderFor(const PictureSpec& spec, uint32_t pixelBytes) {
+BITMAPINFOHEADER HeaderFor(const PictureShape& shape, uint32_t pixelBytes) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = spec.width;
-  h.biHeight = spec.topDown ? -spec.height : spec.height;
+  h.biWidth = shape.width;
+  h.biHeight = shape.topDown ? -shape.height : shape.height;
   h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(spec.depth);
+  h.biBitCount = static_cast<WORD>(shape.depth);
   h.biCompression = BI_RGB;
   h.biSizeImage = pixelBytes;
-  h.biClrUsed = PaletteEntries(spec.depth);
+  h.biClrUsed = PaletteEntries(shape.depth);
   return h;
 }
 
@@ -82,30 +82,30 @@ PictureData* PictureOf(const Host& host, void* object) {
   return static_cast<PictureData*>(host.NativeData(object));
 }
 
-// A picture object around pixel storage made for `spec`; nil on failure.
-void* NewPictureObject(Host& host, const PictureSpec& spec) {
-  auto pixelBytes = PixelBytes(spec.width, spec.height, spec.depth);
+// A picture object around pixel storage made for `shape`; nil on failure.
+void* NewPictureObject(Host& host, const PictureShape& shape) {
+  auto pixelBytes = PixelBytes(shape.width, shape.height, shape.depth);
   if (!pixelBytes) return nullptr;
   auto data = std::make_unique<PictureData>();
-  data->spec = spec;
-  const BITMAPINFOHEADER header = HeaderFor(spec, *pixelBytes);
-  const uint32_t paletteBytes = PaletteEntries(spec.depth) * sizeof(RGBQUAD);
-  if (spec.storage == PixelStorage::kDibSection) {
+  data->shape = shape;
+  const BITMAPINFOHEADER header = HeaderFor(shape, *pixelBytes);
+  const uint32_t paletteBytes = PaletteEntries(shape.depth) * sizeof(RGBQUAD);
+  if (shape.storage == PixelStorage::kDibSection) {
     struct {
       BITMAPINFOHEADER header;
       RGBQUAD palette[256];
     } info{header, {}};
-    WritePalette(info.palette, spec.depth);
+    WritePalette(info.palette, shape.depth);
     void* bits = nullptr;
     data->bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                     &bits, nullptr, 0);
     if (data->bitmap == nullptr) return nullptr;
-  } else if (spec.storage == PixelStorage::kPackedDib) {
+  } else if (shape.storage == PixelStorage::kPackedDib) {
     data->memory = GlobalAlloc(GHND, sizeof header + paletteBytes + *pixelBytes);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
     std::memcpy(bytes, &header, sizeof header);
-    WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), spec.depth);
+    WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
     GlobalUnlock(data->memory);
   }
   const ClassInfo* cls = host.FindClass("Picture");
@@ -115,18 +115,18 @@ void* NewPictureObject(Host& host, const PictureSpec& spec) {
 }
 
 void FillDescription(const PictureData& data, PictureDescription* d) {
-  switch (data.spec.storage) {
+  switch (data.shape.storage) {
     case PixelStorage::kPackedDib:
-      *d = {kPackedDescriptionType, data.memory,     data.spec.width,
-            data.spec.height,       data.spec.depth, 0};
+      *d = {kPackedDescriptionType, data.memory,      data.shape.width,
+            data.shape.height,      data.shape.depth, 0};
       break;
     case PixelStorage::kDibSection:
-      *d = {kDescriptionDibSection, data.bitmap,     data.spec.width,
-            data.spec.height,       data.spec.depth, 0};
+      *d = {kDescriptionDibSection, data.bitmap,      data.shape.width,
+            data.shape.height,      data.shape.depth, 0};
       break;
     case PixelStorage::kUnreachable:
-      *d = {kDescriptionUnreachable, nullptr,         data.spec.width,
-            data.spec.height,        data.spec.depth, 0};
+      *d = {kDescriptionUnreachable, nullptr,          data.shape.width,
+            data.shape.height,       data.shape.depth, 0};
       break;
   }
 }
@@ -156,7 +156,7 @@ bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* descript
     host->ReportProblem("ZELKLockPictureDescription on " + host->NameOf(picture));
     return false;
   }
-  if (type != int32_t(kDescriptionDibSection) || data->spec.storage != PixelStorage::kDibSection ||
+  if (type != int32_t(kDescriptionDibSection) || data->shape.storage != PixelStorage::kDibSection ||
       !data->answersDibSectionLock)
     return false;
   FillDescription(*data, description);
@@ -210,21 +210,21 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
   if (available != 0 && available < sizeof h) return nullptr;
   std::memcpy(&h, dib, sizeof h);
   if (h.biSize < sizeof h || h.biCompression != BI_RGB || h.biHeight == INT32_MIN) return nullptr;
-  PictureSpec spec{h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biBitCount,
-                   h.biHeight < 0, PixelStorage::kPackedDib};
-  auto pixelBytes = PixelBytes(spec.width, spec.height, spec.depth);
+  PictureShape shape{h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biBitCount,
+                     h.biHeight < 0, PixelStorage::kPackedDib};
+  auto pixelBytes = PixelBytes(shape.width, shape.height, shape.depth);
   if (!pixelBytes) return nullptr;
-  uint32_t paletteEntries = h.biClrUsed != 0 ? h.biClrUsed : PaletteEntries(spec.depth);
-  if (spec.depth > 8) paletteEntries = h.biClrUsed;  // optional table, skipped
+  uint32_t paletteEntries = h.biClrUsed != 0 ? h.biClrUsed : PaletteEntries(shape.depth);
+  if (shape.depth > 8) paletteEntries = h.biClrUsed;  // optional table, skipped
   if (paletteEntries > 256) return nullptr;
   const size_t pixelsAt = h.biSize + paletteEntries * sizeof(RGBQUAD);
   if (available != 0 && available < pixelsAt + *pixelBytes) return nullptr;
-  void* picture = NewPictureObject(host, spec);
+  void* picture = NewPictureObject(host, shape);
   if (picture == nullptr) return nullptr;
   auto view = PictureView::Of(host, picture);
-  if (spec.depth <= 8) {
+  if (shape.depth <= 8) {
     std::memcpy(view->palette(), dib + h.biSize,
-                std::min(paletteEntries, PaletteEntries(spec.depth)) * 4);
+                std::min(paletteEntries, PaletteEntries(shape.depth)) * 4);
   }
   std::memcpy(view->MemoryRow(0), dib + pixelsAt, *pixelBytes);
   return picture;
@@ -275,8 +275,8 @@ void InstallPictures(Host& host) {
   });
 }
 
-ObjectRef MakePicture(Host& host, const PictureSpec& spec) {
-  return ObjectRef::Adopt(NewPictureObject(host, spec));
+ObjectRef MakePicture(Host& host, const PictureShape& shape) {
+  return ObjectRef::Adopt(NewPictureObject(host, shape));
 }
 
 void SetAnswersDibSectionLock(Host& host, void* picture, bool answers) {
@@ -294,11 +294,11 @@ std::optional<PictureView> PictureView::Of(const Host& host, void* picture) {
   PictureData* data = PictureOf(host, picture);
   if (data == nullptr) return std::nullopt;
   PictureView view;
-  view.width_ = data->spec.width;
-  view.height_ = data->spec.height;
-  view.depth_ = data->spec.depth;
-  view.topDown_ = data->spec.topDown;
-  view.storage_ = data->spec.storage;
+  view.width_ = data->shape.width;
+  view.height_ = data->shape.height;
+  view.depth_ = data->shape.depth;
+  view.topDown_ = data->shape.topDown;
+  view.storage_ = data->shape.storage;
   view.stride_ = DibStride(view.width_, view.depth_);
   if (data->memory != nullptr) {
     // The host owns this memory and the kernel never moves a live block, so

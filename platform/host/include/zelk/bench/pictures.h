@@ -19,7 +19,7 @@ enum class PixelStorage {
   kUnreachable,  // description type 0: no bitmap a plugin can reach
 };
 
-struct PictureSpec {
+struct PictureShape {
   int32_t width = 0;
   int32_t height = 0;
   int32_t depth = 32;    // 1, 8, 16, 24 or 32
@@ -45,8 +45,8 @@ uint32_t DibStride(int32_t width, int32_t depth);
 void InstallPictures(Host& host);
 
 // A new picture with zeroed pixels (32-bit: fourth byte 0 as well), or nil
-// when `spec` asks for a picture the host cannot make.
-ObjectRef MakePicture(Host& host, const PictureSpec& spec);
+// when `shape` asks for a picture the host cannot make.
+ObjectRef MakePicture(Host& host, const PictureShape& shape);
 
 // How ZELKLockPictureDescription(picture, d, 7) answers for a DIB-section
 // picture: true with a type-7 description (the default), or false.

@@ -43,17 +43,10 @@ void PixelatePixels(const PackedFrame& frame, const zelk::MaskBits& mask, int32_
 HostObject Pixelate(HostObject src, int32_t pixelSize, uint8_t renderGrid, uint32_t gridColor,
                     HostObject mask, HostObject progressObject) {
   if (src == nullptr || pixelSize == 0) return nullptr;
-  PackedFrame frame;
-  if (!frame.LockSource(src)) return nullptr;
-  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
-  if (!frame.SourceHasDepth({32})) return nullptr;
-  const PixelLayout& in = frame.sourceLayout();
-  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
-  zelk::MaskBits bits;
-  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
-  PixelatePixels(frame, bits, pixelSize, renderGrid != 0, Colour::Of(gridColor));
-  zelk::ReleaseMaskBits(bits);
-  return frame.Finish(in.height, kUnlockSourceLast);
+  return RunWaveEffect(
+      src, mask, progressObject, [&](const PackedFrame& frame, const zelk::MaskBits& bits) {
+        PixelatePixels(frame, bits, pixelSize, renderGrid != 0, Colour::Of(gridColor));
+      });
 }
 
 }  // namespace wavefx

@@ -46,17 +46,10 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
 HostObject Wave(HostObject src, double waves, uint32_t backColor, HostObject mask,
                 HostObject progressObject) {
   if (src == nullptr) return nullptr;
-  PackedFrame frame;
-  if (!frame.LockSource(src)) return nullptr;
-  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
-  if (!frame.SourceHasDepth({32})) return nullptr;
-  const PixelLayout& in = frame.sourceLayout();
-  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
-  zelk::MaskBits bits;
-  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
-  WavePixels(frame, bits, waves, Colour::Of(backColor));
-  zelk::ReleaseMaskBits(bits);
-  return frame.Finish(in.height, kUnlockSourceLast);
+  return RunWaveEffect(src, mask, progressObject,
+                       [&](const PackedFrame& frame, const zelk::MaskBits& bits) {
+                         WavePixels(frame, bits, waves, Colour::Of(backColor));
+                       });
 }
 
 }  // namespace wavefx

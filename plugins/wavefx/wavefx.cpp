@@ -1,6 +1,7 @@
 // wavefx: the registration table, in registration order. Hosts older than
 // 5.5 get nothing, and the progress interface is never registered.
 #include "wavefx.h"
+
 #include "zelk/registration.h"
 
 namespace {

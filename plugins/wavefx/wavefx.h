@@ -37,6 +37,26 @@ inline constexpr int32_t kBytesPerPixel = 4;
 // released, and the result finished, before the source is unlocked.
 inline constexpr auto kUnlockSourceLast = PackedFrame::SourceUnlock::kAfterFinishing;
 
+// The frame both effects share, around `pixels(frame, mask)`, their row loop:
+// lock the source, fetch progress, check the depth, make a 32-bit result,
+// lock the mask, run the loop, release the mask, finish, unlock the source.
+// Every early return releases, through the frame, what was taken.
+template <class RowLoop>
+HostObject RunWaveEffect(HostObject src, HostObject mask, HostObject progressObject,
+                         const RowLoop& pixels) {
+  PackedFrame frame;
+  if (!frame.LockSource(src)) return nullptr;
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
+  if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
+  zelk::MaskBits bits;
+  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
+  pixels(frame, bits);
+  zelk::ReleaseMaskBits(bits);
+  return frame.Finish(in.height, kUnlockSourceLast);
+}
+
 // Whether pixel (x, y) gets the effect: always without a mask, else where its bit is set.
 inline bool Applies(const zelk::MaskBits& mask, int32_t x, int32_t y) {
   return !mask || mask.IsSet(x, y);

@@ -40,11 +40,9 @@ Host::Host(HostOptions options) : options_(options) {
 }
 
 Host::~Host() {
-  // Plugin destructors must run while their libraries are still loaded.
   for (auto& [address, object] : objects_)
     if (!object->dead && !object->dying) Destroy(*object);
   objects_.clear();
-  UnloadAll();
   if (!scratchDirectory_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(scratchDirectory_, ignored);
@@ -127,7 +125,9 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
     dlclose(library);
     throw HostError(path + ": exports no ZELKPluginMain");
   }
-  libraries_.push_back(library);
+  // Like the real host, the library stays loaded until the process ends: the
+  // records and tables it registered must outlive every object (and leak
+  // checkers see its never-freed method tables as still reachable).
   plugins_.push_back({path, name, {}});
   loadingPlugin_ = name;
   entry(&Host::Resolve);
@@ -135,10 +135,6 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   return plugins_.back();
 }
 
-// Like the real host, plugins stay loaded until the process ends: the
-// records and tables they registered must outlive every object (and leak
-// checkers see the never-freed method tables as still reachable).
-void Host::UnloadAll() { libraries_.clear(); }
 
 // ---- Classes ----
 

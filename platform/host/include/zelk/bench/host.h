@@ -232,7 +232,6 @@ class Host {
   std::vector<const MethodInfo*> MethodsNamed(const ClassInfo* cls, std::string_view name) const;
   Value CallMethod(const MethodInfo& method, void* self, std::vector<Value>& arguments);
   ClassInfo* FindClassMutable(std::string_view name);
-  void UnloadAll();
 
  public:
   // Registration entry points, called by the routines offered to plugins.
@@ -256,7 +255,6 @@ class Host {
   std::vector<std::string> withdrawn_;
   std::vector<HostEvent> events_;
   std::vector<LoadedPlugin> plugins_;
-  std::vector<void*> libraries_;
   std::string loadingPlugin_;
   std::vector<MethodInfo> globalMethods_;
   std::vector<std::unique_ptr<ClassInfo>> classes_;

@@ -316,7 +316,7 @@ Value Host::Get(const ObjectRef& object, std::string_view property) {
   if (p->getter == kDirectAccess) {
     const uint8_t* field = DataOf(object.get(), *owner) + p->param;
     RawValue raw{};
-    std::memcpy(&raw, field, kind == TypeKind::kDouble ? 8 : kind == TypeKind::kBoolean ? 1 : 4);
+    std::memcpy(&raw, field, DirectFieldBytes(p->type));
     return FromRaw(raw, kind, false);
   }
   RawValue leading[2];
@@ -359,7 +359,7 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
       throw HostError(cls->name + "." + p->name + ": direct object fields are not supported");
     uint8_t* field = DataOf(object.get(), *owner) + p->param;
     const RawValue raw = ToRaw(value, kind);
-    std::memcpy(field, &raw, kind == TypeKind::kDouble ? 8 : kind == TypeKind::kBoolean ? 1 : 4);
+    std::memcpy(field, &raw, DirectFieldBytes(p->type));
     return;
   }
   RawValue leading[2];

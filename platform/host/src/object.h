@@ -10,6 +10,13 @@
 
 namespace zelk::bench {
 
+// Bytes a directly accessed field of `type` occupies in the instance data.
+inline size_t DirectFieldBytes(std::string_view type) {
+  if (SameName(type, "Boolean")) return 1;
+  if (SameName(type, "Double")) return 8;
+  return 4;  // Integer, Color, Single, or an object or string reference
+}
+
 struct Host::Object {
   std::unique_ptr<uint8_t[]> memory;
   size_t size = 0;

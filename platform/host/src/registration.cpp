@@ -21,13 +21,6 @@ std::string Quoted(const char* text) {
   return text != nullptr ? "'" + std::string(text) + "'" : "(no name)";
 }
 
-// Bytes a directly accessed field of `type` occupies in the instance data.
-size_t FieldBytes(std::string_view type) {
-  if (SameName(type, "Boolean")) return 1;
-  if (SameName(type, "Double")) return 8;
-  return 4;  // Integer, Color, Single, or an object or string reference
-}
-
 MethodInfo ReadMethod(const void* table, uint32_t index, uint32_t stride, bool needsRoutine,
                       const std::string& owner) {
   const auto* bytes = static_cast<const uint8_t*>(table) + size_t{index} * stride;
@@ -129,7 +122,7 @@ void Host::RegisterClass(ClassDefinition* record, bool extension) {
       const std::string where = owner + " property record " + std::to_string(i);
       if (p.name == nullptr || p.type == nullptr) throw Refusal{where + ": no name or type"};
       if (p.getter == kDirectAccess || p.setter == kDirectAccess) {
-        const size_t bytes = FieldBytes(p.type);
+        const size_t bytes = DirectFieldBytes(p.type);
         if (p.param < 0 || size_t(p.param) + bytes > target.dataSize)
           throw Refusal{where + " (" + p.name + "): field offset " + std::to_string(p.param) +
                         " lies outside the " + std::to_string(target.dataSize) +

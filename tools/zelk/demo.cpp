@@ -96,12 +96,8 @@ imagefiles::Image Thumbnail(const Host& host, const Value& picture, int32_t widt
   image.pixels.assign(size_t(width) * height * 4, 0);
   auto view = PictureView::Of(host, picture.Object());
   if (!view || view->MemoryRow(0) == nullptr) return image;
-  const RGBQUAD* palette = view->palette();
   auto colour = [&](int32_t x, int32_t screenY) {
-    uint32_t p = view->Pixel(x, view->topDown() ? screenY : view->height() - 1 - screenY);
-    if (view->depth() <= 8 && palette != nullptr)
-      p = palette[p].rgbBlue | palette[p].rgbGreen << 8 | palette[p].rgbRed << 16;
-    return p;
+    return view->Colour(x, view->topDown() ? screenY : view->height() - 1 - screenY);
   };
   for (int32_t y = 0; y < height; ++y) {
     const int32_t y0 = int32_t(int64_t(y) * view->height() / height);

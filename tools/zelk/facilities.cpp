@@ -75,7 +75,7 @@ class HostFacilities : public Facilities {
     if (view->ScreenRow(y) == nullptr)
       throw FacilityError("this picture's pixels are out of reach");
     const int32_t row = view->topDown() ? y : view->height() - 1 - y;
-    if (get) return bench::Value(ColorOf(*view, view->Pixel(x, row)));
+    if (get) return bench::Value(static_cast<int32_t>(view->Colour(x, row)));
     view->SetPixel(x, row, RawOf(*view, x, row, arguments[2].AsInteger()));
     return bench::Value();
   }
@@ -92,19 +92,6 @@ class HostFacilities : public Facilities {
   void RequirePictures() const {
     if (host_.FindClass("Picture") == nullptr)
       throw FacilityError("pictures are not available in this build");
-  }
-
-  // The &cRRGGBB colour of a raw pixel value: palette entries at 1 and 8 bits.
-  static int32_t ColorOf(const bench::PictureView& view, uint32_t raw) {
-    if (view.depth() <= 8) {
-      if (const RGBQUAD* palette = view.palette()) {
-        const RGBQUAD& q = palette[raw];
-        return q.rgbRed << 16 | q.rgbGreen << 8 | q.rgbBlue;
-      }
-      const int32_t level = view.depth() == 1 ? (raw != 0 ? 255 : 0) : static_cast<int32_t>(raw);
-      return level << 16 | level << 8 | level;
-    }
-    return static_cast<int32_t>(raw & 0xFFFFFF);
   }
 
   // The raw value for `colour`: at 1 and 8 bits the entry of its grey level

@@ -40,24 +40,7 @@ void DestroyGraphics(void* object) {
 
 // ---- Reading and writing colours ----
 
-// Blue, green, red (low byte blue) of entry `index` of a colour table, or of
-// the table the host gives every picture of `depth` when there is none.
-uint32_t TableColour(const RGBQUAD* table, int32_t depth, uint32_t index) {
-  if (table != nullptr)
-    return table[index].rgbBlue | table[index].rgbGreen << 8 | uint32_t(table[index].rgbRed) << 16;
-  const uint32_t level = depth == 1 ? (index != 0 ? 255u : 0u) : index & 255u;
-  return level | level << 8 | level << 16;
-}
-
 uint32_t TableEntries(int32_t depth) { return depth == 1 ? 2 : 256; }
-
-// The colour of source pixel (x, memory row y) as blue, green, red.
-uint32_t ColourAt(const PictureView& view, int32_t x, int32_t memoryRow) {
-  const uint32_t pixel = view.Pixel(x, memoryRow);
-  if (view.depth() == 1 || view.depth() == 8)
-    return TableColour(view.palette(), view.depth(), pixel);
-  return pixel & 0x00FFFFFFu;
-}
 
 // The table index nearest to `colour`: least squared distance, lowest index on ties.
 uint32_t NearestIndex(const PictureView& view, uint32_t colour) {
@@ -65,7 +48,7 @@ uint32_t NearestIndex(const PictureView& view, uint32_t colour) {
   uint32_t best = 0;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
   for (uint32_t i = 0; i < TableEntries(view.depth()); ++i) {
-    const uint32_t entry = TableColour(view.palette(), view.depth(), i);
+    const uint32_t entry = view.TableColour(i);
     int64_t distance = 0;
     for (int shift : {0, 8, 16}) {
       const int64_t d = channel(entry, shift) - channel(colour, shift);
@@ -84,7 +67,7 @@ uint32_t NearestIndex(const PictureView& view, uint32_t colour) {
 bool HasGreyRamp(const PictureView& view) {
   if (view.depth() != 8) return false;
   for (uint32_t i = 0; i < 256; ++i)
-    if (TableColour(view.palette(), 8, i) != i * 0x010101u) return false;
+    if (view.TableColour(i) != i * 0x010101u) return false;
   return true;
 }
 
@@ -100,14 +83,19 @@ class ColourWriter {
         target_.SetPixel(x, memoryRow, (target_.Pixel(x, memoryRow) & 0xFF000000u) | colour);
         break;
       case 1:
-      case 8: target_.SetPixel(x, memoryRow, IndexOf(colour)); break;
-      default: target_.SetPixel(x, memoryRow, colour); break;
+      case 8:
+        target_.SetPixel(x, memoryRow, IndexOf(colour));
+        break;
+      default:
+        target_.SetPixel(x, memoryRow, colour);
+        break;
     }
   }
 
  private:
   uint32_t IndexOf(uint32_t colour) {
-    if (greyRamp_) return ((colour & 255u) + ((colour >> 8) & 255u) + ((colour >> 16) & 255u) + 1) / 3;
+    if (greyRamp_)
+      return ((colour & 255u) + ((colour >> 8) & 255u) + ((colour >> 16) & 255u) + 1) / 3;
     auto [it, added] = indices_.try_emplace(colour, 0);
     if (added) it->second = NearestIndex(target_, colour);
     return it->second;
@@ -128,7 +116,7 @@ std::vector<uint32_t> ScreenColours(const PictureView& view) {
   for (int32_t y = 0; y < view.height(); ++y) {
     const int32_t memoryRow = view.topDown() ? y : view.height() - 1 - y;
     for (int32_t x = 0; x < view.width(); ++x)
-      colours[size_t(y) * size_t(view.width()) + size_t(x)] = ColourAt(view, x, memoryRow);
+      colours[size_t(y) * size_t(view.width()) + size_t(x)] = view.Colour(x, memoryRow);
   }
   return colours;
 }
@@ -151,7 +139,7 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
       if (x < 0 || x >= target.width()) continue;
       const int64_t sourceColumn = i * source.width() / boundsWidth;
       writer.Put(int32_t(x), memoryRow,
-                colours[size_t(sourceRow) * size_t(source.width()) + size_t(sourceColumn)]);
+                 colours[size_t(sourceRow) * size_t(source.width()) + size_t(sourceColumn)]);
     }
   }
 }

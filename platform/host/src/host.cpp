@@ -135,7 +135,6 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   return plugins_.back();
 }
 
-
 // ---- Classes ----
 
 const ClassInfo* Host::FindClass(std::string_view name) const {

@@ -34,16 +34,11 @@ bool SavePictureFile(Host& host, void* picture, const std::string& path, std::st
   image.width = view->width();
   image.height = view->height();
   image.pixels.resize(size_t(image.width) * image.height * imagefiles::kBytesPerPixel);
-  const RGBQUAD* palette = view->palette();
   for (int32_t y = 0; y < image.height; ++y) {
     const int32_t row = view->topDown() ? y : image.height - 1 - y;
     uint8_t* out = image.pixels.data() + size_t(y) * image.width * 4;
     for (int32_t x = 0; x < image.width; ++x, out += 4) {
-      uint32_t bgra = view->Pixel(x, row);
-      if (view->depth() <= 8 && palette != nullptr) {
-        const RGBQUAD& c = palette[bgra];
-        bgra = c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16;
-      }
+      const uint32_t bgra = view->Colour(x, row);
       out[0] = uint8_t(bgra);
       out[1] = uint8_t(bgra >> 8);
       out[2] = uint8_t(bgra >> 16);

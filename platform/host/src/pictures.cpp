@@ -345,6 +345,19 @@ uint32_t PictureView::Pixel(int32_t x, int32_t memoryRow) const {
   return 0;
 }
 
+uint32_t PictureView::TableColour(uint32_t index) const {
+  if (palette_ != nullptr && index < PaletteEntries(depth_))
+    return palette_[index].rgbBlue | palette_[index].rgbGreen << 8 |
+           uint32_t(palette_[index].rgbRed) << 16;
+  const uint32_t level = depth_ == 1 ? (index != 0 ? 255u : 0u) : index & 255u;
+  return level | level << 8 | level << 16;
+}
+
+uint32_t PictureView::Colour(int32_t x, int32_t memoryRow) const {
+  const uint32_t pixel = Pixel(x, memoryRow);
+  return depth_ <= 8 ? TableColour(pixel) : pixel & 0x00FFFFFFu;
+}
+
 void PictureView::SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const {
   uint8_t* row = MemoryRow(memoryRow);
   if (row == nullptr || x < 0 || x >= width_) return;

@@ -81,6 +81,13 @@ class PictureView {
   // Blue, green, red, fourth byte of pixel (x, memory row y) at 24/32 bits
   // (fourth byte 0 at 24), the palette index at 1 and 8 bits, 555 expanded at 16.
   uint32_t Pixel(int32_t x, int32_t memoryRow) const;
+  // The colour of pixel (x, memory row y) as 0x00RRGGBB (blue in the low
+  // byte): the palette entry at 1 and 8 bits, the pixel's own bytes otherwise.
+  uint32_t Colour(int32_t x, int32_t memoryRow) const;
+  // Entry `index` of the colour table at 1 and 8 bits, or of the table the
+  // host gives every new picture of that depth when the view has none (a DIB
+  // section): black and white at 1 bit, a grey ramp at 8.
+  uint32_t TableColour(uint32_t index) const;
   void SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const;
 
  private:

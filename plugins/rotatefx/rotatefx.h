@@ -11,7 +11,6 @@
 namespace rotatefx {
 
 using zelk::HostObject;
-using zelk::LaidOutAs;
 using zelk::PackedFrame;
 using zelk::RowOrder;
 

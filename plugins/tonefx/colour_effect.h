@@ -92,9 +92,6 @@ HostObject RunColourEffect(HostObject source, HostObject mask, HostObject progre
   zelk::EffectFrame frame(progress);
   if (!frame.LockSource(source, {24, 32})) return nullptr;
   if (!frame.MakeResultLikeSource()) return nullptr;
-  if (!LaidOutAs(frame.resultLayout(), frame.sourceLayout().width, frame.sourceLayout().height,
-                 frame.sourceLayout().depth))
-    return nullptr;
   const zelk::PixelLayout& in = frame.sourceLayout();
   zelk::ColourMask colourMask;
   const auto state = colourMask.Lock(mask, in.width, in.height);

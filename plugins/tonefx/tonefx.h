@@ -12,7 +12,6 @@
 namespace tonefx {
 
 using zelk::HostObject;
-using zelk::LaidOutAs;
 using zelk::PackedFrame;
 using zelk::RowOrder;
 

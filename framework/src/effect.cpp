@@ -101,7 +101,7 @@ ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t
     return State::kSkipLoop;
   }
   if (!LockPictureFromDescription(description, locked_, mask)) return State::kSkipLoop;
-  lockedNow_ = true;
+  maskLocked_ = true;
   layout_ = LayoutOf(locked_);
   // The mask's own header decides how its pixels are read.
   if ((layout_.depth != 24 && layout_.depth != 32) || !layout_.RowsFit()) {
@@ -112,9 +112,9 @@ ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t
 }
 
 void ColourMask::Unlock() {
-  if (!lockedNow_) return;
+  if (!maskLocked_) return;
   UnlockPicture(locked_);
-  lockedNow_ = false;
+  maskLocked_ = false;
 }
 
 }  // namespace zelk

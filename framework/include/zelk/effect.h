@@ -105,7 +105,7 @@ class ColourMask {
  private:
   LockedPicture locked_;
   PixelLayout layout_;
-  bool lockedNow_ = false;
+  bool maskLocked_ = false;
 };
 
 // Effect value e and source value s of one channel mixed by mask byte m.

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "zelk/bench/host.h"
-#include "zelk/bench/pictures.h"
+#include "zelk/simhost/host.h"
+#include "zelk/simhost/pictures.h"
 
 namespace {
 
-using zelk::bench::Host;
-using zelk::bench::Nil;
-using zelk::bench::ObjectRef;
-using zelk::bench::Value;
+using zelk::simhost::Host;
+using zelk::simhost::Nil;
+using zelk::simhost::ObjectRef;
+using zelk::simhost::Value;
 
 constexpr int32_t kSide = 1024;
 
@@ -36,8 +36,8 @@ Host& SharedHost() {
 
 // A picture with a gradient in every channel, so that no effect sees a flat input.
 ObjectRef Gradient(Host& host, int32_t depth) {
-  ObjectRef picture = zelk::bench::MakePicture(host, {kSide, kSide, depth});
-  auto view = zelk::bench::PictureView::Of(host, picture.get());
+  ObjectRef picture = zelk::simhost::MakePicture(host, {kSide, kSide, depth});
+  auto view = zelk::simhost::PictureView::Of(host, picture.get());
   for (int32_t y = 0; y < kSide; ++y)
     for (int32_t x = 0; x < kSide; ++x)
       view->SetPixel(x, y,
@@ -144,7 +144,7 @@ void RunEffect(benchmark::State& state, const EffectCall& call, int32_t depth) {
 
 bool Registered(const char* name) {
   for (const auto& m : SharedHost().GlobalMethods())
-    if (zelk::bench::SameName(m.declaration.name, name)) return true;
+    if (zelk::simhost::SameName(m.declaration.name, name)) return true;
   return false;
 }
 

@@ -1,6 +1,5 @@
-#include <zelkqt/quicktime_library.h>
-
 #include <string.h>
+#include <zelkqt/quicktime_library.h>
 
 namespace zelkqt {
 namespace {

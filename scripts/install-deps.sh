@@ -16,7 +16,7 @@ packages=(
   googletest libbenchmark-dev:i386
   libffi-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 zlib1g-dev:i386
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  ffmpeg
+  ffmpeg clang-format
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -210,7 +210,8 @@ void MvhdAtom::WritePayload(AtomWriter& w) const {
   w.U16(uint16_t(preferredVolume));
   w.Zeros(10);
   WriteMatrix(w, matrix);
-  for (int32_t v : {previewTime, previewDuration, posterTime, selectionTime, selectionDuration, currentTime}) {
+  for (int32_t v :
+       {previewTime, previewDuration, posterTime, selectionTime, selectionDuration, currentTime}) {
     w.U32(uint32_t(v));
   }
   w.U32(nextTrackID);
@@ -255,7 +256,8 @@ Status ElstAtom::Create(AtomReader& r, AtomPtr* out) {
   for (uint32_t i = 0; i < count; ++i) {
     Entry e{};
     uint64_t time;
-    if (!ReadSized(r, wide, &e.duration) || !ReadSized(r, wide, &time) || !r.I32(&e.rate)) return kCorrupt;
+    if (!ReadSized(r, wide, &e.duration) || !ReadSized(r, wide, &time) || !r.I32(&e.rate))
+      return kCorrupt;
     e.mediaTime = wide ? int64_t(time) : int64_t(int32_t(uint32_t(time)));
     a->entries.push_back(e);
   }
@@ -364,7 +366,8 @@ void DrefAtom::WritePayload(AtomWriter& w) const {
 Status StsdAtom::Create(AtomReader& r, AtomPtr* out) {
   auto a = std::make_unique<StsdAtom>();
   uint32_t count;
-  if (!ReadHeader(r, &a->header) || !ReadCount(r, sizeof(SampleDescription), &count)) return kCorrupt;
+  if (!ReadHeader(r, &a->header) || !ReadCount(r, sizeof(SampleDescription), &count))
+    return kCorrupt;
   a->entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = r.here();
@@ -423,7 +426,8 @@ Status StscAtom::Create(AtomReader& r, AtomPtr* out) {
   if (!ReadHeader(r, &a->header) || !ReadCount(r, 12, &count)) return kCorrupt;
   a->entries.resize(count);
   for (Entry& e : a->entries) {
-    if (!r.U32(&e.firstChunk) || !r.U32(&e.samplesPerChunk) || !r.U32(&e.description)) return kCorrupt;
+    if (!r.U32(&e.firstChunk) || !r.U32(&e.samplesPerChunk) || !r.U32(&e.description))
+      return kCorrupt;
   }
   return Done(std::move(a), out);
 }

@@ -6,10 +6,10 @@
 // loses nothing. All numbers in files are big-endian.
 #pragma once
 
-#include "model.h"
-
 #include <memory>
 #include <vector>
+
+#include "model.h"
 
 namespace zelkqt::standin {
 
@@ -161,8 +161,8 @@ class ElstAtom : public Atom {
   ElstAtom() : Atom(FourCC("elst")) {}
   static Status Create(AtomReader& r, AtomPtr* out);
   struct Entry {
-    uint64_t duration;   // movie units
-    int64_t mediaTime;   // media units, -1 empty
+    uint64_t duration;  // movie units
+    int64_t mediaTime;  // media units, -1 empty
     Fixed rate;
   };
   FullHeader header;

@@ -4,14 +4,14 @@
 // call tables, reads exactly the number of 32-bit words the table gives for
 // it and runs the handler. Every handler sets the status GetMoviesError
 // reports.
-#include "objects.h"
-
 #include <zelkqt/stand_in_control.h>
 
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+
+#include "objects.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,11 +21,12 @@ namespace {
 const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
-    for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
-                        UserDataCalls()}) {
+    for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
+                        MediaCalls(), UserDataCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
-        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w))) map.emplace(int32_t(call.selector), &call);
+        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w)))
+          map.emplace(int32_t(call.selector), &call);
       }
     }
     return map;
@@ -55,13 +56,16 @@ ZELKQT_EXPORT int32_t theQuickTimeDispatcher(int32_t selector, ...) {
   for (int i = 0; i < ArgumentWords(call->selector); ++i) args.w[i] = va_arg(list, uint32_t);
   va_end(list);
   // Status queries report the previous call's status and keep it.
-  if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError) LastError() = noErr;
+  if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError)
+    LastError() = noErr;
   return call->handler(args);
 }
 
 // Bound by the plugins but never called by them.
 ZELKQT_EXPORT int32_t _CallComponent(int32_t, void*) { return badComponentSelector; }
-ZELKQT_EXPORT int32_t _CallComponentFunctionWithStorage(void*, void*) { return badComponentSelector; }
+ZELKQT_EXPORT int32_t _CallComponentFunctionWithStorage(void*, void*) {
+  return badComponentSelector;
+}
 
 ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
   std::lock_guard lock(DispatchMutex());

@@ -1,10 +1,9 @@
 // Movie edits: segments, clipboard, edit states.
-#include "objects.h"
-
-#include "edits.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "edits.h"
+#include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -170,20 +169,20 @@ int32_t DoNewMovieFromScrap(const Args& a) {
 
 std::span<const Call> EditCalls() {
   static const Call calls[] = {
-    {Selector::CutMovieSelection, DoCutMovieSelection},
-    {Selector::CopyMovieSelection, DoCopyMovieSelection},
-    {Selector::PasteMovieSelection, DoPasteMovieSelection},
-    {Selector::ClearMovieSelection, DoClearMovieSelection},
-    {Selector::AddMovieSelection, DoAddMovieSelection},
-    {Selector::InsertMovieSegment, DoInsertMovieSegment},
-    {Selector::InsertEmptyMovieSegment, DoInsertEmptyMovieSegment},
-    {Selector::ScaleMovieSegment, DoScaleMovieSegment},
-    {Selector::DeleteMovieSegment, DoDeleteMovieSegment},
-    {Selector::NewMovieEditState, DoNewMovieEditState},
-    {Selector::UseMovieEditState, DoUseMovieEditState},
-    {Selector::DisposeMovieEditState, DoDisposeMovieEditState},
-    {Selector::PutMovieOnScrap, DoPutMovieOnScrap},
-    {Selector::NewMovieFromScrap, DoNewMovieFromScrap},
+      {Selector::CutMovieSelection, DoCutMovieSelection},
+      {Selector::CopyMovieSelection, DoCopyMovieSelection},
+      {Selector::PasteMovieSelection, DoPasteMovieSelection},
+      {Selector::ClearMovieSelection, DoClearMovieSelection},
+      {Selector::AddMovieSelection, DoAddMovieSelection},
+      {Selector::InsertMovieSegment, DoInsertMovieSegment},
+      {Selector::InsertEmptyMovieSegment, DoInsertEmptyMovieSegment},
+      {Selector::ScaleMovieSegment, DoScaleMovieSegment},
+      {Selector::DeleteMovieSegment, DoDeleteMovieSegment},
+      {Selector::NewMovieEditState, DoNewMovieEditState},
+      {Selector::UseMovieEditState, DoUseMovieEditState},
+      {Selector::DisposeMovieEditState, DoDisposeMovieEditState},
+      {Selector::PutMovieOnScrap, DoPutMovieOnScrap},
+      {Selector::NewMovieFromScrap, DoNewMovieFromScrap},
   };
   return calls;
 }

@@ -1,8 +1,8 @@
 #include "edits.h"
 
-#include "time_math.h"
-
 #include <algorithm>
+
+#include "time_math.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -88,20 +88,22 @@ uint32_t DescriptionIn(MediaState& dest, const Bytes& description) {
 
 // Inserts already-extracted edits of a track whose media is `sourceMedia`
 // and whose movie runs at `sourceScale` into `dest` at destIn.
-Status InsertExtracted(std::vector<Edit> edits, const MediaState& sourceMedia, TimeScale sourceScale,
-                       TrackState& dest, TimeValue destIn) {
+Status InsertExtracted(std::vector<Edit> edits, const MediaState& sourceMedia,
+                       TimeScale sourceScale, TrackState& dest, TimeValue destIn) {
   if (!dest.media) return invalidMedia;
   if (dest.media->type != sourceMedia.type) return mediaTypesDontMatch;
   TimeScale destScale = dest.movie->timeScale;
   bool sameMedia = dest.media.get() == &sourceMedia;
   for (Edit& e : edits) {
-    if (sourceScale != destScale) e.duration = TimeValue(MulDiv(e.duration, destScale, sourceScale));
+    if (sourceScale != destScale)
+      e.duration = TimeValue(MulDiv(e.duration, destScale, sourceScale));
     if (e.empty() || sameMedia) continue;
     TimeValue at = 0;
     Status status = AppendMediaRange(sourceMedia, e.mediaTime, e.mediaDuration, *dest.media, &at);
     if (!status.ok()) return status;
     if (sourceMedia.timeScale != dest.media->timeScale) {
-      e.mediaDuration = TimeValue(MulDiv(e.mediaDuration, dest.media->timeScale, sourceMedia.timeScale));
+      e.mediaDuration =
+          TimeValue(MulDiv(e.mediaDuration, dest.media->timeScale, sourceMedia.timeScale));
     }
     e.mediaTime = at;
   }
@@ -132,7 +134,8 @@ std::vector<Edit> ExtractEdits(const TrackState& track, TimeValue start, TimeVal
 void DeleteEdits(TrackState& track, TimeValue start, TimeValue duration) {
   if (duration <= 0 || start < 0) return;
   size_t first = SplitAt(track.edits, start);
-  size_t last = SplitAt(track.edits, TimeValue(std::min<int64_t>(int64_t(start) + duration, INT32_MAX)));
+  size_t last =
+      SplitAt(track.edits, TimeValue(std::min<int64_t>(int64_t(start) + duration, INT32_MAX)));
   track.edits.erase(track.edits.begin() + ptrdiff_t(first), track.edits.begin() + ptrdiff_t(last));
   NormalizeEdits(track);
 }
@@ -146,11 +149,13 @@ void InsertEdits(TrackState& track, TimeValue at, const std::vector<Edit>& edits
   NormalizeEdits(track);
 }
 
-Status ScaleEdits(TrackState& track, TimeValue start, TimeValue oldDuration, TimeValue newDuration) {
+Status ScaleEdits(TrackState& track, TimeValue start, TimeValue oldDuration,
+                  TimeValue newDuration) {
   if (start < 0) return invalidTime;
   if (oldDuration <= 0 || newDuration < 0) return invalidDuration;
   size_t first = SplitAt(track.edits, start);
-  size_t last = SplitAt(track.edits, TimeValue(std::min<int64_t>(int64_t(start) + oldDuration, INT32_MAX)));
+  size_t last =
+      SplitAt(track.edits, TimeValue(std::min<int64_t>(int64_t(start) + oldDuration, INT32_MAX)));
   int64_t before = 0, after = 0;
   for (size_t i = first; i < last; ++i) {
     before += track.edits[i].duration;
@@ -203,10 +208,12 @@ Status AppendMediaRange(const MediaState& source, TimeValue mediaStart, TimeValu
         SampleRun part = run;
         part.offset = run.offset + uint64_t(k0) * run.size;
         part.count = uint32_t(k1 - k0);
-        if (run.description < 1 || run.description > source.descriptions.size()) return invalidSampleDescIndex;
+        if (run.description < 1 || run.description > source.descriptions.size())
+          return invalidSampleDescIndex;
         part.description = DescriptionIn(dest, source.descriptions[run.description - 1]);
         if (source.timeScale != dest.timeScale) {
-          part.duration = std::max<TimeValue>(1, TimeValue(MulDiv(run.duration, dest.timeScale, source.timeScale)));
+          part.duration = std::max<TimeValue>(
+              1, TimeValue(MulDiv(run.duration, dest.timeScale, source.timeScale)));
         }
         auto [it, fresh] = chunks.emplace(run.chunk, dest.nextChunk);
         if (fresh) ++dest.nextChunk;
@@ -297,9 +304,11 @@ Status InsertMovieSegment(const MovieState& source, MovieState& dest, TimeValue 
     if (fresh) target = &AddTrackLike(dest, *piece.track);
     used.push_back(target);
     TimeValue pieceLength = TotalDuration(piece.edits);
-    if (source.timeScale != dest.timeScale) pieceLength = TimeValue(MulDiv(pieceLength, dest.timeScale, source.timeScale));
+    if (source.timeScale != dest.timeScale)
+      pieceLength = TimeValue(MulDiv(pieceLength, dest.timeScale, source.timeScale));
     TimeValue lengthBefore = target->Duration();
-    Status status = InsertExtracted(piece.edits, *piece.track->media, source.timeScale, *target, destIn);
+    Status status =
+        InsertExtracted(piece.edits, *piece.track->media, source.timeScale, *target, destIn);
     if (!status.ok()) return status;
     // Keep later material of this track in step with the other tracks.
     if (!fresh && pieceLength < inserted && int64_t(destIn) < lengthBefore) {
@@ -376,7 +385,8 @@ InterestingTime NextInterestingTime(const TrackState& track, int16_t flags, Time
   if (!track.media) return found;
   const MediaState& media = *track.media;
   bool samples = (flags & (nextTimeMediaSample | nextTimeStep | nextTimeSyncSample)) != 0;
-  bool syncOnly = (flags & nextTimeSyncSample) != 0 && (flags & (nextTimeMediaSample | nextTimeStep)) == 0;
+  bool syncOnly =
+      (flags & nextTimeSyncSample) != 0 && (flags & (nextTimeMediaSample | nextTimeStep)) == 0;
   bool edges = (flags & (nextTimeTrackEdit | nextTimeMediaEdit)) != 0;
   bool edgeOK = (flags & nextTimeEdgeOK) != 0;
   bool forward = rate >= 0;

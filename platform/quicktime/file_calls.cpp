@@ -1,14 +1,13 @@
 // Calls on file specifications and movie files.
-#include "objects.h"
-
-#include "movie_file.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+
+#include "movie_file.h"
+#include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -215,17 +214,17 @@ int32_t DoResolveAlias(const Args& a) {
 
 std::span<const Call> FileCalls() {
   static const Call calls[] = {
-    {Selector::NativePathNameToFSSpec, DoNativePathToFSSpec},
-    {Selector::FSSpecToNativePathName, DoFSSpecToNativePath},
-    {Selector::CreateMovieFile, DoCreateMovieFile},
-    {Selector::OpenMovieFile, DoOpenMovieFile},
-    {Selector::CloseMovieFile, DoCloseMovieFile},
-    {Selector::NewMovieFromFile, DoNewMovieFromFile},
-    {Selector::AddMovieResource, DoAddMovieResource},
-    {Selector::UpdateMovieResource, DoUpdateMovieResource},
-    {Selector::FlattenMovieData, DoFlattenMovieData},
-    {Selector::DeleteMovieFile, DoDeleteMovieFile},
-    {Selector::ResolveAlias, DoResolveAlias},
+      {Selector::NativePathNameToFSSpec, DoNativePathToFSSpec},
+      {Selector::FSSpecToNativePathName, DoFSSpecToNativePath},
+      {Selector::CreateMovieFile, DoCreateMovieFile},
+      {Selector::OpenMovieFile, DoOpenMovieFile},
+      {Selector::CloseMovieFile, DoCloseMovieFile},
+      {Selector::NewMovieFromFile, DoNewMovieFromFile},
+      {Selector::AddMovieResource, DoAddMovieResource},
+      {Selector::UpdateMovieResource, DoUpdateMovieResource},
+      {Selector::FlattenMovieData, DoFlattenMovieData},
+      {Selector::DeleteMovieFile, DoDeleteMovieFile},
+      {Selector::ResolveAlias, DoResolveAlias},
   };
   return calls;
 }

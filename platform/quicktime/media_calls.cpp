@@ -1,19 +1,24 @@
 // Calls on media: samples, descriptions, data references, media handlers.
-#include "objects.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
 
 std::string HandlerNameFor(OSType type) {
   switch (type) {
-    case VideoMediaType: return "Video Media Handler";
-    case SoundMediaType: return "Sound Media Handler";
-    case TextMediaType: return "Text Media Handler";
-    case TimeCodeMediaType: return "Time Code Media Handler";
-    default: return "Media Handler";
+    case VideoMediaType:
+      return "Video Media Handler";
+    case SoundMediaType:
+      return "Sound Media Handler";
+    case TextMediaType:
+      return "Text Media Handler";
+    case TimeCodeMediaType:
+      return "Time Code Media Handler";
+    default:
+      return "Media Handler";
   }
 }
 
@@ -46,10 +51,24 @@ int32_t DoDisposeTrackMedia(const Args& a) {
   Touch(*t->movie);
   return noErr;
 }
-int32_t DoGetMediaTrack(const Args& a) { MEDIA_VALUE(d, 0); return int32_t(IdOf(Kind::Track, d->track)); }
-int32_t DoBeginMediaEdits(const Args& a) { MEDIA(d, 0); d->editing = true; return noErr; }
-int32_t DoEndMediaEdits(const Args& a) { MEDIA(d, 0); d->editing = false; return noErr; }
-int32_t DoGetMediaTimeScale(const Args& a) { MEDIA_VALUE(d, 0); return d->timeScale; }
+int32_t DoGetMediaTrack(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return int32_t(IdOf(Kind::Track, d->track));
+}
+int32_t DoBeginMediaEdits(const Args& a) {
+  MEDIA(d, 0);
+  d->editing = true;
+  return noErr;
+}
+int32_t DoEndMediaEdits(const Args& a) {
+  MEDIA(d, 0);
+  d->editing = false;
+  return noErr;
+}
+int32_t DoGetMediaTimeScale(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return d->timeScale;
+}
 int32_t DoSetMediaTimeScale(const Args& a) {
   MEDIA(d, 0);
   if (a.I(1) <= 0) return Fail(paramErr);
@@ -68,7 +87,10 @@ int32_t DoSetMediaTimeScale(const Args& a) {
   Touch(*d->track->movie);
   return noErr;
 }
-int32_t DoGetMediaDuration(const Args& a) { MEDIA_VALUE(d, 0); return d->Duration(); }
+int32_t DoGetMediaDuration(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return d->Duration();
+}
 int32_t DoGetMediaHandlerDescription(const Args& a) {
   MEDIA(d, 0);
   Put(a.P<OSType>(1), d->type);
@@ -80,8 +102,14 @@ int32_t DoGetMediaHandlerDescription(const Args& a) {
   Put(a.P<OSType>(3), FourCC("appl"));
   return noErr;
 }
-int32_t DoGetMediaHandler(const Args& a) { MEDIA_VALUE(d, 0); return int32_t(IdOf(Kind::Handler, d)); }
-int32_t DoGetMediaSampleDescriptionCount(const Args& a) { MEDIA_VALUE(d, 0); return int32_t(d->descriptions.size()); }
+int32_t DoGetMediaHandler(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return int32_t(IdOf(Kind::Handler, d));
+}
+int32_t DoGetMediaSampleDescriptionCount(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return int32_t(d->descriptions.size());
+}
 int32_t DoGetMediaSampleDescription(const Args& a) {
   MEDIA(d, 0);
   Handle h = a.H(2);
@@ -103,7 +131,8 @@ int32_t DoAddMediaSample(const Args& a) {
   if (data == nullptr) return Fail(nilHandleErr);
   int32_t offset = a.I(2), size = a.I(3), count = a.I(6);
   TimeValue duration = a.I(4);
-  if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > data->size) return Fail(paramErr);
+  if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > data->size)
+    return Fail(paramErr);
   if (count < 1 || size % count != 0) return Fail(paramErr);
   if (duration <= 0) return Fail(invalidDuration);
   uint32_t descIndex;
@@ -112,7 +141,8 @@ int32_t DoAddMediaSample(const Args& a) {
     Bytes bytes(desc->bytes, desc->bytes + desc->size);
     int32_t declared = 0;
     std::memcpy(&declared, bytes.data(), 4);
-    if (declared >= int32_t(sizeof(SampleDescription)) && uint32_t(declared) < bytes.size()) bytes.resize(size_t(declared));
+    if (declared >= int32_t(sizeof(SampleDescription)) && uint32_t(declared) < bytes.size())
+      bytes.resize(size_t(declared));
     auto found = std::find(d->descriptions.begin(), d->descriptions.end(), bytes);
     if (found == d->descriptions.end()) {
       d->descriptions.push_back(std::move(bytes));
@@ -133,7 +163,8 @@ int32_t DoAddMediaSample(const Args& a) {
   MovieState& movie = *d->track->movie;
   if (d->dataRef.empty() && !movie.filePath.empty() && movie.fileWritable) {
     if (!movie.dataFile) movie.dataFile = AppendFileSource::Open(movie.filePath);
-    if (movie.dataFile && movie.dataFile->Append(bytes, size_t(size), &run.offset)) run.source = movie.dataFile;
+    if (movie.dataFile && movie.dataFile->Append(bytes, size_t(size), &run.offset))
+      run.source = movie.dataFile;
   }
   if (!run.source) {
     if (!d->added) d->added = std::make_shared<MemorySource>();
@@ -163,14 +194,16 @@ int32_t DoGetMediaSample(const Args& a) {
   uint32_t count = std::max<int32_t>(1, a.I(9));
   count = std::min(count, run.count - k);
   int32_t maxSize = a.I(2);
-  if (maxSize > 0 && run.size > 0) count = std::min<uint32_t>(count, std::max<uint32_t>(1, uint32_t(maxSize) / run.size));
+  if (maxSize > 0 && run.size > 0)
+    count = std::min<uint32_t>(count, std::max<uint32_t>(1, uint32_t(maxSize) / run.size));
   uint64_t bytes = uint64_t(count) * run.size;
   if (bytes > 0x7FFFFFFF) return Fail(memFullErr);
   if (Handle h = a.H(1)) {
     if (FindHandle(h) == nullptr) return Fail(nilHandleErr);
     Status status = SetHandleSize(h, uint32_t(bytes));
     if (!status.ok()) return Fail(status.code);
-    if (!run.source->Read(run.offset + uint64_t(k) * run.size, uint32_t(bytes), reinterpret_cast<uint8_t*>(*h))) {
+    if (!run.source->Read(run.offset + uint64_t(k) * run.size, uint32_t(bytes),
+                          reinterpret_cast<uint8_t*>(*h))) {
       return Fail(ioErr);
     }
   }
@@ -188,7 +221,10 @@ int32_t DoGetMediaSample(const Args& a) {
   Put(a.P<int16_t>(11), int16_t(run.sync ? 0 : mediaSampleNotSync));
   return noErr;
 }
-int32_t DoGetMediaSampleCount(const Args& a) { MEDIA_VALUE(d, 0); return Clamp32(d->SampleCount()); }
+int32_t DoGetMediaSampleCount(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return Clamp32(d->SampleCount());
+}
 int32_t DoGetMediaDataRefCount(const Args& a) {
   MEDIA(d, 0);
   Put(a.P<int16_t>(1), int16_t(1));
@@ -213,9 +249,18 @@ int32_t DoGetMediaDataRef(const Args& a) {
   }
   return noErr;
 }
-int32_t DoGetMediaUserData(const Args& a) { MEDIA_VALUE(d, 0); return int32_t(IdOf(Kind::UserData, &d->userData)); }
-int32_t DoGetMediaLanguage(const Args& a) { MEDIA_VALUE(d, 0); return d->language; }
-int32_t DoGetMediaQuality(const Args& a) { MEDIA_VALUE(d, 0); return d->quality; }
+int32_t DoGetMediaUserData(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return int32_t(IdOf(Kind::UserData, &d->userData));
+}
+int32_t DoGetMediaLanguage(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return d->language;
+}
+int32_t DoGetMediaQuality(const Args& a) {
+  MEDIA_VALUE(d, 0);
+  return d->quality;
+}
 
 // ---------------------------------------------------------------- media handler calls
 
@@ -227,7 +272,9 @@ int32_t DoComponentCall(const Args& a) {
   if (d == nullptr) return Fail(badComponentSelector);
   if (block == nullptr || block->paramSize > sizeof block->params) return Fail(paramErr);
   auto param = [block](int i) { return block->params[i]; };
-  auto ptr = [block](int i) { return reinterpret_cast<void*>(uintptr_t(uint32_t(block->params[i]))); };
+  auto ptr = [block](int i) {
+    return reinterpret_cast<void*>(uintptr_t(uint32_t(block->params[i])));
+  };
   bool sound = d->type == SoundMediaType;
   switch (MediaCall(block->what)) {
     case MediaCall::GetSoundBalance:
@@ -283,7 +330,8 @@ int32_t DoComponentCall(const Args& a) {
       return noErr;
     case MediaCall::GetSoundEffectiveVolume:
       if (!sound) break;
-      Put(static_cast<int16_t*>(ptr(0)), int16_t((int32_t(d->track->volume) * d->track->movie->volume) >> 8));
+      Put(static_cast<int16_t*>(ptr(0)),
+          int16_t((int32_t(d->track->volume) * d->track->movie->volume) >> 8));
       return noErr;
     case MediaCall::GetSoundOutputComponent:
       if (!sound) break;
@@ -307,7 +355,8 @@ int32_t DoComponentCall(const Args& a) {
       if (info == nullptr) return Fail(paramErr);
       int16_t channels = 0;
       if (!d->descriptions.empty() && d->descriptions[0].size() >= sizeof(SoundDescription)) {
-        std::memcpy(&channels, d->descriptions[0].data() + offsetof(SoundDescription, numChannels), 2);
+        std::memcpy(&channels, d->descriptions[0].data() + offsetof(SoundDescription, numChannels),
+                    2);
       }
       *info = LevelMeterInfo{channels, 0, 0};
       return noErr;
@@ -320,27 +369,27 @@ int32_t DoComponentCall(const Args& a) {
 
 std::span<const Call> MediaCalls() {
   static const Call calls[] = {
-    {Selector::NewTrackMedia, DoNewTrackMedia},
-    {Selector::DisposeTrackMedia, DoDisposeTrackMedia},
-    {Selector::GetMediaTrack, DoGetMediaTrack},
-    {Selector::BeginMediaEdits, DoBeginMediaEdits},
-    {Selector::EndMediaEdits, DoEndMediaEdits},
-    {Selector::GetMediaTimeScale, DoGetMediaTimeScale},
-    {Selector::SetMediaTimeScale, DoSetMediaTimeScale},
-    {Selector::GetMediaDuration, DoGetMediaDuration},
-    {Selector::GetMediaHandlerDescription, DoGetMediaHandlerDescription},
-    {Selector::GetMediaHandler, DoGetMediaHandler},
-    {Selector::GetMediaSampleDescriptionCount, DoGetMediaSampleDescriptionCount},
-    {Selector::GetMediaSampleDescription, DoGetMediaSampleDescription},
-    {Selector::AddMediaSample, DoAddMediaSample},
-    {Selector::GetMediaSample, DoGetMediaSample},
-    {Selector::GetMediaSampleCount, DoGetMediaSampleCount},
-    {Selector::GetMediaDataRefCount, DoGetMediaDataRefCount},
-    {Selector::GetMediaDataRef, DoGetMediaDataRef},
-    {Selector::GetMediaUserData, DoGetMediaUserData},
-    {Selector::GetMediaLanguage, DoGetMediaLanguage},
-    {Selector::GetMediaQuality, DoGetMediaQuality},
-    {Selector::ComponentCall, DoComponentCall},
+      {Selector::NewTrackMedia, DoNewTrackMedia},
+      {Selector::DisposeTrackMedia, DoDisposeTrackMedia},
+      {Selector::GetMediaTrack, DoGetMediaTrack},
+      {Selector::BeginMediaEdits, DoBeginMediaEdits},
+      {Selector::EndMediaEdits, DoEndMediaEdits},
+      {Selector::GetMediaTimeScale, DoGetMediaTimeScale},
+      {Selector::SetMediaTimeScale, DoSetMediaTimeScale},
+      {Selector::GetMediaDuration, DoGetMediaDuration},
+      {Selector::GetMediaHandlerDescription, DoGetMediaHandlerDescription},
+      {Selector::GetMediaHandler, DoGetMediaHandler},
+      {Selector::GetMediaSampleDescriptionCount, DoGetMediaSampleDescriptionCount},
+      {Selector::GetMediaSampleDescription, DoGetMediaSampleDescription},
+      {Selector::AddMediaSample, DoAddMediaSample},
+      {Selector::GetMediaSample, DoGetMediaSample},
+      {Selector::GetMediaSampleCount, DoGetMediaSampleCount},
+      {Selector::GetMediaDataRefCount, DoGetMediaDataRefCount},
+      {Selector::GetMediaDataRef, DoGetMediaDataRef},
+      {Selector::GetMediaUserData, DoGetMediaUserData},
+      {Selector::GetMediaLanguage, DoGetMediaLanguage},
+      {Selector::GetMediaQuality, DoGetMediaQuality},
+      {Selector::ComponentCall, DoComponentCall},
   };
   return calls;
 }

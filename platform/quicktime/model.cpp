@@ -24,8 +24,8 @@ std::unordered_set<HandleRecord*>& Handles() {
 Handle NewHandle(uint32_t size, bool clear) {
   auto record = std::make_unique<HandleRecord>();
   // One spare byte keeps an empty handle's master pointer valid.
-  record->bytes = static_cast<char*>(clear ? std::calloc(size_t(size) + 1, 1)
-                                           : std::malloc(size_t(size) + 1));
+  record->bytes =
+      static_cast<char*>(clear ? std::calloc(size_t(size) + 1, 1) : std::malloc(size_t(size) + 1));
   if (record->bytes == nullptr) return nullptr;
   record->size = size;
   HandleRecord* raw = record.release();
@@ -142,7 +142,8 @@ std::shared_ptr<AppendFileSource> AppendFileSource::Open(const std::string& path
   // size 0 (to the end of the file) takes the samples.
   Bytes start;
   if (source->size_ == 0) {
-    start = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0x20, 0x05, 0x03, 0x00, 'q', 't', ' ', ' '};
+    start = {0,   0,   0,    20,   'f',  't',  'y', 'p', 'q', 't',
+             ' ', ' ', 0x20, 0x05, 0x03, 0x00, 'q', 't', ' ', ' '};
   }
   Bytes mdat = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
   start.insert(start.end(), mdat.begin(), mdat.end());
@@ -236,7 +237,8 @@ uint64_t MediaState::DataSize(TimeValue start, TimeValue duration) const {
     int64_t runEnd = runStart + int64_t(run.count) * run.duration;
     if (run.duration > 0 && runEnd > from && runStart < to) {
       int64_t first = std::max<int64_t>(0, (from - runStart) / run.duration);
-      int64_t last = std::min<int64_t>(run.count, (to - runStart + run.duration - 1) / run.duration);
+      int64_t last =
+          std::min<int64_t>(run.count, (to - runStart + run.duration - 1) / run.duration);
       if (last > first) bytes += uint64_t(last - first) * run.size;
     }
     runStart = runEnd;

@@ -97,13 +97,13 @@ class AppendFileSource : public ByteSource {
 // stored one after another in one source.
 struct SampleRun {
   std::shared_ptr<ByteSource> source;
-  uint64_t offset = 0;        // bytes, of the first sample
-  uint32_t count = 0;         // samples
-  uint32_t size = 0;          // bytes per sample
-  TimeValue duration = 0;     // media units per sample
-  uint32_t description = 1;   // 1-based sample description index
+  uint64_t offset = 0;       // bytes, of the first sample
+  uint32_t count = 0;        // samples
+  uint32_t size = 0;         // bytes per sample
+  TimeValue duration = 0;    // media units per sample
+  uint32_t description = 1;  // 1-based sample description index
   bool sync = true;
-  uint32_t chunk = 0;         // runs with the same chunk number were added together
+  uint32_t chunk = 0;  // runs with the same chunk number were added together
 };
 
 // ---------------------------------------------------------------- user data
@@ -137,14 +137,14 @@ struct MediaState {
   uint32_t modificationTime = 0;
   std::string handlerName;
   OSType dataRefType = AliasDataHandlerSubType;
-  Bytes dataRef;                    // empty: the movie's own file
+  Bytes dataRef;                        // empty: the movie's own file
   std::shared_ptr<MemorySource> added;  // bytes of samples added in memory
   UserDataList userData;
   // Media handler settings.
   int16_t balance = 0;
   int16_t bass = 0;
   int16_t treble = 0;
-  int32_t graphicsMode = 0x40;      // ditherCopy
+  int32_t graphicsMode = 0x40;  // ditherCopy
   RGBColor opColor{0x8000, 0x8000, 0x8000};
   std::vector<UnsignedFixed> equalizerBands;  // Hz, 16.16
   uint32_t soundOutput = 0;                   // a component instance, as given
@@ -159,8 +159,8 @@ struct MediaState {
 };
 
 struct Edit {
-  TimeValue duration = 0;    // movie time units
-  TimeValue mediaTime = -1;  // media units; -1 is empty time
+  TimeValue duration = 0;       // movie time units
+  TimeValue mediaTime = -1;     // media units; -1 is empty time
   TimeValue mediaDuration = 0;  // media units covered (0 for empty time)
   bool empty() const { return mediaTime < 0; }
 };
@@ -181,10 +181,11 @@ struct TrackState {
   uint32_t modificationTime = 0;
   UserDataList userData;
   std::vector<std::pair<OSType, std::vector<uint32_t>>> references;  // by type, track IDs
-  Bytes clipRegion;                                 // empty: none
+  Bytes clipRegion;                                                  // empty: none
   SSpLocalizationData localization{};
   bool hasLocalization = false;
-  std::vector<std::pair<OSType, Bytes>> otherAtoms;  // atoms of the track's file of other types, kept
+  std::vector<std::pair<OSType, Bytes>>
+      otherAtoms;  // atoms of the track's file of other types, kept
 
   TimeValue Duration() const;
   TimeValue Offset() const;  // leading empty time
@@ -196,7 +197,7 @@ struct MovieState {
   TimeValue currentTime = 0;
   TimeValue selectionStart = 0;
   TimeValue selectionDuration = 0;
-  TimeValue activeStart = -1;      // -1: the whole movie
+  TimeValue activeStart = -1;  // -1: the whole movie
   TimeValue activeDuration = 0;
   TimeValue posterTime = 0;
   TimeValue previewTime = 0;
@@ -214,11 +215,12 @@ struct MovieState {
   uint32_t nextTrackID = 1;
   std::vector<std::unique_ptr<TrackState>> tracks;
   UserDataList userData;
-  std::string filePath;            // the movie file new media data belongs to
-  bool fileWritable = false;       // opened or created for writing: samples may go into it
+  std::string filePath;       // the movie file new media data belongs to
+  bool fileWritable = false;  // opened or created for writing: samples may go into it
   std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
-  std::vector<std::pair<OSType, Bytes>> otherAtoms;  // atoms of the movie's file of other types, kept
-  bool boxSet = false;             // box given by SetMovieBox; else natural bounds
+  std::vector<std::pair<OSType, Bytes>>
+      otherAtoms;       // atoms of the movie's file of other types, kept
+  bool boxSet = false;  // box given by SetMovieBox; else natural bounds
   QDRect box{0, 0, 0, 0};
 
   TimeValue Duration() const;

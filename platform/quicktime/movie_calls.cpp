@@ -1,16 +1,17 @@
 // Calls on movies: times, geometry, playback state, tracks.
-#include "objects.h"
-
-#include "edits.h"
-#include "time_math.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "edits.h"
+#include "objects.h"
+#include "time_math.h"
 
 namespace zelkqt::standin {
 namespace {
 
-int32_t DoNewMovie(const Args& a) { return Word(NewMovieHandle(EmptyMovie((a.U(0) & newMovieActive) != 0))); }
+int32_t DoNewMovie(const Args& a) {
+  return Word(NewMovieHandle(EmptyMovie((a.U(0) & newMovieActive) != 0)));
+}
 int32_t DoDisposeMovie(const Args& a) {
   MOVIE(movie, 0);
   (void)movie;
@@ -18,13 +19,18 @@ int32_t DoDisposeMovie(const Args& a) {
   return noErr;
 }
 
-int32_t DoGetMovieTimeScale(const Args& a) { MOVIE_VALUE(m, 0); return m->timeScale; }
+int32_t DoGetMovieTimeScale(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->timeScale;
+}
 int32_t DoSetMovieTimeScale(const Args& a) {
   MOVIE(m, 0);
   TimeScale scale = a.I(1);
   if (scale <= 0) return Fail(paramErr);
   if (scale == m->timeScale) return noErr;
-  auto rescale = [&](TimeValue& v) { v = TimeValue(std::clamp<int64_t>(MulDiv(v, scale, m->timeScale), INT32_MIN, INT32_MAX)); };
+  auto rescale = [&](TimeValue& v) {
+    v = TimeValue(std::clamp<int64_t>(MulDiv(v, scale, m->timeScale), INT32_MIN, INT32_MAX));
+  };
   for (auto& track : m->tracks) {
     for (Edit& e : track->edits) rescale(e.duration);
   }
@@ -36,7 +42,10 @@ int32_t DoSetMovieTimeScale(const Args& a) {
   Touch(*m);
   return noErr;
 }
-int32_t DoGetMovieDuration(const Args& a) { MOVIE_VALUE(m, 0); return m->Duration(); }
+int32_t DoGetMovieDuration(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->Duration();
+}
 int32_t DoGetMovieTime(const Args& a) {
   MOVIE_VALUE(m, 0);
   if (TimeRecord* record = a.P<TimeRecord>(1)) {
@@ -47,8 +56,15 @@ int32_t DoGetMovieTime(const Args& a) {
   }
   return m->currentTime;
 }
-int32_t DoSetMovieTimeValue(const Args& a) { MOVIE(m, 0); SetTime(*m, a.I(1)); return noErr; }
-int32_t DoGetMovieTimeBase(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(IdOf(Kind::TimeBase, m)); }
+int32_t DoSetMovieTimeValue(const Args& a) {
+  MOVIE(m, 0);
+  SetTime(*m, a.I(1));
+  return noErr;
+}
+int32_t DoGetMovieTimeBase(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(IdOf(Kind::TimeBase, m));
+}
 int32_t DoSetMovieTime(const Args& a) {
   MOVIE(m, 0);
   TimeScale scale = a.I(2);
@@ -80,8 +96,16 @@ int32_t DoSetMovieActiveSegment(const Args& a) {
   m->activeDuration = a.I(1) < 0 ? 0 : std::max(0, a.I(2));
   return noErr;
 }
-int32_t DoGetMoviePosterTime(const Args& a) { MOVIE_VALUE(m, 0); return m->posterTime; }
-int32_t DoSetMoviePosterTime(const Args& a) { MOVIE(m, 0); m->posterTime = a.I(1); Touch(*m); return noErr; }
+int32_t DoGetMoviePosterTime(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->posterTime;
+}
+int32_t DoSetMoviePosterTime(const Args& a) {
+  MOVIE(m, 0);
+  m->posterTime = a.I(1);
+  Touch(*m);
+  return noErr;
+}
 int32_t DoGetMovieNaturalBoundsRect(const Args& a) {
   MOVIE(m, 0);
   QDRect* out = a.P<QDRect>(1);
@@ -113,8 +137,10 @@ int32_t DoSetMovieBox(const Args& a) {
   // Keep the matrix in step so that a written file shows the same box.
   QDRect natural = m->NaturalBounds();
   m->matrix = IdentityMatrix();
-  if (natural.right > 0) m->matrix.matrix[0][0] = Fixed((int64_t(box->right - box->left) << 16) / natural.right);
-  if (natural.bottom > 0) m->matrix.matrix[1][1] = Fixed((int64_t(box->bottom - box->top) << 16) / natural.bottom);
+  if (natural.right > 0)
+    m->matrix.matrix[0][0] = Fixed((int64_t(box->right - box->left) << 16) / natural.right);
+  if (natural.bottom > 0)
+    m->matrix.matrix[1][1] = Fixed((int64_t(box->bottom - box->top) << 16) / natural.bottom);
   m->matrix.matrix[2][0] = Fixed(int32_t(box->left) * 65536);
   m->matrix.matrix[2][1] = Fixed(int32_t(box->top) * 65536);
   Touch(*m);
@@ -135,43 +161,119 @@ int32_t DoSetMovieMatrix(const Args& a) {
   Touch(*m);
   return noErr;
 }
-int32_t DoGetMovieRate(const Args& a) { MOVIE_VALUE(m, 0); return m->rate; }
-int32_t DoSetMovieRate(const Args& a) { MOVIE(m, 0); m->rate = a.I(1); return noErr; }
-int32_t DoGetMoviePreferredRate(const Args& a) { MOVIE_VALUE(m, 0); return m->preferredRate; }
-int32_t DoSetMoviePreferredRate(const Args& a) { MOVIE(m, 0); m->preferredRate = a.I(1); Touch(*m); return noErr; }
-int32_t DoGetMovieVolume(const Args& a) { MOVIE_VALUE(m, 0); return m->volume; }
-int32_t DoSetMovieVolume(const Args& a) { MOVIE(m, 0); m->volume = a.S(1); return noErr; }
-int32_t DoGetMoviePreferredVolume(const Args& a) { MOVIE_VALUE(m, 0); return m->preferredVolume; }
-int32_t DoSetMoviePreferredVolume(const Args& a) { MOVIE(m, 0); m->preferredVolume = a.S(1); Touch(*m); return noErr; }
+int32_t DoGetMovieRate(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->rate;
+}
+int32_t DoSetMovieRate(const Args& a) {
+  MOVIE(m, 0);
+  m->rate = a.I(1);
+  return noErr;
+}
+int32_t DoGetMoviePreferredRate(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->preferredRate;
+}
+int32_t DoSetMoviePreferredRate(const Args& a) {
+  MOVIE(m, 0);
+  m->preferredRate = a.I(1);
+  Touch(*m);
+  return noErr;
+}
+int32_t DoGetMovieVolume(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->volume;
+}
+int32_t DoSetMovieVolume(const Args& a) {
+  MOVIE(m, 0);
+  m->volume = a.S(1);
+  return noErr;
+}
+int32_t DoGetMoviePreferredVolume(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->preferredVolume;
+}
+int32_t DoSetMoviePreferredVolume(const Args& a) {
+  MOVIE(m, 0);
+  m->preferredVolume = a.S(1);
+  Touch(*m);
+  return noErr;
+}
 int32_t DoSetMoviePlayHints(const Args& a) {
   MOVIE(m, 0);
   m->playHints = (m->playHints & ~a.U(2)) | (a.U(1) & a.U(2));
   return noErr;
 }
-int32_t DoGetMoviePlayHints(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(m->playHints); }
-int32_t DoGetMovieActive(const Args& a) { MOVIE_VALUE(m, 0); return m->active ? 1 : 0; }
-int32_t DoSetMovieActive(const Args& a) { MOVIE(m, 0); m->active = (a.U(1) & 0xFF) != 0; return noErr; }
-int32_t DoGetMovieLoadState(const Args& a) { MOVIE_VALUE(m, 0); return kMovieLoadStateComplete; }
-int32_t DoHasMovieChanged(const Args& a) { MOVIE_VALUE(m, 0); return m->changed ? 1 : 0; }
-int32_t DoClearMovieChanged(const Args& a) { MOVIE(m, 0); m->changed = false; return noErr; }
-int32_t DoMoviesTask(const Args& a) {
-  if (a.U(0) != 0) { MOVIE(m, 0); (void)m; }
+int32_t DoGetMoviePlayHints(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(m->playHints);
+}
+int32_t DoGetMovieActive(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->active ? 1 : 0;
+}
+int32_t DoSetMovieActive(const Args& a) {
+  MOVIE(m, 0);
+  m->active = (a.U(1) & 0xFF) != 0;
   return noErr;
 }
-int32_t DoUpdateMovie(const Args& a) { MOVIE(m, 0); (void)m; return noErr; }
-int32_t DoStartMovie(const Args& a) { MOVIE(m, 0); m->rate = m->preferredRate; return noErr; }
-int32_t DoStopMovie(const Args& a) { MOVIE(m, 0); m->rate = 0; return noErr; }
+int32_t DoGetMovieLoadState(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return kMovieLoadStateComplete;
+}
+int32_t DoHasMovieChanged(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->changed ? 1 : 0;
+}
+int32_t DoClearMovieChanged(const Args& a) {
+  MOVIE(m, 0);
+  m->changed = false;
+  return noErr;
+}
+int32_t DoMoviesTask(const Args& a) {
+  if (a.U(0) != 0) {
+    MOVIE(m, 0);
+    (void)m;
+  }
+  return noErr;
+}
+int32_t DoUpdateMovie(const Args& a) {
+  MOVIE(m, 0);
+  (void)m;
+  return noErr;
+}
+int32_t DoStartMovie(const Args& a) {
+  MOVIE(m, 0);
+  m->rate = m->preferredRate;
+  return noErr;
+}
+int32_t DoStopMovie(const Args& a) {
+  MOVIE(m, 0);
+  m->rate = 0;
+  return noErr;
+}
 int32_t DoGoToBeginning(const Args& a) {
   MOVIE(m, 0);
   SetTime(*m, m->activeStart >= 0 ? m->activeStart : 0);
   return noErr;
 }
 TimeValue EndOf(const MovieState& m) {
-  return m.activeStart >= 0 ? std::min<TimeValue>(m.Duration(), m.activeStart + m.activeDuration) : m.Duration();
+  return m.activeStart >= 0 ? std::min<TimeValue>(m.Duration(), m.activeStart + m.activeDuration)
+                            : m.Duration();
 }
-int32_t DoGoToEnd(const Args& a) { MOVIE(m, 0); SetTime(*m, EndOf(*m)); return noErr; }
-int32_t DoIsMovieDone(const Args& a) { MOVIE_VALUE(m, 0); return m->currentTime >= EndOf(*m) ? 1 : 0; }
-int32_t DoGetMovieTrackCount(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(m->tracks.size()); }
+int32_t DoGoToEnd(const Args& a) {
+  MOVIE(m, 0);
+  SetTime(*m, EndOf(*m));
+  return noErr;
+}
+int32_t DoIsMovieDone(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return m->currentTime >= EndOf(*m) ? 1 : 0;
+}
+int32_t DoGetMovieTrackCount(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(m->tracks.size());
+}
 int32_t DoGetMovieIndTrack(const Args& a) {
   MOVIE_VALUE(m, 0);
   int32_t index = a.I(1);
@@ -190,7 +292,10 @@ int32_t DoGetMovieDataSize(const Args& a) {
   for (const auto& track : m->tracks) bytes += TrackDataSize(*track, a.I(1), a.I(2));
   return Clamp32(bytes);
 }
-int32_t DoGetMovieUserData(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(IdOf(Kind::UserData, &m->userData)); }
+int32_t DoGetMovieUserData(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(IdOf(Kind::UserData, &m->userData));
+}
 int32_t DoGetMovieNextInterestingTime(const Args& a) {
   MOVIE(m, 0);
   int16_t flags = a.S(1);
@@ -201,7 +306,9 @@ int32_t DoGetMovieNextInterestingTime(const Args& a) {
   InterestingTime best;
   for (const auto& track : m->tracks) {
     if (!track->enabled || !track->media) continue;
-    if (typeCount > 0 && std::find(types, types + typeCount, track->media->type) == types + typeCount) continue;
+    if (typeCount > 0 &&
+        std::find(types, types + typeCount, track->media->type) == types + typeCount)
+      continue;
     InterestingTime t = NextInterestingTime(*track, flags, a.I(4), rate);
     if (t.time < 0) continue;
     if (best.time < 0 || (rate >= 0 ? t.time < best.time : t.time > best.time)) best = t;
@@ -210,7 +317,11 @@ int32_t DoGetMovieNextInterestingTime(const Args& a) {
   Put(a.P<TimeValue>(7), best.duration);
   return noErr;
 }
-int32_t DoSetMovieProgressProc(const Args& a) { MOVIE(m, 0); (void)m; return noErr; }
+int32_t DoSetMovieProgressProc(const Args& a) {
+  MOVIE(m, 0);
+  (void)m;
+  return noErr;
+}
 int32_t DoLoadMovieIntoRam(const Args& a) {
   MOVIE(m, 0);
   (void)m;
@@ -218,65 +329,71 @@ int32_t DoLoadMovieIntoRam(const Args& a) {
   if (a.I(2) < 0) return Fail(invalidDuration);
   return noErr;
 }
-int32_t DoGetMovieCreationTime(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(m->creationTime); }
-int32_t DoGetMovieModificationTime(const Args& a) { MOVIE_VALUE(m, 0); return int32_t(m->modificationTime); }
+int32_t DoGetMovieCreationTime(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(m->creationTime);
+}
+int32_t DoGetMovieModificationTime(const Args& a) {
+  MOVIE_VALUE(m, 0);
+  return int32_t(m->modificationTime);
+}
 
 }  // namespace
 
 std::span<const Call> MovieCalls() {
   static const Call calls[] = {
-    {Selector::NewMovie, DoNewMovie},
-    {Selector::DisposeMovie, DoDisposeMovie},
-    {Selector::GetMovieTimeScale, DoGetMovieTimeScale},
-    {Selector::SetMovieTimeScale, DoSetMovieTimeScale},
-    {Selector::GetMovieDuration, DoGetMovieDuration},
-    {Selector::GetMovieTime, DoGetMovieTime},
-    {Selector::SetMovieTimeValue, DoSetMovieTimeValue},
-    {Selector::GetMovieTimeBase, DoGetMovieTimeBase},
-    {Selector::SetMovieTime, DoSetMovieTime},
-    {Selector::GetMovieSelection, DoGetMovieSelection},
-    {Selector::SetMovieSelection, DoSetMovieSelection},
-    {Selector::GetMovieActiveSegment, DoGetMovieActiveSegment},
-    {Selector::SetMovieActiveSegment, DoSetMovieActiveSegment},
-    {Selector::GetMoviePosterTime, DoGetMoviePosterTime},
-    {Selector::SetMoviePosterTime, DoSetMoviePosterTime},
-    {Selector::GetMovieNaturalBoundsRect, DoGetMovieNaturalBoundsRect},
-    {Selector::GetMovieBox, DoGetMovieBox},
-    {Selector::SetMovieBox, DoSetMovieBox},
-    {Selector::GetMovieMatrix, DoGetMovieMatrix},
-    {Selector::SetMovieMatrix, DoSetMovieMatrix},
-    {Selector::GetMovieRate, DoGetMovieRate},
-    {Selector::SetMovieRate, DoSetMovieRate},
-    {Selector::GetMoviePreferredRate, DoGetMoviePreferredRate},
-    {Selector::SetMoviePreferredRate, DoSetMoviePreferredRate},
-    {Selector::GetMovieVolume, DoGetMovieVolume},
-    {Selector::SetMovieVolume, DoSetMovieVolume},
-    {Selector::GetMoviePreferredVolume, DoGetMoviePreferredVolume},
-    {Selector::SetMoviePreferredVolume, DoSetMoviePreferredVolume},
-    {Selector::SetMoviePlayHints, DoSetMoviePlayHints},
-    {Selector::GetMoviePlayHints, DoGetMoviePlayHints},
-    {Selector::GetMovieActive, DoGetMovieActive},
-    {Selector::SetMovieActive, DoSetMovieActive},
-    {Selector::GetMovieLoadState, DoGetMovieLoadState},
-    {Selector::HasMovieChanged, DoHasMovieChanged},
-    {Selector::ClearMovieChanged, DoClearMovieChanged},
-    {Selector::MoviesTask, DoMoviesTask},
-    {Selector::UpdateMovie, DoUpdateMovie},
-    {Selector::StartMovie, DoStartMovie},
-    {Selector::StopMovie, DoStopMovie},
-    {Selector::GoToBeginningOfMovie, DoGoToBeginning},
-    {Selector::GoToEndOfMovie, DoGoToEnd},
-    {Selector::IsMovieDone, DoIsMovieDone},
-    {Selector::GetMovieTrackCount, DoGetMovieTrackCount},
-    {Selector::GetMovieIndTrack, DoGetMovieIndTrack},
-    {Selector::GetMovieTrack, DoGetMovieTrack},
-    {Selector::GetMovieDataSize, DoGetMovieDataSize},
-    {Selector::GetMovieUserData, DoGetMovieUserData},
-    {Selector::GetMovieNextInterestingTime, DoGetMovieNextInterestingTime},
-    {Selector::SetMovieProgressProc, DoSetMovieProgressProc},
-    {Selector::LoadMovieIntoRam, DoLoadMovieIntoRam},
-    {Selector::GetMovieCreationTime, DoGetMovieCreationTime},
-    {Selector::GetMovieModificationTime, DoGetMovieModificationTime},
+      {Selector::NewMovie, DoNewMovie},
+      {Selector::DisposeMovie, DoDisposeMovie},
+      {Selector::GetMovieTimeScale, DoGetMovieTimeScale},
+      {Selector::SetMovieTimeScale, DoSetMovieTimeScale},
+      {Selector::GetMovieDuration, DoGetMovieDuration},
+      {Selector::GetMovieTime, DoGetMovieTime},
+      {Selector::SetMovieTimeValue, DoSetMovieTimeValue},
+      {Selector::GetMovieTimeBase, DoGetMovieTimeBase},
+      {Selector::SetMovieTime, DoSetMovieTime},
+      {Selector::GetMovieSelection, DoGetMovieSelection},
+      {Selector::SetMovieSelection, DoSetMovieSelection},
+      {Selector::GetMovieActiveSegment, DoGetMovieActiveSegment},
+      {Selector::SetMovieActiveSegment, DoSetMovieActiveSegment},
+      {Selector::GetMoviePosterTime, DoGetMoviePosterTime},
+      {Selector::SetMoviePosterTime, DoSetMoviePosterTime},
+      {Selector::GetMovieNaturalBoundsRect, DoGetMovieNaturalBoundsRect},
+      {Selector::GetMovieBox, DoGetMovieBox},
+      {Selector::SetMovieBox, DoSetMovieBox},
+      {Selector::GetMovieMatrix, DoGetMovieMatrix},
+      {Selector::SetMovieMatrix, DoSetMovieMatrix},
+      {Selector::GetMovieRate, DoGetMovieRate},
+      {Selector::SetMovieRate, DoSetMovieRate},
+      {Selector::GetMoviePreferredRate, DoGetMoviePreferredRate},
+      {Selector::SetMoviePreferredRate, DoSetMoviePreferredRate},
+      {Selector::GetMovieVolume, DoGetMovieVolume},
+      {Selector::SetMovieVolume, DoSetMovieVolume},
+      {Selector::GetMoviePreferredVolume, DoGetMoviePreferredVolume},
+      {Selector::SetMoviePreferredVolume, DoSetMoviePreferredVolume},
+      {Selector::SetMoviePlayHints, DoSetMoviePlayHints},
+      {Selector::GetMoviePlayHints, DoGetMoviePlayHints},
+      {Selector::GetMovieActive, DoGetMovieActive},
+      {Selector::SetMovieActive, DoSetMovieActive},
+      {Selector::GetMovieLoadState, DoGetMovieLoadState},
+      {Selector::HasMovieChanged, DoHasMovieChanged},
+      {Selector::ClearMovieChanged, DoClearMovieChanged},
+      {Selector::MoviesTask, DoMoviesTask},
+      {Selector::UpdateMovie, DoUpdateMovie},
+      {Selector::StartMovie, DoStartMovie},
+      {Selector::StopMovie, DoStopMovie},
+      {Selector::GoToBeginningOfMovie, DoGoToBeginning},
+      {Selector::GoToEndOfMovie, DoGoToEnd},
+      {Selector::IsMovieDone, DoIsMovieDone},
+      {Selector::GetMovieTrackCount, DoGetMovieTrackCount},
+      {Selector::GetMovieIndTrack, DoGetMovieIndTrack},
+      {Selector::GetMovieTrack, DoGetMovieTrack},
+      {Selector::GetMovieDataSize, DoGetMovieDataSize},
+      {Selector::GetMovieUserData, DoGetMovieUserData},
+      {Selector::GetMovieNextInterestingTime, DoGetMovieNextInterestingTime},
+      {Selector::SetMovieProgressProc, DoSetMovieProgressProc},
+      {Selector::LoadMovieIntoRam, DoLoadMovieIntoRam},
+      {Selector::GetMovieCreationTime, DoGetMovieCreationTime},
+      {Selector::GetMovieModificationTime, DoGetMovieModificationTime},
   };
   return calls;
 }

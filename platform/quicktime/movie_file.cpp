@@ -1,13 +1,13 @@
 #include "movie_file.h"
 
-#include "atoms.h"
-#include "time_math.h"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "atoms.h"
+#include "time_math.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -29,18 +29,21 @@ struct Field {
 const Field kHeaderFields[] = {{0, 4}, {4, 4}, {8, 4}, {12, 2}, {14, 2}};
 const Field kVideoFields[] = {{16, 2}, {18, 2}, {20, 4}, {24, 4}, {28, 4}, {32, 2}, {34, 2},
                               {36, 4}, {40, 4}, {44, 4}, {48, 2}, {82, 2}, {84, 2}};
-const Field kSoundFields[] = {{16, 2}, {18, 2}, {20, 4}, {24, 2}, {26, 2}, {28, 2}, {30, 2}, {32, 4}};
+const Field kSoundFields[] = {{16, 2}, {18, 2}, {20, 4}, {24, 2},
+                              {26, 2}, {28, 2}, {30, 2}, {32, 4}};
 const Field kSoundV1Fields[] = {{36, 4}, {40, 4}, {44, 4}, {48, 4}};
-const Field kSoundV2Fields[] = {{36, 4}, {40, 8}, {48, 4}, {52, 4}, {56, 4}, {60, 4}, {64, 4}, {68, 4}};
-const Field kTextFields[] = {{16, 4}, {20, 4}, {24, 2}, {26, 2}, {28, 2}, {30, 2}, {32, 2},
-                             {34, 2}, {36, 2}, {38, 4}, {42, 2}, {44, 2}, {46, 2}, {50, 2},
-                             {52, 2}, {54, 2}, {56, 2}};
+const Field kSoundV2Fields[] = {{36, 4}, {40, 8}, {48, 4}, {52, 4},
+                                {56, 4}, {60, 4}, {64, 4}, {68, 4}};
+const Field kTextFields[] = {{16, 4}, {20, 4}, {24, 2}, {26, 2}, {28, 2}, {30, 2},
+                             {32, 2}, {34, 2}, {36, 2}, {38, 4}, {42, 2}, {44, 2},
+                             {46, 2}, {50, 2}, {52, 2}, {54, 2}, {56, 2}};
 const Field kTimeCodeFields[] = {{16, 4}, {20, 4}, {24, 4}, {28, 4}};
 
 template <size_t N>
 void SwapFields(Bytes& d, const Field (&fields)[N]) {
   for (const Field& f : fields) {
-    if (size_t(f.offset) + f.bytes <= d.size()) std::reverse(d.begin() + f.offset, d.begin() + f.offset + f.bytes);
+    if (size_t(f.offset) + f.bytes <= d.size())
+      std::reverse(d.begin() + f.offset, d.begin() + f.offset + f.bytes);
   }
 }
 
@@ -53,15 +56,22 @@ void SwapDescription(Bytes& d, OSType mediaType, bool fromFile) {
   }
   SwapFields(d, kHeaderFields);
   switch (mediaType) {
-    case VideoMediaType: SwapFields(d, kVideoFields); break;
+    case VideoMediaType:
+      SwapFields(d, kVideoFields);
+      break;
     case SoundMediaType:
       SwapFields(d, kSoundFields);
       if (version == 1) SwapFields(d, kSoundV1Fields);
       if (version == 2) SwapFields(d, kSoundV2Fields);
       break;
-    case TextMediaType: SwapFields(d, kTextFields); break;
-    case TimeCodeMediaType: SwapFields(d, kTimeCodeFields); break;
-    default: break;
+    case TextMediaType:
+      SwapFields(d, kTextFields);
+      break;
+    case TimeCodeMediaType:
+      SwapFields(d, kTimeCodeFields);
+      break;
+    default:
+      break;
   }
 }
 
@@ -83,7 +93,8 @@ bool Fits32(uint64_t v) { return v <= uint64_t(INT32_MAX); }
 std::vector<std::pair<OSType, Bytes>> OtherAtoms(const ContainerAtom& parent) {
   std::vector<std::pair<OSType, Bytes>> others;
   for (const AtomPtr& child : parent.children) {
-    if (auto* raw = dynamic_cast<const RawAtom*>(child.get())) others.emplace_back(raw->type(), raw->payload);
+    if (auto* raw = dynamic_cast<const RawAtom*>(child.get()))
+      others.emplace_back(raw->type(), raw->payload);
   }
   return others;
 }
@@ -194,7 +205,8 @@ Status ReadSampleTable(const ContainerAtom& stbl, const std::shared_ptr<FileSour
   return noErr;
 }
 
-Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& file, MovieState& movie) {
+Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& file,
+                 MovieState& movie) {
   auto* tkhd = trak.Get<TkhdAtom>(FourCC("tkhd"));
   auto* mdia = trak.Get<ContainerAtom>(FourCC("mdia"));
   if (tkhd == nullptr || mdia == nullptr) return movieFileCorrupt;
@@ -263,10 +275,14 @@ Status ReadTrack(const ContainerAtom& trak, const std::shared_ptr<FileSource>& f
       if (e.mediaTime >= 0) {
         if (e.mediaTime > mediaDuration) return movieFileCorrupt;
         Fixed rate = e.rate > 0 ? e.rate : 0x10000;
-        uint64_t covered = uint64_t(std::max<int64_t>(0, MulDiv(MulDiv(int64_t(e.duration), media->timeScale, movie.timeScale), rate, 65536)));
+        uint64_t covered = uint64_t(std::max<int64_t>(
+            0,
+            MulDiv(MulDiv(int64_t(e.duration), media->timeScale, movie.timeScale), rate, 65536)));
         edit.mediaTime = TimeValue(e.mediaTime);
-        edit.mediaDuration = TimeValue(std::min<uint64_t>(covered, uint64_t(mediaDuration - edit.mediaTime)));
-        if (edit.mediaDuration <= 0) edit.mediaDuration = std::min<TimeValue>(1, mediaDuration - edit.mediaTime);
+        edit.mediaDuration =
+            TimeValue(std::min<uint64_t>(covered, uint64_t(mediaDuration - edit.mediaTime)));
+        if (edit.mediaDuration <= 0)
+          edit.mediaDuration = std::min<TimeValue>(1, mediaDuration - edit.mediaTime);
         if (edit.mediaDuration <= 0) continue;
       } else if (e.mediaTime != -1) {
         return movieFileCorrupt;
@@ -319,7 +335,8 @@ Status MovieFromAtoms(const ContainerAtom& moov, const std::shared_ptr<FileSourc
   uint32_t highest = 0;
   for (const auto& track : movie.tracks) highest = std::max(highest, track->id);
   movie.nextTrackID = std::max<uint32_t>(mvhd->nextTrackID, highest + 1);
-  if (movie.nextTrackID == 0 || movie.nextTrackID > uint32_t(INT32_MAX)) movie.nextTrackID = highest + 1;
+  if (movie.nextTrackID == 0 || movie.nextTrackID > uint32_t(INT32_MAX))
+    movie.nextTrackID = highest + 1;
   movie.currentTime = std::clamp<TimeValue>(mvhd->currentTime, 0, movie.Duration());
   movie.otherAtoms = OtherAtoms(moov);
   return ReadUserData(moov.Get<ContainerAtom>(FourCC("udta")), &movie.userData);
@@ -331,7 +348,7 @@ struct ChunkOut {
   uint32_t description = 1;
   std::vector<SampleRun> pieces;  // in order, each a part of one run
   uint64_t bytes = 0;
-  uint64_t offset = 0;            // in the file
+  uint64_t offset = 0;  // in the file
   uint32_t samples = 0;
 };
 
@@ -344,14 +361,16 @@ std::vector<ChunkOut> ChunksOf(const MediaState& media) {
   std::vector<ChunkOut> chunks;
   uint32_t lastChunk = 0;
   for (const SampleRun& run : media.runs) {
-    uint32_t perPiece = run.size == 0 ? run.count : uint32_t(std::max<uint64_t>(1, kChunkBytes / run.size));
+    uint32_t perPiece =
+        run.size == 0 ? run.count : uint32_t(std::max<uint64_t>(1, kChunkBytes / run.size));
     for (uint32_t done = 0; done < run.count;) {
       uint32_t n = std::min(perPiece, run.count - done);
       SampleRun piece = run;
       piece.offset = run.offset + uint64_t(done) * run.size;
       piece.count = n;
       uint64_t bytes = uint64_t(n) * run.size;
-      bool join = !chunks.empty() && lastChunk == run.chunk && chunks.back().description == run.description &&
+      bool join = !chunks.empty() && lastChunk == run.chunk &&
+                  chunks.back().description == run.description &&
                   chunks.back().bytes + bytes <= kChunkBytes;
       if (!join) {
         chunks.emplace_back();
@@ -369,7 +388,8 @@ std::vector<ChunkOut> ChunksOf(const MediaState& media) {
 
 Fixed ElstRate(const Edit& e, TimeScale movieScale, TimeScale mediaScale) {
   if (e.empty() || e.duration == 0) return 0x10000;
-  int64_t rate = std::min<int64_t>(EditRate(e.mediaDuration, e.duration, movieScale, mediaScale), INT32_MAX);
+  int64_t rate =
+      std::min<int64_t>(EditRate(e.mediaDuration, e.duration, movieScale, mediaScale), INT32_MAX);
   if (std::abs(rate - 0x10000) <= 2) rate = 0x10000;  // rounding of the split, not a real change
   return Fixed(rate);
 }
@@ -433,7 +453,8 @@ std::unique_ptr<ContainerAtom> SampleTableAtom(const TrackOut& out, bool wide) {
     stsz.constantSize = size;
   } else {
     for (const ChunkOut& chunk : out.chunks) {
-      for (const SampleRun& piece : chunk.pieces) stsz.sizes.insert(stsz.sizes.end(), piece.count, piece.size);
+      for (const SampleRun& piece : chunk.pieces)
+        stsz.sizes.insert(stsz.sizes.end(), piece.count, piece.size);
     }
   }
   if (!allSync) {
@@ -474,7 +495,8 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
   for (const auto& [type, ids] : track.references) {
     auto ref = std::make_unique<TrackReferenceAtom>(type);
     for (uint32_t id : ids) {
-      if (std::find(writtenIDs.begin(), writtenIDs.end(), id) != writtenIDs.end()) ref->trackIDs.push_back(id);
+      if (std::find(writtenIDs.begin(), writtenIDs.end(), id) != writtenIDs.end())
+        ref->trackIDs.push_back(id);
     }
     if (ref->trackIDs.empty()) continue;
     anyReference = true;
@@ -507,7 +529,8 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
     minf.Add(std::make_unique<SmhdAtom>()).balance = media.balance;
   } else {
     auto& gmhd = minf.Add(std::make_unique<ContainerAtom>(FourCC("gmhd")));
-    gmhd.Add(std::make_unique<RawAtom>(FourCC("gmin"), FullAtomPayload(0, {0x40, 0x8000, 0x8000, 0x8000, 0, 0})));
+    gmhd.Add(std::make_unique<RawAtom>(FourCC("gmin"),
+                                       FullAtomPayload(0, {0x40, 0x8000, 0x8000, 0x8000, 0, 0})));
   }
   auto& dataHandler = minf.Add(std::make_unique<HdlrAtom>());
   dataHandler.componentType = DataHandlerType;
@@ -516,15 +539,18 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
   dataHandler.name = "Alias Data Handler";
   auto& dinf = minf.Add(std::make_unique<ContainerAtom>(FourCC("dinf")));
   auto& dref = dinf.Add(std::make_unique<DrefAtom>());
-  dref.Add(std::make_unique<RawAtom>(AliasDataHandlerSubType, FullAtomPayload(1, {})));  // this file
+  dref.Add(
+      std::make_unique<RawAtom>(AliasDataHandlerSubType, FullAtomPayload(1, {})));  // this file
   minf.Add(SampleTableAtom(out, wide));
 
   if (!track.userData.items.empty()) trak->Add(UserDataAtom(track.userData));
-  for (const auto& [type, payload] : track.otherAtoms) trak->Add(std::make_unique<RawAtom>(type, payload));
+  for (const auto& [type, payload] : track.otherAtoms)
+    trak->Add(std::make_unique<RawAtom>(type, payload));
   return trak;
 }
 
-std::unique_ptr<ContainerAtom> MovieAtom(const MovieState& movie, const std::vector<TrackOut>& tracks, bool wide) {
+std::unique_ptr<ContainerAtom> MovieAtom(const MovieState& movie,
+                                         const std::vector<TrackOut>& tracks, bool wide) {
   auto moov = std::make_unique<ContainerAtom>(FourCC("moov"));
   auto& mvhd = moov->Add(std::make_unique<MvhdAtom>());
   mvhd.creationTime = movie.creationTime;
@@ -551,7 +577,8 @@ std::unique_ptr<ContainerAtom> MovieAtom(const MovieState& movie, const std::vec
   mvhd.nextTrackID = std::max(movie.nextTrackID, highest + 1);
   for (const TrackOut& t : tracks) moov->Add(TrackAtom(t, movie, wide, ids));
   if (!movie.userData.items.empty()) moov->Add(UserDataAtom(movie.userData));
-  for (const auto& [type, payload] : movie.otherAtoms) moov->Add(std::make_unique<RawAtom>(type, payload));
+  for (const auto& [type, payload] : movie.otherAtoms)
+    moov->Add(std::make_unique<RawAtom>(type, payload));
   return moov;
 }
 
@@ -595,8 +622,10 @@ Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* out) 
       break;  // a few stray bytes after the last atom
     }
     if (!file->Read(pos, 8, header)) return ioErr;
-    uint64_t atomSize = (uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) | (uint64_t(header[2]) << 8) | header[3];
-    OSType type = (OSType(header[4]) << 24) | (OSType(header[5]) << 16) | (OSType(header[6]) << 8) | header[7];
+    uint64_t atomSize = (uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) |
+                        (uint64_t(header[2]) << 8) | header[3];
+    OSType type = (OSType(header[4]) << 24) | (OSType(header[5]) << 16) | (OSType(header[6]) << 8) |
+                  header[7];
     uint64_t headerSize = 8;
     if (atomSize == 1) {
       if (size - pos < 16 || !file->Read(pos + 8, 8, header + 8)) return movieFileCorrupt;
@@ -628,7 +657,8 @@ Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* out) 
   return noErr;
 }
 
-Status WriteMovieFile(const MovieState& movie, const std::string& path, const WriteOptions& options) {
+Status WriteMovieFile(const MovieState& movie, const std::string& path,
+                      const WriteOptions& options) {
   std::vector<TrackOut> tracks;
   uint64_t mediaBytes = 0;
   for (const auto& track : movie.tracks) {

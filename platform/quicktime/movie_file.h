@@ -2,9 +2,9 @@
 // writing the model out as a self-contained file.
 #pragma once
 
-#include "model.h"
-
 #include <string>
+
+#include "model.h"
 
 namespace zelkqt::standin {
 
@@ -13,12 +13,13 @@ namespace zelkqt::standin {
 Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* movie);
 
 struct WriteOptions {
-  bool activeTracksOnly = false;   // leave disabled tracks out
-  bool movieFirst = false;         // the movie atom before the media data (fast start)
+  bool activeTracksOnly = false;  // leave disabled tracks out
+  bool movieFirst = false;        // the movie atom before the media data (fast start)
 };
 
 // Writes `movie` with all its sample data to `path`, replacing the file
 // only once the new one is complete.
-Status WriteMovieFile(const MovieState& movie, const std::string& path, const WriteOptions& options);
+Status WriteMovieFile(const MovieState& movie, const std::string& path,
+                      const WriteOptions& options);
 
 }  // namespace zelkqt::standin

@@ -1,10 +1,10 @@
 #include "objects.h"
 
-#include "edits.h"
-
 #include <zelkqt/stand_in_control.h>
 
 #include <algorithm>
+
+#include "edits.h"
 
 namespace zelkqt::standin {
 
@@ -113,7 +113,9 @@ std::unique_ptr<MovieState> EmptyMovie(bool active) {
   return movie;
 }
 
-void SetTime(MovieState& m, int64_t t) { m.currentTime = TimeValue(std::clamp<int64_t>(t, 0, m.Duration())); }
+void SetTime(MovieState& m, int64_t t) {
+  m.currentTime = TimeValue(std::clamp<int64_t>(t, 0, m.Duration()));
+}
 
 uint64_t TrackDataSize(const TrackState& track, TimeValue start, TimeValue duration) {
   if (!track.media) return 0;

@@ -2,13 +2,13 @@
 // the last status, the decoded arguments of a call and the call tables.
 #pragma once
 
-#include "model.h"
-
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
+
+#include "model.h"
 
 namespace zelkqt::standin {
 
@@ -89,8 +89,8 @@ void RemoveTrack(MovieState& movie, TrackState* track);
 // ---------------------------------------------------------------- movie helpers
 
 std::unique_ptr<MovieState> EmptyMovie(bool active);
-void Touch(MovieState& movie);                 // changed, with a new modification time
-void SetTime(MovieState& m, int64_t t);        // within [0, duration]
+void Touch(MovieState& movie);           // changed, with a new modification time
+void SetTime(MovieState& m, int64_t t);  // within [0, duration]
 uint64_t TrackDataSize(const TrackState& track, TimeValue start, TimeValue duration);
 inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_MAX)); }
 

@@ -1,8 +1,8 @@
 // Calls of the system and of memory handles.
-#include "objects.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -51,16 +51,16 @@ int32_t DoHUnlock(const Args& a) {
 
 std::span<const Call> SystemCalls() {
   static const Call calls[] = {
-    {Selector::Gestalt, DoGestalt},
-    {Selector::GetMoviesError, DoGetMoviesError},
-    {Selector::NewHandle, DoNewHandlePlain},
-    {Selector::NewHandleClear, DoNewHandleClear},
-    {Selector::DisposeHandle, DoDisposeHandle},
-    {Selector::GetHandleSize, DoGetHandleSize},
-    {Selector::SetHandleSize, DoSetHandleSize},
-    {Selector::HLock, DoHLock},
-    {Selector::HUnlock, DoHUnlock},
-    {Selector::MemError, DoGetMoviesError},
+      {Selector::Gestalt, DoGestalt},
+      {Selector::GetMoviesError, DoGetMoviesError},
+      {Selector::NewHandle, DoNewHandlePlain},
+      {Selector::NewHandleClear, DoNewHandleClear},
+      {Selector::DisposeHandle, DoDisposeHandle},
+      {Selector::GetHandleSize, DoGetHandleSize},
+      {Selector::SetHandleSize, DoSetHandleSize},
+      {Selector::HLock, DoHLock},
+      {Selector::HUnlock, DoHUnlock},
+      {Selector::MemError, DoGetMoviesError},
   };
   return calls;
 }

@@ -20,12 +20,14 @@ inline int64_t MulDiv(int64_t value, int64_t mul, int64_t div) {
 }
 
 // Movie units covered by mediaDuration media units played at `rate` (16.16).
-inline int64_t MovieDuration(int64_t mediaDuration, int64_t movieScale, int64_t mediaScale, int64_t rate) {
+inline int64_t MovieDuration(int64_t mediaDuration, int64_t movieScale, int64_t mediaScale,
+                             int64_t rate) {
   return MulDiv(MulDiv(mediaDuration, movieScale, mediaScale), 65536, rate);
 }
 
 // The 16.16 rate at which `mediaDuration` media units fill `duration` movie units.
-inline int64_t EditRate(int64_t mediaDuration, int64_t duration, int64_t movieScale, int64_t mediaScale) {
+inline int64_t EditRate(int64_t mediaDuration, int64_t duration, int64_t movieScale,
+                        int64_t mediaScale) {
   return MulDiv(MulDiv(mediaDuration, movieScale, mediaScale), 65536, duration);
 }
 

@@ -1,12 +1,11 @@
 // Calls on tracks: settings, segments, references, clones.
-#include "objects.h"
-
-#include "edits.h"
-#include "time_math.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "edits.h"
+#include "objects.h"
+#include "time_math.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -27,14 +26,23 @@ int32_t DoDisposeMovieTrack(const Args& a) {
   Touch(*m);
   return noErr;
 }
-int32_t DoGetTrackMovie(const Args& a) { TRACK_VALUE(t, 0); return Word(MovieHandleOf(t->movie)); }
+int32_t DoGetTrackMovie(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return Word(MovieHandleOf(t->movie));
+}
 int32_t DoGetTrackMedia(const Args& a) {
   TRACK_VALUE(t, 0);
   if (!t->media) return 0;
   return int32_t(IdOf(Kind::Media, t->media.get()));
 }
-int32_t DoGetTrackDuration(const Args& a) { TRACK_VALUE(t, 0); return t->Duration(); }
-int32_t DoGetTrackOffset(const Args& a) { TRACK_VALUE(t, 0); return t->Offset(); }
+int32_t DoGetTrackDuration(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return t->Duration();
+}
+int32_t DoGetTrackOffset(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return t->Offset();
+}
 int32_t DoSetTrackOffset(const Args& a) {
   TRACK(t, 0);
   if (a.I(1) < 0) return Fail(invalidTime);
@@ -42,12 +50,36 @@ int32_t DoSetTrackOffset(const Args& a) {
   Touch(*t->movie);
   return noErr;
 }
-int32_t DoGetTrackEnabled(const Args& a) { TRACK_VALUE(t, 0); return t->enabled ? 1 : 0; }
-int32_t DoSetTrackEnabled(const Args& a) { TRACK(t, 0); t->enabled = (a.U(1) & 0xFF) != 0; Touch(*t->movie); return noErr; }
-int32_t DoGetTrackVolume(const Args& a) { TRACK_VALUE(t, 0); return t->volume; }
-int32_t DoSetTrackVolume(const Args& a) { TRACK(t, 0); t->volume = a.S(1); Touch(*t->movie); return noErr; }
-int32_t DoGetTrackLayer(const Args& a) { TRACK_VALUE(t, 0); return t->layer; }
-int32_t DoSetTrackLayer(const Args& a) { TRACK(t, 0); t->layer = a.S(1); Touch(*t->movie); return noErr; }
+int32_t DoGetTrackEnabled(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return t->enabled ? 1 : 0;
+}
+int32_t DoSetTrackEnabled(const Args& a) {
+  TRACK(t, 0);
+  t->enabled = (a.U(1) & 0xFF) != 0;
+  Touch(*t->movie);
+  return noErr;
+}
+int32_t DoGetTrackVolume(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return t->volume;
+}
+int32_t DoSetTrackVolume(const Args& a) {
+  TRACK(t, 0);
+  t->volume = a.S(1);
+  Touch(*t->movie);
+  return noErr;
+}
+int32_t DoGetTrackLayer(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return t->layer;
+}
+int32_t DoSetTrackLayer(const Args& a) {
+  TRACK(t, 0);
+  t->layer = a.S(1);
+  Touch(*t->movie);
+  return noErr;
+}
 int32_t DoGetTrackDimensions(const Args& a) {
   TrackState* t = a.T(0);
   Put(a.P<Fixed>(1), t ? t->width : 0);
@@ -62,9 +94,18 @@ int32_t DoSetTrackDimensions(const Args& a) {
   Touch(*t->movie);
   return noErr;
 }
-int32_t DoGetTrackID(const Args& a) { TRACK_VALUE(t, 0); return int32_t(t->id); }
-int32_t DoGetTrackCreationTime(const Args& a) { TRACK_VALUE(t, 0); return int32_t(t->creationTime); }
-int32_t DoGetTrackModificationTime(const Args& a) { TRACK_VALUE(t, 0); return int32_t(t->modificationTime); }
+int32_t DoGetTrackID(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return int32_t(t->id);
+}
+int32_t DoGetTrackCreationTime(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return int32_t(t->creationTime);
+}
+int32_t DoGetTrackModificationTime(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return int32_t(t->modificationTime);
+}
 int32_t DoTrackTimeToMediaTime(const Args& a) {
   TrackState* t = a.T(1);
   if (t == nullptr) return (void)Fail(invalidTrack), -1;
@@ -86,7 +127,8 @@ int32_t DoInsertMediaIntoTrack(const Args& a) {
   TimeValue start = a.I(1), mediaTime = a.I(2), mediaDuration = a.I(3);
   Fixed rate = a.I(4);
   if (rate <= 0) return Fail(paramErr);
-  if (mediaTime < 0 || int64_t(mediaTime) + mediaDuration > t->media->Duration()) return Fail(invalidTime);
+  if (mediaTime < 0 || int64_t(mediaTime) + mediaDuration > t->media->Duration())
+    return Fail(invalidTime);
   if (mediaDuration <= 0) return Fail(invalidDuration);
   if (start == -1) start = t->Duration();
   if (start < 0) return Fail(invalidTime);
@@ -130,8 +172,14 @@ int32_t DoScaleTrackSegment(const Args& a) {
   Touch(*t->movie);
   return noErr;
 }
-int32_t DoGetTrackDataSize(const Args& a) { TRACK_VALUE(t, 0); return Clamp32(TrackDataSize(*t, a.I(1), a.I(2))); }
-int32_t DoGetTrackUserData(const Args& a) { TRACK_VALUE(t, 0); return int32_t(IdOf(Kind::UserData, &t->userData)); }
+int32_t DoGetTrackDataSize(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return Clamp32(TrackDataSize(*t, a.I(1), a.I(2)));
+}
+int32_t DoGetTrackUserData(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return int32_t(IdOf(Kind::UserData, &t->userData));
+}
 std::vector<uint32_t>* ReferencesOf(TrackState& t, OSType type, bool create) {
   for (auto& [kind, ids] : t.references) {
     if (kind == type) return &ids;
@@ -184,7 +232,8 @@ int32_t DoGetTrackReference(const Args& a) {
   TRACK_VALUE(t, 0);
   std::vector<uint32_t>* ids = ReferencesOf(*t, a.U(1), false);
   int32_t index = a.I(2);
-  if (ids == nullptr || index < 1 || size_t(index) > ids->size()) return (void)Fail(badTrackIndex), 0;
+  if (ids == nullptr || index < 1 || size_t(index) > ids->size())
+    return (void)Fail(badTrackIndex), 0;
   TrackState* ref = t->movie->TrackByID((*ids)[size_t(index - 1)]);
   return ref ? int32_t(IdOf(Kind::Track, ref)) : 0;
 }
@@ -224,7 +273,8 @@ int32_t DoSetTrackSoundLocalization(const Args& a) {
   if (settings == nullptr) return Fail(nilHandleErr);
   // Shorter records leave the rest zero; longer ones keep the first 196 bytes.
   t->localization = SSpLocalizationData{};
-  std::memcpy(&t->localization, settings->bytes, std::min<size_t>(settings->size, sizeof t->localization));
+  std::memcpy(&t->localization, settings->bytes,
+              std::min<size_t>(settings->size, sizeof t->localization));
   t->hasLocalization = true;
   Touch(*t->movie);
   return noErr;
@@ -241,7 +291,10 @@ int32_t DoGetTrackSoundLocalization(const Args& a) {
   *out = h;
   return noErr;
 }
-int32_t DoGetTrackEditCount(const Args& a) { TRACK_VALUE(t, 0); return int32_t(t->edits.size()); }
+int32_t DoGetTrackEditCount(const Args& a) {
+  TRACK_VALUE(t, 0);
+  return int32_t(t->edits.size());
+}
 int32_t DoGetTrackEdit(const Args& a) {
   TRACK(t, 0);
   int32_t index = a.I(1);
@@ -249,9 +302,10 @@ int32_t DoGetTrackEdit(const Args& a) {
   const Edit& e = t->edits[size_t(index - 1)];
   Put(a.P<TimeValue>(2), e.duration);
   Put(a.P<TimeValue>(3), e.mediaTime);
-  int64_t rate = e.empty() || e.mediaDuration == 0 || !t->media
-                     ? 0x10000
-                     : EditRate(e.mediaDuration, e.duration, t->movie->timeScale, t->media->timeScale);
+  int64_t rate =
+      e.empty() || e.mediaDuration == 0 || !t->media
+          ? 0x10000
+          : EditRate(e.mediaDuration, e.duration, t->movie->timeScale, t->media->timeScale);
   Put(a.P<Fixed>(4), Fixed(std::min<int64_t>(rate, INT32_MAX)));
   return noErr;
 }
@@ -305,46 +359,46 @@ int32_t DoQuadToQuadMatrix(const Args& a) {
 
 std::span<const Call> TrackCalls() {
   static const Call calls[] = {
-    {Selector::NewMovieTrack, DoNewMovieTrack},
-    {Selector::DisposeMovieTrack, DoDisposeMovieTrack},
-    {Selector::GetTrackMovie, DoGetTrackMovie},
-    {Selector::GetTrackMedia, DoGetTrackMedia},
-    {Selector::GetTrackDuration, DoGetTrackDuration},
-    {Selector::GetTrackOffset, DoGetTrackOffset},
-    {Selector::SetTrackOffset, DoSetTrackOffset},
-    {Selector::GetTrackEnabled, DoGetTrackEnabled},
-    {Selector::SetTrackEnabled, DoSetTrackEnabled},
-    {Selector::GetTrackVolume, DoGetTrackVolume},
-    {Selector::SetTrackVolume, DoSetTrackVolume},
-    {Selector::GetTrackLayer, DoGetTrackLayer},
-    {Selector::SetTrackLayer, DoSetTrackLayer},
-    {Selector::GetTrackDimensions, DoGetTrackDimensions},
-    {Selector::SetTrackDimensions, DoSetTrackDimensions},
-    {Selector::GetTrackID, DoGetTrackID},
-    {Selector::GetTrackCreationTime, DoGetTrackCreationTime},
-    {Selector::GetTrackModificationTime, DoGetTrackModificationTime},
-    {Selector::TrackTimeToMediaTime, DoTrackTimeToMediaTime},
-    {Selector::GetTrackNextInterestingTime, DoGetTrackNextInterestingTime},
-    {Selector::InsertMediaIntoTrack, DoInsertMediaIntoTrack},
-    {Selector::InsertTrackSegment, DoInsertTrackSegment},
-    {Selector::InsertEmptyTrackSegment, DoInsertEmptyTrackSegment},
-    {Selector::DeleteTrackSegment, DoDeleteTrackSegment},
-    {Selector::ScaleTrackSegment, DoScaleTrackSegment},
-    {Selector::GetTrackDataSize, DoGetTrackDataSize},
-    {Selector::GetTrackUserData, DoGetTrackUserData},
-    {Selector::AddTrackReference, DoAddTrackReference},
-    {Selector::DeleteTrackReference, DoDeleteTrackReference},
-    {Selector::GetTrackReferenceCount, DoGetTrackReferenceCount},
-    {Selector::GetNextTrackReferenceType, DoGetNextTrackReferenceType},
-    {Selector::GetTrackReference, DoGetTrackReference},
-    {Selector::AddClonedTrackToMovie, DoAddClonedTrackToMovie},
-    {Selector::GetTrackMatrix, DoGetTrackMatrix},
-    {Selector::SetTrackMatrix, DoSetTrackMatrix},
-    {Selector::GetTrackEditCount, DoGetTrackEditCount},
-    {Selector::SetTrackSoundLocalizationSettings, DoSetTrackSoundLocalization},
-    {Selector::GetTrackSoundLocalizationSettings, DoGetTrackSoundLocalization},
-    {Selector::GetTrackEdit, DoGetTrackEdit},
-    {Selector::QuadToQuadMatrix, DoQuadToQuadMatrix},
+      {Selector::NewMovieTrack, DoNewMovieTrack},
+      {Selector::DisposeMovieTrack, DoDisposeMovieTrack},
+      {Selector::GetTrackMovie, DoGetTrackMovie},
+      {Selector::GetTrackMedia, DoGetTrackMedia},
+      {Selector::GetTrackDuration, DoGetTrackDuration},
+      {Selector::GetTrackOffset, DoGetTrackOffset},
+      {Selector::SetTrackOffset, DoSetTrackOffset},
+      {Selector::GetTrackEnabled, DoGetTrackEnabled},
+      {Selector::SetTrackEnabled, DoSetTrackEnabled},
+      {Selector::GetTrackVolume, DoGetTrackVolume},
+      {Selector::SetTrackVolume, DoSetTrackVolume},
+      {Selector::GetTrackLayer, DoGetTrackLayer},
+      {Selector::SetTrackLayer, DoSetTrackLayer},
+      {Selector::GetTrackDimensions, DoGetTrackDimensions},
+      {Selector::SetTrackDimensions, DoSetTrackDimensions},
+      {Selector::GetTrackID, DoGetTrackID},
+      {Selector::GetTrackCreationTime, DoGetTrackCreationTime},
+      {Selector::GetTrackModificationTime, DoGetTrackModificationTime},
+      {Selector::TrackTimeToMediaTime, DoTrackTimeToMediaTime},
+      {Selector::GetTrackNextInterestingTime, DoGetTrackNextInterestingTime},
+      {Selector::InsertMediaIntoTrack, DoInsertMediaIntoTrack},
+      {Selector::InsertTrackSegment, DoInsertTrackSegment},
+      {Selector::InsertEmptyTrackSegment, DoInsertEmptyTrackSegment},
+      {Selector::DeleteTrackSegment, DoDeleteTrackSegment},
+      {Selector::ScaleTrackSegment, DoScaleTrackSegment},
+      {Selector::GetTrackDataSize, DoGetTrackDataSize},
+      {Selector::GetTrackUserData, DoGetTrackUserData},
+      {Selector::AddTrackReference, DoAddTrackReference},
+      {Selector::DeleteTrackReference, DoDeleteTrackReference},
+      {Selector::GetTrackReferenceCount, DoGetTrackReferenceCount},
+      {Selector::GetNextTrackReferenceType, DoGetNextTrackReferenceType},
+      {Selector::GetTrackReference, DoGetTrackReference},
+      {Selector::AddClonedTrackToMovie, DoAddClonedTrackToMovie},
+      {Selector::GetTrackMatrix, DoGetTrackMatrix},
+      {Selector::SetTrackMatrix, DoSetTrackMatrix},
+      {Selector::GetTrackEditCount, DoGetTrackEditCount},
+      {Selector::SetTrackSoundLocalizationSettings, DoSetTrackSoundLocalization},
+      {Selector::GetTrackSoundLocalizationSettings, DoGetTrackSoundLocalization},
+      {Selector::GetTrackEdit, DoGetTrackEdit},
+      {Selector::QuadToQuadMatrix, DoQuadToQuadMatrix},
   };
   return calls;
 }

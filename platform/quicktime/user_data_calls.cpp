@@ -1,8 +1,8 @@
 // Calls on user data lists: items and international texts.
-#include "objects.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -12,8 +12,8 @@ UserDataList* List(uint32_t id) {
   if (own != O().ownLists.end()) return own->second.get();
   return Borrowed<UserDataList>(Kind::UserData, id);
 }
-#define LIST(name, index)                          \
-  UserDataList* name = List(a.U(index));           \
+#define LIST(name, index)                \
+  UserDataList* name = List(a.U(index)); \
   if (name == nullptr) return Fail(paramErr)
 
 int32_t DoNewUserData(const Args& a) {
@@ -105,7 +105,8 @@ int32_t DoAddUserDataText(const Args& a) {
   OSType type = a.U(2);
   int32_t index = a.I(3);
   int16_t region = a.S(4);
-  Bytes record = {uint8_t(data->size >> 8), uint8_t(data->size), uint8_t(uint16_t(region) >> 8), uint8_t(region)};
+  Bytes record = {uint8_t(data->size >> 8), uint8_t(data->size), uint8_t(uint16_t(region) >> 8),
+                  uint8_t(region)};
   record.insert(record.end(), data->bytes, data->bytes + data->size);
   Bytes* item = list->Find(type, index);
   if (item == nullptr) {
@@ -114,9 +115,11 @@ int32_t DoAddUserDataText(const Args& a) {
   } else {
     std::vector<TextRecord> records;
     if (!ParseText(*item, &records)) return Fail(paramErr);
-    auto same = std::find_if(records.begin(), records.end(), [region](const TextRecord& r) { return r.region == region; });
+    auto same = std::find_if(records.begin(), records.end(),
+                             [region](const TextRecord& r) { return r.region == region; });
     if (same != records.end()) {
-      item->erase(item->begin() + ptrdiff_t(same->at), item->begin() + ptrdiff_t(same->at + 4 + same->length));
+      item->erase(item->begin() + ptrdiff_t(same->at),
+                  item->begin() + ptrdiff_t(same->at + 4 + same->length));
       item->insert(item->begin() + ptrdiff_t(same->at), record.begin(), record.end());
     } else {
       item->insert(item->end(), record.begin(), record.end());
@@ -152,16 +155,16 @@ int32_t DoGetNextUserDataType(const Args& a) {
 
 std::span<const Call> UserDataCalls() {
   static const Call calls[] = {
-    {Selector::NewUserData, DoNewUserData},
-    {Selector::DisposeUserData, DoDisposeUserData},
-    {Selector::CountUserDataType, DoCountUserDataType},
-    {Selector::GetUserData, DoGetUserData},
-    {Selector::AddUserData, DoAddUserData},
-    {Selector::RemoveUserData, DoRemoveUserData},
-    {Selector::GetUserDataText, DoGetUserDataText},
-    {Selector::AddUserDataText, DoAddUserDataText},
-    {Selector::RemoveUserDataText, DoRemoveUserDataText},
-    {Selector::GetNextUserDataType, DoGetNextUserDataType},
+      {Selector::NewUserData, DoNewUserData},
+      {Selector::DisposeUserData, DoDisposeUserData},
+      {Selector::CountUserDataType, DoCountUserDataType},
+      {Selector::GetUserData, DoGetUserData},
+      {Selector::AddUserData, DoAddUserData},
+      {Selector::RemoveUserData, DoRemoveUserData},
+      {Selector::GetUserDataText, DoGetUserDataText},
+      {Selector::AddUserDataText, DoAddUserDataText},
+      {Selector::RemoveUserDataText, DoRemoveUserDataText},
+      {Selector::GetNextUserDataType, DoGetNextUserDataType},
   };
   return calls;
 }

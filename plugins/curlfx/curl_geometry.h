@@ -11,11 +11,11 @@
 namespace curlfx {
 
 struct CurlGeometry {
-  int32_t a = 0, l = 0;  // A and L, in local points
-  int32_t radius = 0;    // R; 0 when the area is too small for a fold
-  double x0 = 0, y0 = 0;  // centre of the curl circle; its radius is y0
-  double px = 0, py = 0;  // P: the circle point the flap edge starts from
-  double qx = 0, qy = 0;  // Q: P turned back onto the page
+  int32_t a = 0, l = 0;                   // A and L, in local points
+  int32_t radius = 0;                     // R; 0 when the area is too small for a fold
+  double x0 = 0, y0 = 0;                  // centre of the curl circle; its radius is y0
+  double px = 0, py = 0;                  // P: the circle point the flap edge starts from
+  double qx = 0, qy = 0;                  // Q: P turned back onto the page
   double kD = 0, k1 = 0, k2 = 0, k3 = 0;  // slopes of diagonal, fold, flap edge, contact line
   double diagonalLength = 0;              // |K - (0, 0)|
   double gamma0 = 0;                      // angle at K between Q and (0, 0), radians

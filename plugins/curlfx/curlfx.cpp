@@ -1,6 +1,7 @@
 // curlfx: the registration table, in registration order (the progress
 // interface where the host needs it, PageCurlParams, then PageCurl).
 #include "curlfx.h"
+
 #include "page_curl_params.h"
 #include "zelk/registration.h"
 

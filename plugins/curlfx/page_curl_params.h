@@ -17,16 +17,16 @@ using zelk::HostObject;
 // misaligned double.
 #pragma pack(push, 4)
 struct PageCurlParamsData {
-  double opacity;                  // of the curl's back; not validated
-  uint8_t horizontal;              // exactly 1: horizontal mode, else vertical
-  HostObject selection;            // Rect or nil; one reference held
-  HostObject progress;             // IProgressHandler or nil; one reference held
-  uint8_t curlColor[4];            // blue, green, red, fourth byte
-  uint8_t backColor[4];            // blue, green, red, fourth byte
-  uint8_t useOriginalBackground;   // nonzero: the lifted-away area keeps the source
-  HostObject backgroundPicture;    // Picture or nil; one reference held
-  uint8_t automaticShading;        // nonzero: the bending page reaches black at the fold
-  double shadingLightness;         // 0 to 1: lower bound of the shading scale otherwise
+  double opacity;                 // of the curl's back; not validated
+  uint8_t horizontal;             // exactly 1: horizontal mode, else vertical
+  HostObject selection;           // Rect or nil; one reference held
+  HostObject progress;            // IProgressHandler or nil; one reference held
+  uint8_t curlColor[4];           // blue, green, red, fourth byte
+  uint8_t backColor[4];           // blue, green, red, fourth byte
+  uint8_t useOriginalBackground;  // nonzero: the lifted-away area keeps the source
+  HostObject backgroundPicture;   // Picture or nil; one reference held
+  uint8_t automaticShading;       // nonzero: the bending page reaches black at the fold
+  double shadingLightness;        // 0 to 1: lower bound of the shading scale otherwise
 };
 #pragma pack(pop)
 static_assert(offsetof(PageCurlParamsData, horizontal) == 8);

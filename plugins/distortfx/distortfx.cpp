@@ -1,5 +1,6 @@
 // distortfx: the registration table, in registration order.
 #include "distortfx.h"
+
 #include "zelk/registration.h"
 
 namespace {

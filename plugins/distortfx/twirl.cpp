@@ -75,8 +75,8 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
       const int32_t y0 = static_cast<int32_t>(sy);
       const double fx = sx - x0;  // the remainder of sx by 1, with its sign
       const double fy = sy - y0;
-      const uint8_t* const p[4] = {neighbour(x0, y0), neighbour(x0 + 1, y0),
-                                   neighbour(x0, y0 + 1), neighbour(x0 + 1, y0 + 1)};
+      const uint8_t* const p[4] = {neighbour(x0, y0), neighbour(x0 + 1, y0), neighbour(x0, y0 + 1),
+                                   neighbour(x0 + 1, y0 + 1)};
       for (int b = 0; b < kBytesPerPixel; ++b) written[b] = Interpolate(p, b, fx, fy);
     }
     frame.progress().AfterRow(y, h);

@@ -32,8 +32,8 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
       const uint8_t* c = row1 + x0 * Bpp;
       const uint8_t* e = row1 + x1 * Bpp;
       for (int ch = 0; ch < 3; ++ch) {
-        const double value = (a[ch] * (1 - tx) + b[ch] * tx) * (1 - ty) +
-                             (c[ch] * (1 - tx) + e[ch] * tx) * ty;
+        const double value =
+            (a[ch] * (1 - tx) + b[ch] * tx) * (1 - ty) + (c[ch] * (1 - tx) + e[ch] * tx) * ty;
         out[ch] = static_cast<uint8_t>(static_cast<int32_t>(value));
       }
     }
@@ -43,8 +43,8 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
 
 }  // namespace
 
-void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits,
-                  const PixelLayout& result, uint8_t* resultBits, const Progress& progress) {
+void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits, const PixelLayout& result,
+                  uint8_t* resultBits, const Progress& progress) {
   if (source.bytesPerPixel == 4)
     Interpolate<4>(source, sourceBits, result, resultBits, progress);
   else

@@ -17,7 +17,7 @@ namespace {
 using zelk::MaskBits;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kRotationalTurnDivisor = 0.314159265359;  // a step of d turns by d / this radians
+constexpr double kRotationalTurnDivisor = 0.314159265359;   // a step of d turns by d / this radians
 constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;  // blur types; negatives are linear
 
 // The angle (degrees) that makes the linear blur run the same way on screen
@@ -79,8 +79,10 @@ class BlurMask {
 class LinearPath {
  public:
   LinearPath(double radians, int32_t distance, int32_t width, int32_t height)
-      : stepX_(distance * std::sin(radians)), stepY_(distance * std::cos(radians)),
-        width_(width), height_(height) {}
+      : stepX_(distance * std::sin(radians)),
+        stepY_(distance * std::cos(radians)),
+        width_(width),
+        height_(height) {}
   void Start(int32_t x, int32_t y) { x_ = x, y_ = y; }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
     return TruncatedIndex(x_ + k * stepX_, width_, sx) &&
@@ -116,7 +118,8 @@ class RotationalPath : public CentredPath {
     theta_ = std::atan2(static_cast<double>(dy_), static_cast<double>(dx_));
   }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
-    const double turn = static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
+    const double turn =
+        static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
     const double theta = theta_ + turn;
     return TruncatedIndex(cx_ + rho_ * std::cos(theta), width_, sx) &&
            TruncatedIndex(cy_ + rho_ * std::sin(theta), height_, sy);
@@ -165,9 +168,10 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
         }
       }
       for (int c = 0; c < 3; ++c)
-        written[c] = count > 0 ? static_cast<uint8_t>(zelk::ClampChannel(
-                                     static_cast<int32_t>(sums[c] / count)))
-                               : own[c];
+        written[c] =
+            count > 0
+                ? static_cast<uint8_t>(zelk::ClampChannel(static_cast<int32_t>(sums[c] / count)))
+                : own[c];
     }
     progress.AfterRow(y, in.height);
   }

@@ -1,5 +1,6 @@
 // scalefx: the registration table, in registration order.
 #include "scalefx.h"
+
 #include "zelk/registration.h"
 
 namespace {

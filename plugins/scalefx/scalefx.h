@@ -42,8 +42,8 @@ void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t
 // The bilinear pass from a whole source into a whole result of the same
 // depth; progress after every 20th result row, against the result height.
 // Result rows are counted in the source's row order (zelk::RowOrder).
-void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits,
-                  const PixelLayout& result, uint8_t* resultBits, const Progress& progress);
+void BilinearPass(const PixelLayout& source, const uint8_t* sourceBits, const PixelLayout& result,
+                  uint8_t* resultBits, const Progress& progress);
 
 using zelk::TruncatedIndex;
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_test.h"
+#include "host_fixture.h"
 #include "zelk/records.h"
 
 namespace zelktest {
 namespace {
 
-using zelk::bench::HostEvent;
+using zelk::simhost::HostEvent;
 
 std::string ProbePath(const std::string& name) {
   return std::string(ZELK_PROBE_DIR) + "/" + name + ".so";
@@ -59,7 +59,7 @@ void PrintTo(const VersionCase& c, std::ostream* out) {
   *out << "host " << (c.version ? std::to_string(*c.version) : "without a version");
 }
 
-class EffectEntry : public BenchTest, public testing::WithParamInterface<VersionCase> {};
+class EffectEntry : public HostTest, public testing::WithParamInterface<VersionCase> {};
 
 TEST_P(EffectEntry, RegistersWhatTheVersionCallsFor) {
   const VersionCase& c = GetParam();
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(HostVersions, EffectEntry,
                            return "v" + name.substr(0, name.find('_') + 3);
                          });
 
-using EntrySequence = BenchTest;
+using EntrySequence = HostTest;
 
 TEST_F(EntrySequence, FollowsTheDocumentedOrderOfLookups) {
   Host& host = StartHost({.version = 4.5});
@@ -190,7 +190,7 @@ TEST_F(EntrySequence, SettingsClassIsUsableThroughItsDeclarations) {
     EXPECT_EQ(host.Invoke(settings, "CurrentLevel"), Value(7));
     host.Invoke(settings, "Reset", {Value(3)});
     EXPECT_EQ(host.Invoke(settings, "currentlevel"), Value(3)) << "names are case-insensitive";
-    EXPECT_THROW(host.Get(settings, "Level"), zelk::bench::HostError) << "write-only";
+    EXPECT_THROW(host.Get(settings, "Level"), zelk::simhost::HostError) << "write-only";
     EXPECT_EQ(host.Call("ProbeTwice", {Value(21)}), Value(42));
   }
 }
@@ -206,9 +206,9 @@ TEST_F(EntrySequence, CallsPassEachKindOfArgumentAsDeclared) {
   EXPECT_EQ(host.CallByRef("ProbeExchange", args), Value(true));
   EXPECT_EQ(args[1], Value(-1.0));
   EXPECT_EQ(host.Call("ProbeHalf", {Value(5), Value(0)}), Value(2.5)) << "Integer widens to Double";
-  EXPECT_THROW(host.Call("ProbeHalf", {Value(true), Value(0)}), zelk::bench::HostError);
-  EXPECT_THROW(host.Call("ProbeTwice"), zelk::bench::HostError) << "too few arguments";
-  EXPECT_THROW(host.Call("NoSuchMethod"), zelk::bench::HostError);
+  EXPECT_THROW(host.Call("ProbeHalf", {Value(true), Value(0)}), zelk::simhost::HostError);
+  EXPECT_THROW(host.Call("ProbeTwice"), zelk::simhost::HostError) << "too few arguments";
+  EXPECT_THROW(host.Call("NoSuchMethod"), zelk::simhost::HostError);
 }
 
 }  // namespace

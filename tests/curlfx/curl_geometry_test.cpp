@@ -1,7 +1,7 @@
 // The curl's shape from the size of the curling area alone.
-#include <gtest/gtest.h>
-
 #include "curl_geometry.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,9 +36,9 @@ TEST(CurlGeometry, LinesMeetWhereTheShapeSays) {
   EXPECT_DOUBLE_EQ(g.DiagonalAt(0), 0);
   EXPECT_DOUBLE_EQ(g.FoldAt(100), 100);
   EXPECT_DOUBLE_EQ(g.ContactAt(100), 100);
-  EXPECT_NEAR(g.FoldAt(0), 47.35, 5e-3);       // the fold reaches the lifted edge here
-  EXPECT_NEAR(g.ContactAt(0), g.x0, 1e-9);     // the roll touches the page at (X0, 0)
-  EXPECT_NEAR(g.FoldAt(g.qy), g.qx, 1e-9);     // Q lies on the fold line
+  EXPECT_NEAR(g.FoldAt(0), 47.35, 5e-3);        // the fold reaches the lifted edge here
+  EXPECT_NEAR(g.ContactAt(0), g.x0, 1e-9);      // the roll touches the page at (X0, 0)
+  EXPECT_NEAR(g.FoldAt(g.qy), g.qx, 1e-9);      // Q lies on the fold line
   EXPECT_NEAR(g.FlapEdgeAt(g.px), g.py, 1e-9);  // the flap edge runs from P to Q
   EXPECT_NEAR(g.FlapEdgeAt(g.qx), g.qy, 1e-9);
   EXPECT_NEAR(g.Angle(0, 0), 0, 1e-7);

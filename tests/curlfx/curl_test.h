@@ -19,7 +19,7 @@ inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
   return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
 }
 
-class CurlTest : public BenchTest {
+class CurlTest : public HostTest {
  protected:
   void SetUp() override { Start({}); }
   void Start(HostOptions options) {

@@ -8,7 +8,7 @@
 namespace zelktest {
 namespace {
 
-using zelk::bench::HostError;
+using zelk::simhost::HostError;
 
 const char* const kProperties[][2] = {
     {"CurlColor", "Color"},

@@ -356,7 +356,7 @@ TEST_F(CurlTest, RefusedSourcesGiveNil) {
   ObjectRef unreachable = MakePicture(host(), {20, 20, 32, true, PixelStorage::kUnreachable});
   EXPECT_TRUE(Curl(unreachable, 0).IsNil()) << "no pixels at all";
   ObjectRef fine = Solid(20, 20, kSource);
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Curl(fine, 0).IsNil()) << "no new picture";
   EXPECT_FALSE(Curl(fine, 0).IsNil());
 }

@@ -1,7 +1,6 @@
 // zelk demo writes every file it promises: one PNG per effect and the
 // original, a thumbnail of each, the gallery page and the contact sheet.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -11,10 +11,10 @@
 namespace zelktest {
 namespace {
 
-constexpr uint8_t kUntouchedFourth = zelk::bench::kNewPictureFourthByte;
+constexpr uint8_t kUntouchedFourth = zelk::simhost::kNewPictureFourthByte;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-class Distortion : public BenchTest {
+class Distortion : public HostTest {
  protected:
   void SetUp() override { Load({}); }
   void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("distortfx")); }
@@ -324,9 +324,9 @@ TEST_F(Distortion, CallsComeInTheFrameOrder) {
 
 TEST_F(Distortion, NoResultMeansNilWithNothingHeld) {
   ObjectRef src = Ramps(8, 8);
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Twirl(src, 10).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Wave(src, 2).IsNil());
 }
 

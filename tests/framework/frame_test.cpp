@@ -129,7 +129,7 @@ TEST_F(EffectFrame, ADibSectionIsReadThroughItsSectionAndRefusedByThePlainLock) 
   for (bool answersTypedLock : {true, false}) {
     ObjectRef src =
         SolidPicture(host(), {5, 4, 32, true, PixelStorage::kDibSection}, Bgr(100, 100, 100));
-    zelk::bench::SetAnswersDibSectionLock(host(), src.get(), answersTypedLock);
+    zelk::simhost::SetAnswersDibSectionLock(host(), src.get(), answersTypedLock);
     host().ClearEvents();
     Value result = Apply(kSepia, src);
     ASSERT_TRUE(result.IsObject()) << answersTypedLock;
@@ -141,7 +141,7 @@ TEST_F(EffectFrame, ADibSectionIsReadThroughItsSectionAndRefusedByThePlainLock) 
     const auto calls = host().CalledRoutines();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "ZELKLockPictureDescription"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "newPicture"), 0);
-    EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
+    EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
   }
 }
 
@@ -172,14 +172,14 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
       PictureShape shape{4, 3, failure == Failure::kSourceDepth ? 16 : 32};
       if (failure == Failure::kSourceLock) shape.storage = PixelStorage::kUnreachable;
       ObjectRef src = MakePicture(host(), shape);
-      if (failure == Failure::kNewPicture) zelk::bench::FailNextNewPictures(host(), 1);
+      if (failure == Failure::kNewPicture) zelk::simhost::FailNextNewPictures(host(), 1);
       if (failure == Failure::kResultLock) watch.MakeUnreachable(1);
       ProgressRecorder recorder(host());
       const std::string label =
           std::string(operation.name) + " failure " + std::to_string(int(failure));
       EXPECT_TRUE(Apply(operation, src, recorder.value()).IsNil()) << label;
       EXPECT_TRUE(recorder.log().empty()) << label;
-      EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0) << label;
+      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0) << label;
       EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u) << label;
       if (failure == Failure::kResultLock) {
         ASSERT_EQ(watch.made().size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
         // The source is released first, then the reference on the new picture.
         std::vector<std::string> tail;
         for (const auto& e : host().Events())
-          if (e.kind == zelk::bench::HostEvent::Kind::kCall &&
+          if (e.kind == zelk::simhost::HostEvent::Kind::kCall &&
               (e.routine == "unlockPictureDescription" || e.routine == "ZELKUnlockObject"))
             tail.push_back(e.routine);
         ASSERT_GE(tail.size(), 2u) << label;

@@ -69,7 +69,7 @@ TEST_F(Masks, AColourMaskThatCannotBeUsedLeavesTheResultAsNewPictureMadeIt) {
     EXPECT_TRUE(Unwritten(ViewOf(host(), result)))
         << shape.width << "x" << shape.height << "x" << shape.depth;
     EXPECT_EQ(recorder.log(), (ProgressLog{{4, 4}})) << "no rows run, the final report made";
-    EXPECT_EQ(zelk::bench::DescriptionLocks(host(), mask.get()), 0);
+    EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), mask.get()), 0);
   }
 }
 

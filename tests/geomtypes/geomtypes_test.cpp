@@ -3,14 +3,14 @@
 #include <climits>
 #include <cstring>
 
-#include "bench_test.h"
+#include "host_fixture.h"
 
 namespace zelktest {
 namespace {
 
 using Edges = std::array<int32_t, 4>;  // Left, Top, Right, Bottom
 
-class Geometry : public BenchTest {
+class Geometry : public HostTest {
  protected:
   void SetUp() override { Load({}); }
   void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("geomtypes")); }
@@ -33,7 +33,7 @@ TEST_F(Geometry, RegistersPointThenRectWithTheValueClassFlag) {
     Load({.version = version});
     std::vector<std::string> registered;
     for (const auto& e : host().Events())
-      if (e.kind == zelk::bench::HostEvent::Kind::kCall && e.routine == "PluginRegisterClass")
+      if (e.kind == zelk::simhost::HostEvent::Kind::kCall && e.routine == "PluginRegisterClass")
         registered.push_back(e.detail);
     EXPECT_EQ(registered, (std::vector<std::string>{"Point", "Rect"}));
     if (version) {
@@ -173,7 +173,7 @@ TEST_F(Geometry, CloneIsADistinctObject) {
   host().Set(rectCopy, "Left", Value(-1));
   EXPECT_EQ(EdgesOf(rectCopy), (Edges{-1, 2, 3, 4}));
   EXPECT_EQ(EdgesOf(r), (Edges{1, 2, 3, 4}));
-  EXPECT_THROW(host().Set(r, "Clone", Value(rectCopy)), zelk::bench::HostError) << "read-only";
+  EXPECT_THROW(host().Set(r, "Clone", Value(rectCopy)), zelk::simhost::HostError) << "read-only";
 }
 
 TEST_F(Geometry, NilArgumentsGiveNilOrFalseAndTouchNothing) {

@@ -1,17 +1,17 @@
 // Damaged, truncated and hostile files: each gives an error naming the file and
 // the cause, and none reads outside the bytes given (run under AddressSanitizer).
-#include "test_images.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "test_images.h"
+
 namespace zelk::imagefiles {
 namespace {
 
-using testing::Bytes;
 using testing::BmpSpec;
 using testing::BuildBmp;
+using testing::Bytes;
 
 Bytes GoodFile(Format format) {
   Result<Bytes> encoded = EncodeImage(testing::Gradient(4, 4, false), format);
@@ -19,7 +19,9 @@ Bytes GoodFile(Format format) {
   return encoded ? *encoded.value : Bytes{};
 }
 
-Bytes Prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+Bytes Prefix(const Bytes& bytes, size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + length);
+}
 
 uint32_t Crc32(const uint8_t* data, size_t length) {
   uint32_t crc = 0xFFFFFFFF;
@@ -50,7 +52,8 @@ Bytes PngWithImageChunkByteChanged(int offset) {
   const uint8_t idat[] = {'I', 'D', 'A', 'T'};
   auto type = std::search(png.begin(), png.end(), std::begin(idat), std::end(idat));
   EXPECT_NE(type, png.end());
-  const size_t length = size_t(type[-4]) << 24 | size_t(type[-3]) << 16 | size_t(type[-2]) << 8 | type[-1];
+  const size_t length =
+      size_t(type[-4]) << 24 | size_t(type[-3]) << 16 | size_t(type[-2]) << 8 | type[-1];
   auto data = type + 4;
   if (offset >= 0) {
     data[offset] ^= 0x55;
@@ -98,8 +101,12 @@ std::vector<DamagedCase> Cases() {
   const Bytes jpeg = GoodFile(Format::Jpeg);
   const Bytes bmp = GoodFile(Format::Bmp);  // 4x4, 24 bits: 54 + 48 bytes, no row padding
   const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
-  const BmpSpec twoColours{.width = 4, .height = 1, .bitsPerPixel = 8, .colorsUsed = 2,
-                           .palette = {{0, 0, 0, 0}, {255, 255, 255, 0}}, .rows = {{0, 1, 5, 0}}};
+  const BmpSpec twoColours{.width = 4,
+                           .height = 1,
+                           .bitsPerPixel = 8,
+                           .colorsUsed = 2,
+                           .palette = {{0, 0, 0, 0}, {255, 255, 255, 0}},
+                           .rows = {{0, 1, 5, 0}}};
   std::vector<DamagedCase> cases = {
       {"empty", {}, "empty file"},
       {"other format", gif, "not a PNG, JPEG or BMP file"},
@@ -109,8 +116,10 @@ std::vector<DamagedCase> Cases() {
       {"PNG cut after its header", Prefix(png, 33), "truncated PNG data"},
       {"PNG cut in half", Prefix(png, png.size() / 2), "truncated PNG data"},
       {"PNG without its last byte", Prefix(png, png.size() - 1), "truncated PNG data"},
-      {"PNG with damaged compressed data", PngWithImageChunkByteChanged(0), "damaged PNG data (IDAT: "},
-      {"PNG with a damaged checksum", PngWithImageChunkByteChanged(-1), "damaged PNG data (IDAT: CRC error)"},
+      {"PNG with damaged compressed data", PngWithImageChunkByteChanged(0),
+       "damaged PNG data (IDAT: "},
+      {"PNG with a damaged checksum", PngWithImageChunkByteChanged(-1),
+       "damaged PNG data (IDAT: CRC error)"},
       {"PNG of absurd size", PngClaiming(100000, 100000), "image too large (100000x100000 pixels"},
       {"PNG of zero width", PngClaiming(0, 4), "damaged PNG data (Invalid IHDR data)"},
 
@@ -120,44 +129,96 @@ std::vector<DamagedCase> Cases() {
       {"JPEG without its end marker", Prefix(jpeg, jpeg.size() - 2), "truncated JPEG data"},
       {"JPEG of absurd size", JpegClaiming(65000, 65000), "image too large (65000x65000 pixels"},
       {"JPEG of zero height", JpegClaiming(4, 0), "damaged JPEG data ("},
-      {"JPEG with a bad segment length", JpegFrameHeaderOfLength(1), "damaged JPEG data (Bogus marker length)"},
+      {"JPEG with a bad segment length", JpegFrameHeaderOfLength(1),
+       "damaged JPEG data (Bogus marker length)"},
 
       {"BMP cut in its file header", Prefix(bmp, 10), "truncated BMP header"},
       {"BMP cut in its info header", Prefix(bmp, 30), "truncated BMP header"},
-      {"BMP with no pixels", Prefix(bmp, 54), "BMP pixel offset 54 past the end of the file (54 bytes)"},
+      {"BMP with no pixels", Prefix(bmp, 54),
+       "BMP pixel offset 54 past the end of the file (54 bytes)"},
       {"BMP without its last byte", Prefix(bmp, bmp.size() - 1),
        "truncated BMP pixel data (48 bytes needed, 47 present)"},
-      {"BMP pixel offset past the end", Bmp24(1, 1, [](BmpSpec& s) { s.rows = {{1, 2, 3, 0}}; s.pixelOffset = 0xFFFFFFF0; }),
+      {"BMP pixel offset past the end",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.rows = {{1, 2, 3, 0}};
+               s.pixelOffset = 0xFFFFFFF0;
+             }),
        "BMP pixel offset 4294967280 past the end of the file (58 bytes)"},
-      {"BMP pixel offset inside the headers", Bmp24(1, 1, [](BmpSpec& s) { s.rows = {{1, 2, 3, 0}}; s.pixelOffset = 20; }),
+      {"BMP pixel offset inside the headers",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.rows = {{1, 2, 3, 0}};
+               s.pixelOffset = 20;
+             }),
        "bad BMP pixel offset 20 (inside the headers)"},
       {"BMP of zero width", Bmp24(0, 4), "bad BMP dimensions 0x4"},
       {"BMP of negative width", Bmp24(-3, 4), "bad BMP dimensions -3x4"},
       {"BMP of absurd size", Bmp24(100000, 100000), "image too large (100000x100000 pixels"},
-      {"BMP of the most negative height", Bmp24(1, INT32_MIN), "image too large (1x2147483648 pixels"},
+      {"BMP of the most negative height", Bmp24(1, INT32_MIN),
+       "image too large (1x2147483648 pixels"},
       {"BMP palette index past the palette", BuildBmp(twoColours),
        "BMP palette index 5 past the end of the 2-colour palette"},
       {"BMP palette and pixels cut off",
-       BuildBmp({.width = 1, .height = 1, .bitsPerPixel = 8, .colorsUsed = 16, .palette = {{0, 0, 0, 0}},
+       BuildBmp({.width = 1,
+                 .height = 1,
+                 .bitsPerPixel = 8,
+                 .colorsUsed = 16,
+                 .palette = {{0, 0, 0, 0}},
                  .pixelOffset = 54 + 64}),
        "BMP pixel offset 118 past the end of the file (58 bytes)"},
       {"BMP with no room for a palette",
-       BuildBmp({.width = 1, .height = 1, .bitsPerPixel = 8, .rows = {{0, 0, 0, 0}}}), "BMP palette is empty"},
-      {"BMP bit masks cut short", BuildBmp({.width = 1, .height = 1, .bitsPerPixel = 16, .compression = 3}),
+       BuildBmp({.width = 1, .height = 1, .bitsPerPixel = 8, .rows = {{0, 0, 0, 0}}}),
+       "BMP palette is empty"},
+      {"BMP bit masks cut short",
+       BuildBmp({.width = 1, .height = 1, .bitsPerPixel = 16, .compression = 3}),
        "truncated BMP bit masks"},
-      {"BMP run-length compressed", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 8; s.compression = 1; }),
+      {"BMP run-length compressed",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.bitsPerPixel = 8;
+               s.compression = 1;
+             }),
        "unsupported BMP compression 1"},
-      {"BMP holding a JPEG", Bmp24(1, 1, [](BmpSpec& s) { s.compression = 4; }), "unsupported BMP compression 4"},
-      {"BMP bit fields at 24 bits", Bmp24(1, 1, [](BmpSpec& s) { s.compression = 3; s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+      {"BMP holding a JPEG", Bmp24(1, 1, [](BmpSpec& s) { s.compression = 4; }),
+       "unsupported BMP compression 4"},
+      {"BMP bit fields at 24 bits",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.compression = 3;
+               s.masks = {0xFF, 0xFF00, 0xFF0000};
+             }),
        "unsupported BMP compression 3 at 24 bits per pixel"},
-      {"BMP of 2 bits per pixel", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 2; }), "unsupported BMP bit depth 2"},
+      {"BMP of 2 bits per pixel", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 2; }),
+       "unsupported BMP bit depth 2"},
       {"BMP with an OS/2 2.x header", Bmp24(1, 1, [](BmpSpec& s) { s.headerSize = 64; }),
        "unsupported BMP header size 64"},
-      {"BMP bit mask with a gap", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F}; s.rows = {{0, 0, 0, 0}}; }),
+      {"BMP bit mask with a gap",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.bitsPerPixel = 16;
+               s.compression = 3;
+               s.masks = {0xF0F0, 0x0F00, 0x000F};
+               s.rows = {{0, 0, 0, 0}};
+             }),
        "bad BMP bit masks"},
-      {"BMP bit masks all zero", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 32; s.compression = 3; s.masks = {0, 0, 0}; s.rows = {{0, 0, 0, 0}}; }),
+      {"BMP bit masks all zero",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.bitsPerPixel = 32;
+               s.compression = 3;
+               s.masks = {0, 0, 0};
+               s.rows = {{0, 0, 0, 0}};
+             }),
        "bad BMP bit masks"},
-      {"BMP 16-bit mask wider than the pixel", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {0x1F0000, 0x07E0, 0x001F}; s.rows = {{0, 0, 0, 0}}; }),
+      {"BMP 16-bit mask wider than the pixel",
+       Bmp24(1, 1,
+             [](BmpSpec& s) {
+               s.bitsPerPixel = 16;
+               s.compression = 3;
+               s.masks = {0x1F0000, 0x07E0, 0x001F};
+               s.rows = {{0, 0, 0, 0}};
+             }),
        "bad BMP bit masks"},
   };
   return cases;

@@ -1,14 +1,13 @@
 // Files exchanged with another implementation: ffmpeg reads the files written
 // here, and the files ffmpeg writes in each pixel format are read here to the
 // same pixels ffmpeg reads from them. Skipped where ffmpeg is not installed.
-#include "test_images.h"
-
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
+
+#include "test_images.h"
 
 extern char** environ;
 
@@ -33,14 +32,18 @@ int RunProgram(const std::vector<std::string>& args) {
 }
 
 bool HaveFfmpeg() {
-  static const bool have = RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-version"}) == 0;
+  static const bool have =
+      RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-version"}) == 0;
   return have;
 }
 
-std::vector<std::string> Ffmpeg() { return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"}; }
+std::vector<std::string> Ffmpeg() {
+  return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+}
 
 // ffmpeg's reading of each file, as BGRA pixels, in one run.
-std::vector<Bytes> FfmpegDecode(const std::vector<std::string>& files, const testing::TempDir& dir) {
+std::vector<Bytes> FfmpegDecode(const std::vector<std::string>& files,
+                                const testing::TempDir& dir) {
   std::vector<std::string> args = Ffmpeg();
   for (const std::string& f : files) args.insert(args.end(), {"-i", f});
   for (size_t i = 0; i < files.size(); ++i) {
@@ -49,7 +52,8 @@ std::vector<Bytes> FfmpegDecode(const std::vector<std::string>& files, const tes
   }
   EXPECT_EQ(RunProgram(args), 0);
   std::vector<Bytes> pixels;
-  for (size_t i = 0; i < files.size(); ++i) pixels.push_back(testing::ReadFileBytes(dir.File("ref" + std::to_string(i) + ".raw")));
+  for (size_t i = 0; i < files.size(); ++i)
+    pixels.push_back(testing::ReadFileBytes(dir.File("ref" + std::to_string(i) + ".raw")));
   return pixels;
 }
 
@@ -86,7 +90,8 @@ TEST(Interop, FfmpegReadsWhatIsWrittenHere) {
   }
   const std::vector<Bytes> seen = FfmpegDecode(files, dir);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_LE(MaxDifference(seen[i], original.pixels, cases[i].alphaKept), cases[i].tolerance) << cases[i].name;
+    EXPECT_LE(MaxDifference(seen[i], original.pixels, cases[i].alphaKept), cases[i].tolerance)
+        << cases[i].name;
   }
 }
 
@@ -98,15 +103,16 @@ TEST(Interop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
   struct Case {
     std::string name;
     const char* pixelFormat;
-    int tolerance;  // expanding fewer bits, both round; ffmpeg truncates 16 to 8 bits, libpng rounds
+    int tolerance;  // expanding fewer bits, both round; ffmpeg truncates 16 to 8 bits, libpng
+                    // rounds
   };
   const Case cases[] = {
-      {"bgr24.bmp", "bgr24", 0},       {"bgra.bmp", "bgra", 0},       {"bgr0.bmp", "bgr0", 0},
-      {"rgb565.bmp", "rgb565le", 1},   {"rgb555.bmp", "rgb555le", 1}, {"pal8.bmp", "pal8", 0},
-      {"gray.bmp", "gray", 0},         {"monob.bmp", "monob", 0},     {"rgb24.png", "rgb24", 0},
-      {"rgba.png", "rgba", 0},         {"gray.png", "gray", 0},       {"ya8.png", "ya8", 0},
-      {"gray16.png", "gray16be", 1},   {"rgb48.png", "rgb48be", 1},   {"rgba64.png", "rgba64be", 1},
-      {"pal8.png", "pal8", 0},         {"monob.png", "monob", 0},     {"yuv444.jpg", "yuvj444p", 3},
+      {"bgr24.bmp", "bgr24", 0},     {"bgra.bmp", "bgra", 0},       {"bgr0.bmp", "bgr0", 0},
+      {"rgb565.bmp", "rgb565le", 1}, {"rgb555.bmp", "rgb555le", 1}, {"pal8.bmp", "pal8", 0},
+      {"gray.bmp", "gray", 0},       {"monob.bmp", "monob", 0},     {"rgb24.png", "rgb24", 0},
+      {"rgba.png", "rgba", 0},       {"gray.png", "gray", 0},       {"ya8.png", "ya8", 0},
+      {"gray16.png", "gray16be", 1}, {"rgb48.png", "rgb48be", 1},   {"rgba64.png", "rgba64be", 1},
+      {"pal8.png", "pal8", 0},       {"monob.png", "monob", 0},     {"yuv444.jpg", "yuvj444p", 3},
       {"gray.jpg", "gray", 3},
   };
   std::vector<std::string> args = Ffmpeg();

@@ -1,10 +1,10 @@
 // JPEG colour spaces written by libjpeg itself, read into BGRA.
-#include "test_images.h"
-
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdio>
-#include <jpeglib.h>
+
+#include "test_images.h"
 
 namespace zelk::imagefiles {
 namespace {
@@ -47,7 +47,8 @@ Source CmykSource() {
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       const uint8_t cyanInk = uint8_t(x * 10), blackInk = uint8_t(y * 8);
-      s.samples.insert(s.samples.end(), {uint8_t(255 - cyanInk), 255, 255, uint8_t(255 - blackInk)});
+      s.samples.insert(s.samples.end(),
+                       {uint8_t(255 - cyanInk), 255, 255, uint8_t(255 - blackInk)});
       const uint8_t white = uint8_t(255 - blackInk);
       const uint8_t red = uint8_t(((255 - cyanInk) * white + 127) / 255);
       s.expected.pixels.insert(s.expected.pixels.end(), {white, white, red, 255});
@@ -63,10 +64,8 @@ TEST(JpegRead, ColourSpacesAndProgressiveScans) {
     bool progressive;
   };
   const Case cases[] = {
-      {"grey", GreySource(), false},
-      {"grey progressive", GreySource(), true},
-      {"RGB", RgbSource(), false},
-      {"RGB progressive", RgbSource(), true},
+      {"grey", GreySource(), false},       {"grey progressive", GreySource(), true},
+      {"RGB", RgbSource(), false},         {"RGB progressive", RgbSource(), true},
       {"Adobe CMYK", CmykSource(), false},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 // PNG colour types and depths written by libpng itself, read into BGRA.
-#include "test_images.h"
-
 #include <gtest/gtest.h>
-
 #include <png.h>
+
+#include "test_images.h"
 
 namespace zelk::imagefiles {
 namespace {
@@ -27,53 +26,100 @@ std::vector<PngCase> Cases() {
     cases.push_back({name, std::move(spec), std::move(expected)});
   };
   constexpr int kGrey = PNG_COLOR_TYPE_GRAY, kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA,
-                kPalette = PNG_COLOR_TYPE_PALETTE, kRgb = PNG_COLOR_TYPE_RGB, kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
+                kPalette = PNG_COLOR_TYPE_PALETTE, kRgb = PNG_COLOR_TYPE_RGB,
+                kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
 
-  add("grey 1 bit", {.width = 4, .height = 1, .bitDepth = 1, .colorType = kGrey, .rows = {{0b10110000}}},
+  add("grey 1 bit",
+      {.width = 4, .height = 1, .bitDepth = 1, .colorType = kGrey, .rows = {{0b10110000}}},
       MakeImage(4, 1, {Grey(255), Grey(0), Grey(255), Grey(255)}));
-  add("grey 2 bit", {.width = 4, .height = 1, .bitDepth = 2, .colorType = kGrey, .rows = {{0b00011011}}},
+  add("grey 2 bit",
+      {.width = 4, .height = 1, .bitDepth = 2, .colorType = kGrey, .rows = {{0b00011011}}},
       MakeImage(4, 1, {Grey(0), Grey(85), Grey(170), Grey(255)}));
   add("grey 4 bit", {.width = 2, .height = 1, .bitDepth = 4, .colorType = kGrey, .rows = {{0x5A}}},
       MakeImage(2, 1, {Grey(85), Grey(170)}));
-  add("grey 8 bit", {.width = 2, .height = 2, .bitDepth = 8, .colorType = kGrey, .rows = {{7, 200}, {0, 255}}},
+  add("grey 8 bit",
+      {.width = 2, .height = 2, .bitDepth = 8, .colorType = kGrey, .rows = {{7, 200}, {0, 255}}},
       MakeImage(2, 2, {Grey(7), Grey(200), Grey(0), Grey(255)}));
-  add("grey 16 bit", {.width = 3, .height = 1, .bitDepth = 16, .colorType = kGrey,
-                      .rows = {{0x80, 0x80, 0xFF, 0xFF, 0x01, 0x01}}},
+  add("grey 16 bit",
+      {.width = 3,
+       .height = 1,
+       .bitDepth = 16,
+       .colorType = kGrey,
+       .rows = {{0x80, 0x80, 0xFF, 0xFF, 0x01, 0x01}}},
       MakeImage(3, 1, {Grey(128), Grey(255), Grey(1)}));
   add("grey 8 bit with a transparent grey",
-      {.width = 2, .height = 1, .bitDepth = 8, .colorType = kGrey, .rows = {{7, 200}}, .transparentColour = {7}},
+      {.width = 2,
+       .height = 1,
+       .bitDepth = 8,
+       .colorType = kGrey,
+       .rows = {{7, 200}},
+       .transparentColour = {7}},
       MakeImage(2, 1, {Grey(7, 0), Grey(200)}));
   add("grey and alpha 8 bit",
       {.width = 1, .height = 1, .bitDepth = 8, .colorType = kGreyAlpha, .rows = {{50, 100}}},
       MakeImage(1, 1, {Grey(50, 100)}));
   add("grey and alpha 16 bit",
-      {.width = 1, .height = 1, .bitDepth = 16, .colorType = kGreyAlpha, .rows = {{0x80, 0x80, 0x40, 0x40}}},
+      {.width = 1,
+       .height = 1,
+       .bitDepth = 16,
+       .colorType = kGreyAlpha,
+       .rows = {{0x80, 0x80, 0x40, 0x40}}},
       MakeImage(1, 1, {Grey(128, 64)}));
   add("palette 1 bit",
-      {.width = 3, .height = 1, .bitDepth = 1, .colorType = kPalette, .rows = {{0b01000000}},
+      {.width = 3,
+       .height = 1,
+       .bitDepth = 1,
+       .colorType = kPalette,
+       .rows = {{0b01000000}},
        .palette = {{10, 20, 30}, {40, 50, 60}}},
       MakeImage(3, 1, {{30, 20, 10, 255}, {60, 50, 40, 255}, {30, 20, 10, 255}}));
   add("palette 4 bit",
-      {.width = 2, .height = 1, .bitDepth = 4, .colorType = kPalette, .rows = {{0x20}},
+      {.width = 2,
+       .height = 1,
+       .bitDepth = 4,
+       .colorType = kPalette,
+       .rows = {{0x20}},
        .palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
       MakeImage(2, 1, {{9, 8, 7, 255}, {3, 2, 1, 255}}));
   add("palette 8 bit with transparency for some entries",
-      {.width = 3, .height = 1, .bitDepth = 8, .colorType = kPalette, .rows = {{0, 1, 2}},
-       .palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, .paletteAlpha = {0, 128}},
+      {.width = 3,
+       .height = 1,
+       .bitDepth = 8,
+       .colorType = kPalette,
+       .rows = {{0, 1, 2}},
+       .palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+       .paletteAlpha = {0, 128}},
       MakeImage(3, 1, {{3, 2, 1, 0}, {6, 5, 4, 128}, {9, 8, 7, 255}}));
-  add("RGB 8 bit", {.width = 2, .height = 1, .bitDepth = 8, .colorType = kRgb, .rows = {{10, 20, 30, 40, 50, 60}}},
+  add("RGB 8 bit",
+      {.width = 2,
+       .height = 1,
+       .bitDepth = 8,
+       .colorType = kRgb,
+       .rows = {{10, 20, 30, 40, 50, 60}}},
       MakeImage(2, 1, {{30, 20, 10, 255}, {60, 50, 40, 255}}));
   add("RGB 8 bit with a transparent colour",
-      {.width = 2, .height = 1, .bitDepth = 8, .colorType = kRgb, .rows = {{10, 20, 30, 40, 50, 60}},
+      {.width = 2,
+       .height = 1,
+       .bitDepth = 8,
+       .colorType = kRgb,
+       .rows = {{10, 20, 30, 40, 50, 60}},
        .transparentColour = {40, 50, 60}},
       MakeImage(2, 1, {{30, 20, 10, 255}, {60, 50, 40, 0}}));
   add("RGB 16 bit",
-      {.width = 1, .height = 1, .bitDepth = 16, .colorType = kRgb, .rows = {{0x01, 0x01, 0x02, 0x02, 0x03, 0x03}}},
+      {.width = 1,
+       .height = 1,
+       .bitDepth = 16,
+       .colorType = kRgb,
+       .rows = {{0x01, 0x01, 0x02, 0x02, 0x03, 0x03}}},
       MakeImage(1, 1, {{3, 2, 1, 255}}));
-  add("RGBA 8 bit", {.width = 1, .height = 1, .bitDepth = 8, .colorType = kRgba, .rows = {{1, 2, 3, 4}}},
+  add("RGBA 8 bit",
+      {.width = 1, .height = 1, .bitDepth = 8, .colorType = kRgba, .rows = {{1, 2, 3, 4}}},
       MakeImage(1, 1, {{3, 2, 1, 4}}));
   add("RGBA 16 bit",
-      {.width = 1, .height = 1, .bitDepth = 16, .colorType = kRgba,
+      {.width = 1,
+       .height = 1,
+       .bitDepth = 16,
+       .colorType = kRgba,
        .rows = {{0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0xFF, 0xFF}}},
       MakeImage(1, 1, {{3, 2, 1, 255}}));
   return cases;

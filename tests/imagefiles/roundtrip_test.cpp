@@ -1,9 +1,8 @@
 // Saving and loading each format, file handling and the choice of format.
-#include "test_images.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include "test_images.h"
 
 namespace zelk::imagefiles {
 namespace {
@@ -18,11 +17,11 @@ TEST(FormatFromPath, ChoosesByExtensionIgnoringCase) {
     std::optional<Format> format;
   };
   const Case cases[] = {
-      {"a.png", Format::Png},        {"dir/A.PNG", Format::Png},     {"x.jpg", Format::Jpeg},
-      {"x.JPEG", Format::Jpeg},      {"x.Jpeg", Format::Jpeg},       {"pic.bmp", Format::Bmp},
-      {"pic.BmP", Format::Bmp},      {"noext", std::nullopt},        {"x.gif", std::nullopt},
-      {"png", std::nullopt},         {"dir.png/file", std::nullopt}, {"x.png.txt", std::nullopt},
-      {"", std::nullopt},            {"trailing.", std::nullopt},
+      {"a.png", Format::Png},   {"dir/A.PNG", Format::Png},     {"x.jpg", Format::Jpeg},
+      {"x.JPEG", Format::Jpeg}, {"x.Jpeg", Format::Jpeg},       {"pic.bmp", Format::Bmp},
+      {"pic.BmP", Format::Bmp}, {"noext", std::nullopt},        {"x.gif", std::nullopt},
+      {"png", std::nullopt},    {"dir.png/file", std::nullopt}, {"x.png.txt", std::nullopt},
+      {"", std::nullopt},       {"trailing.", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFromPath(c.path), c.format) << c.path;
 }
@@ -64,7 +63,8 @@ TEST(RoundTrip, TwentyFourBitBmpDropsAlpha) {
   Result<Image> decoded = DecodeImage(*encoded.value, "x.bmp");
   ASSERT_TRUE(decoded) << decoded.error;
   EXPECT_EQ(testing::MaxColourDifference(*decoded.value, original), 0);
-  for (size_t i = 3; i < decoded.value->pixels.size(); i += 4) ASSERT_EQ(decoded.value->pixels[i], 255);
+  for (size_t i = 3; i < decoded.value->pixels.size(); i += 4)
+    ASSERT_EQ(decoded.value->pixels[i], 255);
 }
 
 TEST(RoundTrip, JpegStaysCloseAndIsOpaque) {
@@ -76,7 +76,8 @@ TEST(RoundTrip, JpegStaysCloseAndIsOpaque) {
     Result<Image> decoded = DecodeImage(*encoded.value, "x.jpg");
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_LE(testing::MaxColourDifference(*decoded.value, original), 12);
-    for (size_t i = 3; i < decoded.value->pixels.size(); i += 4) ASSERT_EQ(decoded.value->pixels[i], 255);
+    for (size_t i = 3; i < decoded.value->pixels.size(); i += 4)
+      ASSERT_EQ(decoded.value->pixels[i], 255);
   }
 }
 
@@ -153,17 +154,23 @@ TEST(Files, FailuresNameTheFileAndCause) {
   const std::string shortPng = dir.File("short.png");
   const std::string emptyBmp = dir.File("empty.bmp");
   const Case cases[] = {
-      {"load missing", LoadImage(missing).error, missing + ": cannot open (No such file or directory)"},
+      {"load missing", LoadImage(missing).error,
+       missing + ": cannot open (No such file or directory)"},
       {"load folder", LoadImage(folder).error, folder + ": cannot read (Is a directory)"},
-      {"save into missing folder", SaveImage(noDir, good).error, noDir + ": cannot create (No such file or directory)"},
+      {"save into missing folder", SaveImage(noDir, good).error,
+       noDir + ": cannot create (No such file or directory)"},
       {"save unknown extension", SaveImage(gif, good).error,
        gif + ": unknown picture file extension (use .png, .jpg, .jpeg or .bmp)"},
-      {"quality 0", SaveImage(badJpeg, good, std::nullopt, 0).error, badJpeg + ": JPEG quality 0 outside 1..100"},
-      {"quality 101", EncodeImage(good, Format::Jpeg, 101).error, "image: JPEG quality 101 outside 1..100"},
+      {"quality 0", SaveImage(badJpeg, good, std::nullopt, 0).error,
+       badJpeg + ": JPEG quality 0 outside 1..100"},
+      {"quality 101", EncodeImage(good, Format::Jpeg, 101).error,
+       "image: JPEG quality 101 outside 1..100"},
       {"short buffer", SaveImage(shortPng, shortBuffer).error,
        shortPng + ": cannot encode PNG: pixel buffer holds 15 bytes, 2x2 needs 16"},
-      {"empty image", SaveImage(emptyBmp, empty).error, emptyBmp + ": cannot encode BMP: bad dimensions 0x0"},
-      {"device full", SaveImage("/dev/full", good, Format::Bmp).error, "/dev/full: cannot write (No space left on device)"},
+      {"empty image", SaveImage(emptyBmp, empty).error,
+       emptyBmp + ": cannot encode BMP: bad dimensions 0x0"},
+      {"device full", SaveImage("/dev/full", good, Format::Bmp).error,
+       "/dev/full: cannot write (No space left on device)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error, c.expected) << c.what;
   // A failed encode writes nothing.

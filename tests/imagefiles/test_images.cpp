@@ -1,18 +1,17 @@
 #include "test_images.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <jpeglib.h>
-#include <png.h>
 
 namespace zelk::imagefiles::testing {
 
@@ -64,8 +63,8 @@ bool RunPngWrite(png_structp png, png_infop info, const PngSpec& spec, std::vect
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendPng, nullptr);
   png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   if (!spec.paletteAlpha.empty()) {
     png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
@@ -111,7 +110,9 @@ struct JpegWriteErrors {
   std::jmp_buf jump;
 };
 
-void JumpOnJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegWriteErrors*>(cinfo->err)->jump, 1); }
+void JumpOnJpegError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegWriteErrors*>(cinfo->err)->jump, 1);
+}
 
 struct JpegWriteState {
   JpegWriteErrors errors;
@@ -120,8 +121,8 @@ struct JpegWriteState {
   unsigned long size = 0;
 };
 
-bool RunJpegWrite(JpegWriteState* s, uint32_t width, uint32_t height, int components, int colorSpace,
-                  const Bytes& samples, bool progressive) {
+bool RunJpegWrite(JpegWriteState* s, uint32_t width, uint32_t height, int components,
+                  int colorSpace, const Bytes& samples, bool progressive) {
   if (setjmp(s->errors.jump)) return false;
   s->cinfo.err = jpeg_std_error(&s->errors.base);
   s->errors.base.error_exit = JumpOnJpegError;
@@ -136,7 +137,8 @@ bool RunJpegWrite(JpegWriteState* s, uint32_t width, uint32_t height, int compon
   if (progressive) jpeg_simple_progression(&s->cinfo);
   jpeg_start_compress(&s->cinfo, TRUE);
   while (s->cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(s->cinfo.next_scanline) * width * components);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(samples.data() + size_t(s->cinfo.next_scanline) * width * components);
     jpeg_write_scanlines(&s->cinfo, &row, 1);
   }
   jpeg_finish_compress(&s->cinfo);
@@ -145,8 +147,8 @@ bool RunJpegWrite(JpegWriteState* s, uint32_t width, uint32_t height, int compon
 
 }  // namespace
 
-Bytes WriteJpeg(uint32_t width, uint32_t height, int components, int colorSpace, const Bytes& samples,
-                bool progressive) {
+Bytes WriteJpeg(uint32_t width, uint32_t height, int components, int colorSpace,
+                const Bytes& samples, bool progressive) {
   JpegWriteState state;
   std::memset(&state.cinfo, 0, sizeof state.cinfo);
   bool ok = RunJpegWrite(&state, width, height, components, colorSpace, samples, progressive);
@@ -189,7 +191,7 @@ Bytes BuildBmp(const BmpSpec& spec) {
     Put32(header, 2835);  // pixels per meter
     Put32(header, 2835);
     Put32(header, spec.colorsUsed);
-    Put32(header, 0);     // important colours
+    Put32(header, 0);  // important colours
     if (spec.headerSize > 40) {
       for (uint32_t mask : spec.masks) Put32(header, mask);
     }
@@ -204,7 +206,8 @@ Bytes BuildBmp(const BmpSpec& spec) {
   Bytes pixels;
   for (const Bytes& row : spec.rows) pixels.insert(pixels.end(), row.begin(), row.end());
 
-  const uint32_t offset = spec.pixelOffset >= 0 ? uint32_t(spec.pixelOffset) : uint32_t(14 + header.size());
+  const uint32_t offset =
+      spec.pixelOffset >= 0 ? uint32_t(spec.pixelOffset) : uint32_t(14 + header.size());
   Bytes file = {'B', 'M'};
   Put32(file, uint32_t(14 + header.size() + pixels.size()));
   Put32(file, 0);
@@ -215,7 +218,8 @@ Bytes BuildBmp(const BmpSpec& spec) {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelk-imagefiles-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "zelk-imagefiles-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

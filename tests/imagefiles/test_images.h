@@ -45,15 +45,16 @@ Bytes WriteJpeg(uint32_t width, uint32_t height, int components, int colorSpace,
 
 // A BMP file laid out field by field, for variants the library never writes.
 struct BmpSpec {
-  uint32_t headerSize = 40;          // 12, 40, 52, 56, 108, 124 (others are written as given)
-  int32_t width = 0, height = 0;     // pixels; negative height for top-down rows
+  uint32_t headerSize = 40;       // 12, 40, 52, 56, 108, 124 (others are written as given)
+  int32_t width = 0, height = 0;  // pixels; negative height for top-down rows
   uint16_t bitsPerPixel = 24;
   uint32_t compression = 0;
   uint32_t colorsUsed = 0;
-  std::vector<uint32_t> masks;       // red, green, blue[, alpha]: inside headers of 52+ bytes, else after
-  std::vector<Bgra> palette;         // 4 bytes an entry, 3 under a 12-byte header
-  std::vector<Bytes> rows;           // as stored: file order, padding included
-  int64_t pixelOffset = -1;          // bytes; -1: right after the palette
+  std::vector<uint32_t>
+      masks;                  // red, green, blue[, alpha]: inside headers of 52+ bytes, else after
+  std::vector<Bgra> palette;  // 4 bytes an entry, 3 under a 12-byte header
+  std::vector<Bytes> rows;    // as stored: file order, padding included
+  int64_t pixelOffset = -1;   // bytes; -1: right after the palette
 };
 Bytes BuildBmp(const BmpSpec& spec);
 

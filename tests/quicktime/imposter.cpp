@@ -2,4 +2,6 @@
 // two entry points: binding to it must fail.
 #include <stdint.h>
 
-extern "C" __attribute__((visibility("default"))) int32_t theQuickTimeDispatcher(int32_t, ...) { return 0; }
+extern "C" __attribute__((visibility("default"))) int32_t theQuickTimeDispatcher(int32_t, ...) {
+  return 0;
+}

@@ -1,7 +1,7 @@
 // How QuickTimeLibrary finds, binds and versions QuickTime.
-#include "quicktime_test_support.h"
-
 #include <functional>
+
+#include "quicktime_test_support.h"
 
 namespace zelkqt::test {
 namespace {
@@ -18,11 +18,16 @@ enum Step { kLoaded, kExecutable, kMachineRegistry, kUserRegistry, kSystem };
 
 std::string Folder(const Places& p, Step step) {
   switch (step) {
-    case kLoaded: return p.loaded.path();
-    case kExecutable: return p.exe.path();
-    case kMachineRegistry: return p.machine.path();
-    case kUserRegistry: return p.user.path();
-    case kSystem: return p.system.path();
+    case kLoaded:
+      return p.loaded.path();
+    case kExecutable:
+      return p.exe.path();
+    case kMachineRegistry:
+      return p.machine.path();
+    case kUserRegistry:
+      return p.user.path();
+    case kSystem:
+      return p.system.path();
   }
   return {};
 }
@@ -33,15 +38,20 @@ HMODULE Install(const Places& p, Step step) {
   std::string folder = Folder(p, step);
   CopyFile(StandInPath(), folder + "/QuickTime.qts");
   switch (step) {
-    case kLoaded: return LoadLibraryA((folder + "/QuickTime.qts").c_str());
-    case kExecutable: zelkwin32::SetExecutablePath(folder + "/host.exe"); break;
+    case kLoaded:
+      return LoadLibraryA((folder + "/QuickTime.qts").c_str());
+    case kExecutable:
+      zelkwin32::SetExecutablePath(folder + "/host.exe");
+      break;
     case kMachineRegistry:  // no trailing separator: the binding adds one
       zelkwin32::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, kValue, folder);
       break;
     case kUserRegistry:  // with a trailing separator: none is added
       zelkwin32::SetRegistryString(HKEY_CURRENT_USER, kKey, kValue, folder + "/");
       break;
-    case kSystem: zelkwin32::SetSystemDirectory(folder); break;
+    case kSystem:
+      zelkwin32::SetSystemDirectory(folder);
+      break;
   }
   return nullptr;
 }
@@ -88,7 +98,8 @@ TEST_P(LibrarySearch, EarlierStepsWinOverLaterOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, LibrarySearch,
-                         ::testing::Values(kLoaded, kExecutable, kMachineRegistry, kUserRegistry, kSystem),
+                         ::testing::Values(kLoaded, kExecutable, kMachineRegistry, kUserRegistry,
+                                           kSystem),
                          StepName);
 
 class QuickTimeAbsent : public ::testing::Test {
@@ -135,7 +146,8 @@ TEST_F(QuickTimeAbsent, EveryCallRetriesUntilQuickTimeAppears) {
 TEST_F(QuickTimeAbsent, ALibraryWithoutAllThreeEntryPointsDoesNotBind) {
   // The impostor is found first (executable folder) and wins the search,
   // but lacks two entry points.
-  CopyFile(std::string(ZELK_QUICKTIME_IMPOSTER_DIR) + "/QuickTime.qts", places.exe.path() + "/QuickTime.qts");
+  CopyFile(std::string(ZELK_QUICKTIME_IMPOSTER_DIR) + "/QuickTime.qts",
+           places.exe.path() + "/QuickTime.qts");
   zelkwin32::SetExecutablePath(places.exe.path() + "/host.exe");
   CopyFile(StandInPath(), places.system.path() + "/QuickTime.qts");
   zelkwin32::SetSystemDirectory(places.system.path());
@@ -143,7 +155,8 @@ TEST_F(QuickTimeAbsent, ALibraryWithoutAllThreeEntryPointsDoesNotBind) {
   EXPECT_FALSE(qt.Bind());
   EXPECT_EQ(GetMovieDuration(qt, nullptr), quickTimeUnbound);
   EXPECT_FALSE(qt.hasQuickTime21());
-  EXPECT_EQ(GetModuleHandleA("QuickTime.qts"), nullptr) << "a library that did not bind stays loaded";
+  EXPECT_EQ(GetModuleHandleA("QuickTime.qts"), nullptr)
+      << "a library that did not bind stays loaded";
 }
 
 TEST_F(QuickTimeAbsent, PathsLongerThanTheLimitAreSkipped) {

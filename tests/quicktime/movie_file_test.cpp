@@ -1,10 +1,10 @@
 // Movie files: what the stand-in writes is read by ffprobe and ffmpeg, what
 // ffmpeg writes opens, and damaged files fail cleanly.
-#include "quicktime_test_support.h"
-
 #include <cstring>
 #include <map>
 #include <sstream>
+
+#include "quicktime_test_support.h"
 
 namespace zelkqt::test {
 namespace {
@@ -13,7 +13,8 @@ using Props = std::map<std::string, std::string>;
 
 // ffprobe's flat output as key -> value, quotes removed.
 Props Probe(const std::string& path) {
-  ProgramResult r = Run({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "flat", path});
+  ProgramResult r =
+      Run({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "flat", path});
   Props props;
   if (r.status != 0) return props;
   std::istringstream lines(r.output);
@@ -39,7 +40,8 @@ struct Place {
 };
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
 }
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   b[at] = uint8_t(v >> 24);
@@ -84,8 +86,8 @@ std::vector<uint8_t> Atom(const char* type, const std::vector<uint8_t>& payload)
 
 // Per-stream hashes of the packets: equal hashes mean equal sample bytes.
 std::string PacketHashes(const std::string& path) {
-  ProgramResult r = Run({"ffmpeg", "-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "streamhash",
-                         "-hash", "md5", "-"});
+  ProgramResult r = Run({"ffmpeg", "-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f",
+                         "streamhash", "-hash", "md5", "-"});
   return r.status == 0 ? r.output : "ffmpeg failed on " + path;
 }
 
@@ -133,7 +135,11 @@ class MovieFileTest : public QuickTimeTest {
     AddPcmSoundTrack(qt, movie, 1, 8000, 8000);
     EXPECT_EQ(InsertEmptyMovieSegment(qt, movie, 0, 600), noErr);
     Handle title = HandleOf(qt, {'Z', 'e', 'l', 'k', 'o', 'n'});
-    EXPECT_EQ(AddUserDataText(qt, GetMovieUserData(qt, movie), title, FourCC("\xA9" "nam"), 1, 0), noErr);
+    EXPECT_EQ(AddUserDataText(qt, GetMovieUserData(qt, movie), title,
+                              FourCC("\xA9"
+                                     "nam"),
+                              1, 0),
+              noErr);
     DisposeHandle(qt, title);
     int16_t resId = movieInDataForkResID;
     EXPECT_EQ(AddMovieResource(qt, movie, ref, &resId, nullptr), noErr);
@@ -200,11 +206,18 @@ TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
   EXPECT_EQ(GetMediaTimeScale(qt, GetTrackMedia(qt, sound)), 8000);
   Handle h = NewHandle(qt, 0);
   GetMediaSampleDescription(qt, GetTrackMedia(qt, video), 1, h);
-  EXPECT_EQ(BytesOf(qt, h), RawImageDescription(32, 24)) << "descriptions come back in memory order";
+  EXPECT_EQ(BytesOf(qt, h), RawImageDescription(32, 24))
+      << "descriptions come back in memory order";
   int32_t size = 0;
-  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, video), h, 0, &size, 7 * 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, video), h, 0, &size, 7 * 60, nullptr, nullptr,
+                           nullptr, nullptr, 1, nullptr, nullptr),
+            noErr);
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 7));
-  EXPECT_EQ(GetUserDataText(qt, GetMovieUserData(qt, movie), h, FourCC("\xA9" "nam"), 1, 0), noErr);
+  EXPECT_EQ(GetUserDataText(qt, GetMovieUserData(qt, movie), h,
+                            FourCC("\xA9"
+                                   "nam"),
+                            1, 0),
+            noErr);
   EXPECT_EQ(BytesOf(qt, h), (std::vector<uint8_t>{'Z', 'e', 'l', 'k', 'o', 'n'}));
   int16_t count = 0;
   EXPECT_EQ(GetMediaDataRefCount(qt, GetTrackMedia(qt, video), &count), noErr);
@@ -218,7 +231,8 @@ TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
   EXPECT_EQ(ResolveAlias(qt, nullptr, ref, &resolved, nullptr), noErr);
   EXPECT_EQ(std::string(resolved.path), path);
   DisposeHandle(qt, ref);
-  EXPECT_EQ(GetMediaDataRef(qt, GetTrackMedia(qt, video), 2, &ref, &type, nullptr), invalidDataRefIndex);
+  EXPECT_EQ(GetMediaDataRef(qt, GetTrackMedia(qt, video), 2, &ref, &type, nullptr),
+            invalidDataRefIndex);
   DisposeHandle(qt, h);
   DisposeMovie(qt, movie);
 }
@@ -254,7 +268,9 @@ TEST_F(MovieFileTest, SamplesGoIntoTheMovieFileAsTheyAreAdded) {
   ASSERT_EQ(status, noErr);
   ASSERT_EQ(GetMovieTrackCount(qt, reopened), 2);
   Handle h = NewHandle(qt, 0);
-  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, reopened, 2)), h, 0, nullptr, 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, reopened, 2)), h, 0, nullptr,
+                           60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
+            noErr);
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(8 * 8 * 3, 1));
   DisposeHandle(qt, h);
   DisposeMovie(qt, reopened);
@@ -351,7 +367,8 @@ TEST_F(MovieFileTest, SettingsUserDataAndReferencesSurviveAFile) {
   ASSERT_EQ(AddUserData(qt, GetTrackUserData(qt, video), note, FourCC("zelk")), noErr);
   DisposeHandle(qt, note);
   FSSpec spec = Spec(qt, dir / "settings.mov");
-  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  Movie flat =
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   DisposeMovie(qt, movie);
 
@@ -405,7 +422,9 @@ TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
   EXPECT_EQ(GetMovieDuration(qt, movie), 600);
   EXPECT_EQ(GetTrackOffset(qt, GetMovieIndTrack(qt, movie, 1)), 0);
   Handle h = NewHandle(qt, 0);
-  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, 1)), h, 0, nullptr, 9 * 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, 1)), h, 0, nullptr,
+                           9 * 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
+            noErr);
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 9));
   DisposeHandle(qt, h);
   DisposeMovie(qt, movie);
@@ -450,7 +469,8 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
     bool movieFirst;
   } cases[] = {
       {"flat.mov", flattenAddMovieToDataFork, false, "2", false},
-      {"fast.mov", flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData, false, "2", true},
+      {"fast.mov", flattenAddMovieToDataFork | flattenForceMovieResourceBeforeMovieData, false, "2",
+       true},
       {"active.mov", flattenAddMovieToDataFork | flattenActiveTracksOnly, true, "1", false},
   };
   for (const Case& c : cases) {
@@ -466,11 +486,13 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
     std::vector<uint8_t> bytes = ReadFileBytes(dir / c.name);
     ASSERT_GT(bytes.size(), 28u);
     EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 12), "ftypqt  ");
-    EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), c.movieFirst ? "moov" : "mdat") << c.name;
+    EXPECT_EQ(std::string(bytes.begin() + 24, bytes.begin() + 28), c.movieFirst ? "moov" : "mdat")
+        << c.name;
   }
   // Existing files are replaced only when asked.
   FSSpec spec = Spec(qt, dir / "flat.mov");
-  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0), nullptr);
+  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0),
+            nullptr);
   EXPECT_EQ(GetMoviesError(qt), dupFNErr);
   EXPECT_EQ(PacketHashes(dir / "flat.mov"), PacketHashes(source));
   DisposeMovie(qt, movie);
@@ -481,17 +503,19 @@ struct PeerFile {
   const char* name;
   std::vector<std::string> args;  // ffmpeg arguments before the output name
   OSType mediaType;
-  OSType format;                  // data format of sample description 1
+  OSType format;  // data format of sample description 1
   int32_t samples;
-  int16_t width, height;          // video
-  int16_t channels;               // sound
-  uint32_t rate;                  // sound, Hz
-  TimeValue offset;               // leading empty time, movie units
-  int32_t bytesPerFrame = 0;      // sound descriptions of version 1: bytes per sample frame
+  int16_t width, height;      // video
+  int16_t channels;           // sound
+  uint32_t rate;              // sound, Hz
+  TimeValue offset;           // leading empty time, movie units
+  int32_t bytesPerFrame = 0;  // sound descriptions of version 1: bytes per sample frame
 };
 
-const std::vector<std::string> kVideoSource = {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1"};
-const std::vector<std::string> kSoundSource = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1"};
+const std::vector<std::string> kVideoSource = {"-f", "lavfi", "-i",
+                                               "testsrc=size=32x24:rate=10:duration=1"};
+const std::vector<std::string> kSoundSource = {"-f", "lavfi", "-i",
+                                               "sine=frequency=440:sample_rate=8000:duration=1"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -508,7 +532,8 @@ TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
   std::string path = dir / (std::string(f.name) + ".mov");
   std::vector<std::string> args = f.args;
   if (std::string(f.name) == "editlist") {
-    ASSERT_TRUE(Ffmpeg(Join(kVideoSource, {"-c:v", "rawvideo", "-pix_fmt", "rgb24", dir / "plain.mov"})));
+    ASSERT_TRUE(
+        Ffmpeg(Join(kVideoSource, {"-c:v", "rawvideo", "-pix_fmt", "rgb24", dir / "plain.mov"})));
     args = {"-i", dir / "plain.mov", "-c", "copy", "-output_ts_offset", "1"};
   }
   args.push_back(path);
@@ -571,12 +596,18 @@ TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
 INSTANTIATE_TEST_SUITE_P(
     Ffmpeg, PeerFiles,
     ::testing::Values(
-        PeerFile{"rawvideo", Join(kVideoSource, {"-c:v", "rawvideo", "-pix_fmt", "rgb24"}), VideoMediaType, FourCC("raw "), 10, 32, 24, 0, 0, 0},
-        PeerFile{"png", Join(kVideoSource, {"-c:v", "png"}), VideoMediaType, FourCC("png "), 10, 32, 24, 0, 0, 0},
-        PeerFile{"mjpeg", Join(kVideoSource, {"-c:v", "mjpeg"}), VideoMediaType, FourCC("jpeg"), 10, 32, 24, 0, 0, 0},
-        PeerFile{"pcm", Join(kSoundSource, {"-c:a", "pcm_s16le"}), SoundMediaType, FourCC("sowt"), 8000, 0, 0, 1, 8000, 0},
-        PeerFile{"pcm24", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_s24le"}), SoundMediaType, FourCC("in24"), 8000, 0, 0, 2, 8000, 0, 6},
-        PeerFile{"float", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_f32le"}), SoundMediaType, FourCC("fl32"), 8000, 0, 0, 2, 8000, 0, 8},
+        PeerFile{"rawvideo", Join(kVideoSource, {"-c:v", "rawvideo", "-pix_fmt", "rgb24"}),
+                 VideoMediaType, FourCC("raw "), 10, 32, 24, 0, 0, 0},
+        PeerFile{"png", Join(kVideoSource, {"-c:v", "png"}), VideoMediaType, FourCC("png "), 10, 32,
+                 24, 0, 0, 0},
+        PeerFile{"mjpeg", Join(kVideoSource, {"-c:v", "mjpeg"}), VideoMediaType, FourCC("jpeg"), 10,
+                 32, 24, 0, 0, 0},
+        PeerFile{"pcm", Join(kSoundSource, {"-c:a", "pcm_s16le"}), SoundMediaType, FourCC("sowt"),
+                 8000, 0, 0, 1, 8000, 0},
+        PeerFile{"pcm24", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_s24le"}), SoundMediaType,
+                 FourCC("in24"), 8000, 0, 0, 2, 8000, 0, 6},
+        PeerFile{"float", Join(kSoundSource, {"-ac", "2", "-c:a", "pcm_f32le"}), SoundMediaType,
+                 FourCC("fl32"), 8000, 0, 0, 2, 8000, 0, 8},
         PeerFile{"editlist", {}, VideoMediaType, FourCC("raw "), 10, 32, 24, 0, 0, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -585,15 +616,16 @@ TEST_F(MovieFileTest, SyncSamplesOfPeerFilesMatchTheirKeyFrames) {
   SKIP_WITHOUT_PEERS();
   std::string path = dir / "keys.mov";
   ASSERT_TRUE(Ffmpeg(Join(kVideoSource, {"-c:v", "mpeg4", "-g", "3", path})));
-  ProgramResult packets = test::Run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                               "packet=pts,flags", "-of", "csv=p=0", path});
+  ProgramResult packets = test::Run({"ffprobe", "-v", "error", "-select_streams", "v",
+                                     "-show_entries", "packet=pts,flags", "-of", "csv=p=0", path});
   ASSERT_EQ(packets.status, 0);
   std::vector<TimeValue> keyTimes;  // media units
   std::istringstream lines(packets.output);
   std::string line;
   while (std::getline(lines, line)) {
     size_t comma = line.find(',');
-    if (comma != std::string::npos && line[comma + 1] == 'K') keyTimes.push_back(std::stoi(line.substr(0, comma)));
+    if (comma != std::string::npos && line[comma + 1] == 'K')
+      keyTimes.push_back(std::stoi(line.substr(0, comma)));
   }
   ASSERT_EQ(keyTimes.size(), 4u);
 
@@ -622,7 +654,8 @@ TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
   Place stco = Find(bytes, stbl + "/stco");
   ASSERT_NE(stco.size, 0u);
   uint32_t count = Get32(bytes, stco.at + 12);
-  std::vector<uint8_t> wide = Atom("co64", {0, 0, 0, 0, uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
+  std::vector<uint8_t> wide = Atom("co64", {0, 0, 0, 0, uint8_t(count >> 24), uint8_t(count >> 16),
+                                            uint8_t(count >> 8), uint8_t(count)});
   for (uint32_t i = 0; i < count; ++i) {
     std::vector<uint8_t> entry = {0, 0, 0, 0, 0, 0, 0, 0};
     Put32(entry, 4, Get32(bytes, stco.at + 16 + 4 * i));
@@ -631,8 +664,9 @@ TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
   Put32(wide, 0, uint32_t(wide.size()));
   size_t grow = wide.size() - stco.size;
   std::vector<Place> parents;  // found before any size changes
-  for (const std::string& parent : {std::string("moov"), std::string("moov/trak"), std::string("moov/trak/mdia"),
-                                    std::string("moov/trak/mdia/minf"), stbl}) {
+  for (const std::string& parent :
+       {std::string("moov"), std::string("moov/trak"), std::string("moov/trak/mdia"),
+        std::string("moov/trak/mdia/minf"), stbl}) {
     parents.push_back(Find(bytes, parent));
   }
   for (const Place& p : parents) Put32(bytes, p.at, uint32_t(p.size + grow));
@@ -643,8 +677,9 @@ TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
   Movie movie = Open(path, &status);
   ASSERT_EQ(status, noErr);
   Handle h = NewHandle(qt, 0);
-  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, 1)), h, 0, nullptr, 5 * 60, nullptr,
-                           nullptr, nullptr, nullptr, 1, nullptr, nullptr), noErr);
+  EXPECT_EQ(GetMediaSample(qt, GetTrackMedia(qt, GetMovieIndTrack(qt, movie, 1)), h, 0, nullptr,
+                           5 * 60, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr),
+            noErr);
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 5));
   DisposeHandle(qt, h);
   DisposeMovie(qt, movie);
@@ -662,33 +697,54 @@ constexpr const char* kStbl = "moov/trak/mdia/minf/stbl/";
 
 const Damage kDamages[] = {
     {"empty file", [](auto& b) { b.clear(); }, noMovieFound},
-    {"not a movie", [](auto& b) { for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 37 + 11); }},
+    {"not a movie",
+     [](auto& b) {
+       for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 37 + 11);
+     }},
     {"truncated before the movie", [](auto& b) { b.resize(b.size() / 2); }},
     {"truncated inside the movie", [](auto& b) { b.resize(Find(b, "moov").at + 40); }},
     {"movie size past the end", [](auto& b) { Put32(b, Find(b, "moov").at, 0x7FFFFFF0); }},
-    {"64-bit size past the end", [](auto& b) {
+    {"64-bit size past the end",
+     [](auto& b) {
        size_t at = Find(b, "mdat").at;
        Put32(b, at, 1);  // size 1: the next 8 bytes hold the size, here the media bytes
      }},
     {"atom size below 8", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsz").at, 4); }},
-    {"child past its parent", [](auto& b) { Put32(b, Find(b, "moov/trak").at, Find(b, "moov").size); }},
+    {"child past its parent",
+     [](auto& b) { Put32(b, Find(b, "moov/trak").at, Find(b, "moov").size); }},
     {"no movie header", [](auto& b) { std::memcpy(&b[Find(b, "moov/mvhd").at + 4], "xxxx", 4); }},
     {"time scale 0", [](auto& b) { Put32(b, Find(b, "moov/mvhd").at + 20, 0); }},
-    {"absurd size count", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsz").at + 16, 0x7FFFFFFF); }, movieFileTooLarge},
-    {"absurd constant size", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsz").at + 12, 0x40000000); }, movieFileTooLarge},
-    {"absurd time count", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stts").at + 12, 0x10000000); }},
-    {"times disagree with sizes", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stts").at + 16, 3); }},
-    {"chunks disagree with sizes", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 20, 2); }},
-    {"first chunk not 1", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 16, 2); }},
-    {"missing description", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 24, 9); }},
-    {"chunk past the end", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stco").at + 16, 0x7FFFFFF0); }},
-    {"absurd chunk count", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stco").at + 12, 0x3FFFFFFF); }},
-    {"absurd description count", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsd").at + 12, 0x7FFFFFFF); }},
-    {"description past its table", [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsd").at + 16, 0x1000); }},
-    {"absurd edit count", [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 12, 0x7FFFFFFF); }},
-    {"edit past the media", [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 32, 0x7FFFFFF0); }},
+    {"absurd size count",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsz").at + 16, 0x7FFFFFFF); },
+     movieFileTooLarge},
+    {"absurd constant size",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsz").at + 12, 0x40000000); },
+     movieFileTooLarge},
+    {"absurd time count",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stts").at + 12, 0x10000000); }},
+    {"times disagree with sizes",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stts").at + 16, 3); }},
+    {"chunks disagree with sizes",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 20, 2); }},
+    {"first chunk not 1",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 16, 2); }},
+    {"missing description",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsc").at + 24, 9); }},
+    {"chunk past the end",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stco").at + 16, 0x7FFFFFF0); }},
+    {"absurd chunk count",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stco").at + 12, 0x3FFFFFFF); }},
+    {"absurd description count",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsd").at + 12, 0x7FFFFFFF); }},
+    {"description past its table",
+     [](auto& b) { Put32(b, Find(b, std::string(kStbl) + "stsd").at + 16, 0x1000); }},
+    {"absurd edit count",
+     [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 12, 0x7FFFFFFF); }},
+    {"edit past the media",
+     [](auto& b) { Put32(b, Find(b, "moov/trak/edts/elst").at + 32, 0x7FFFFFF0); }},
     {"track ID 0", [](auto& b) { Put32(b, Find(b, "moov/trak/tkhd").at + 20, 0); }},
-    {"media data in another file", [](auto& b) { b[Find(b, "moov/trak/mdia/minf/dinf/dref").at + 16 + 11] = 0; }, invalidDataRef},
+    {"media data in another file",
+     [](auto& b) { b[Find(b, "moov/trak/mdia/minf/dinf/dref").at + 16 + 11] = 0; }, invalidDataRef},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
@@ -731,8 +787,8 @@ TEST_F(MovieFileTest, ExtremeTimeScalesStayInRange) {
   std::string path = dir / "scales.mov";
   WriteSampleMovie(path);
   std::vector<uint8_t> bytes = ReadFileBytes(path);
-  Put32(bytes, Find(bytes, "moov/mvhd").at + 20, 1);                           // movie: 1 unit a second
-  Put32(bytes, Find(bytes, "moov/trak/mdia/mdhd").at + 20, 0x7FFFFFFF);        // media: as fine as can be
+  Put32(bytes, Find(bytes, "moov/mvhd").at + 20, 1);                     // movie: 1 unit a second
+  Put32(bytes, Find(bytes, "moov/trak/mdia/mdhd").at + 20, 0x7FFFFFFF);  // media: as fine as can be
   WriteFileBytes(path, bytes);
   OSErr status = noErr;
   Movie movie = Open(path, &status);
@@ -740,7 +796,8 @@ TEST_F(MovieFileTest, ExtremeTimeScalesStayInRange) {
   Track video = GetMovieIndTrack(qt, movie, 1);
   EXPECT_GE(GetTrackDuration(qt, video), 0);
   TimeValue next = 0, duration = 0;
-  GetTrackNextInterestingTime(qt, video, nextTimeMediaSample | nextTimeEdgeOK, 0, 0x10000, &next, &duration);
+  GetTrackNextInterestingTime(qt, video, nextTimeMediaSample | nextTimeEdgeOK, 0, 0x10000, &next,
+                              &duration);
   EXPECT_GE(duration, 0);
   SetMovieTimeScale(qt, movie, 0x7FFFFFFF);
   EXPECT_GE(GetMovieDuration(qt, movie), 0);
@@ -766,14 +823,17 @@ TEST_F(MovieFileTest, UnknownAtomsAreNotFatal) {
   EXPECT_EQ(GetMovieTrackCount(qt, movie), 2);
   // A rewrite keeps the unknown atom of the track.
   FSSpec spec = Spec(qt, dir / "kept.mov");
-  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  Movie flat =
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   DisposeMovie(qt, flat);
   DisposeMovie(qt, movie);
   std::vector<uint8_t> kept = ReadFileBytes(dir / "kept.mov");
   Place keptJunk = Find(kept, "moov/trak/junk");
   ASSERT_NE(keptJunk.size, 0u);
-  EXPECT_EQ(std::vector<uint8_t>(kept.begin() + ptrdiff_t(keptJunk.at), kept.begin() + ptrdiff_t(keptJunk.at + keptJunk.size)), junk);
+  EXPECT_EQ(std::vector<uint8_t>(kept.begin() + ptrdiff_t(keptJunk.at),
+                                 kept.begin() + ptrdiff_t(keptJunk.at + keptJunk.size)),
+            junk);
 }
 
 }  // namespace
@@ -802,9 +862,15 @@ TEST_F(MovieFileTest, RandomDamageNeverGoesPastTheData) {
     for (int c = 0; c < changes; ++c) {
       size_t at = moov.at + 8 + next() % (moov.size - 8);
       switch (next() % 3) {
-        case 0: bytes[at] = uint8_t(next()); break;
-        case 1: bytes[at] ^= uint8_t(1u << (next() % 8)); break;
-        case 2: bytes[at] = (next() % 2) ? 0xFF : 0x00; break;
+        case 0:
+          bytes[at] = uint8_t(next());
+          break;
+        case 1:
+          bytes[at] ^= uint8_t(1u << (next() % 8));
+          break;
+        case 2:
+          bytes[at] = (next() % 2) ? 0xFF : 0x00;
+          break;
       }
     }
     std::string path = dir / "fuzz.mov";
@@ -821,13 +887,15 @@ TEST_F(MovieFileTest, RandomDamageNeverGoesPastTheData) {
       Media media = GetTrackMedia(qt, GetMovieIndTrack(qt, movie, i));
       TimeValue duration = GetMediaDuration(qt, media);
       for (TimeValue t = 0; t < duration; t += std::max<TimeValue>(1, duration / 7)) {
-        GetMediaSample(qt, media, h, 0, nullptr, t, nullptr, nullptr, h, nullptr, 1, nullptr, nullptr);
+        GetMediaSample(qt, media, h, 0, nullptr, t, nullptr, nullptr, h, nullptr, 1, nullptr,
+                       nullptr);
       }
       GetMediaSampleDescription(qt, media, 1, h);
     }
     DisposeHandle(qt, h);
     FSSpec spec = Spec(qt, dir / "fuzz-flat.mov");
-    if (Movie flat = FlattenMovieData(qt, movie, 65, &spec, FourCC("TVOD"), 0, 0x90000000u)) DisposeMovie(qt, flat);
+    if (Movie flat = FlattenMovieData(qt, movie, 65, &spec, FourCC("TVOD"), 0, 0x90000000u))
+      DisposeMovie(qt, flat);
     DisposeMovie(qt, movie);
   }
   EXPECT_GT(opened, 0) << "some damage (names, times) leaves a readable movie";

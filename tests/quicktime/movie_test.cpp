@@ -1,8 +1,8 @@
 // Movies, tracks, media, edits and user data in memory, through the same
 // wrappers the movie plugins call.
-#include "quicktime_test_support.h"
-
 #include <cstring>
+
+#include "quicktime_test_support.h"
 
 namespace zelkqt::test {
 namespace {
@@ -85,13 +85,21 @@ struct MovieValue {
 };
 
 const MovieValue kMovieValues[] = {
-    {"Rate", [](QT& q, Movie m, int32_t v) { SetMovieRate(q, m, v); }, [](QT& q, Movie m) { return GetMovieRate(q, m); }, 0x8000},
-    {"PreferredRate", [](QT& q, Movie m, int32_t v) { SetMoviePreferredRate(q, m, v); }, [](QT& q, Movie m) { return GetMoviePreferredRate(q, m); }, 0x20000},
-    {"Volume", [](QT& q, Movie m, int32_t v) { SetMovieVolume(q, m, int16_t(v)); }, [](QT& q, Movie m) { return int32_t(GetMovieVolume(q, m)); }, -128},
-    {"PreferredVolume", [](QT& q, Movie m, int32_t v) { SetMoviePreferredVolume(q, m, int16_t(v)); }, [](QT& q, Movie m) { return int32_t(GetMoviePreferredVolume(q, m)); }, 200},
-    {"PosterTime", [](QT& q, Movie m, int32_t v) { SetMoviePosterTime(q, m, v); }, [](QT& q, Movie m) { return GetMoviePosterTime(q, m); }, 300},
-    {"TimeScale", [](QT& q, Movie m, int32_t v) { SetMovieTimeScale(q, m, v); }, [](QT& q, Movie m) { return GetMovieTimeScale(q, m); }, 1000},
-    {"Active", [](QT& q, Movie m, int32_t v) { SetMovieActive(q, m, v != 0); }, [](QT& q, Movie m) { return int32_t(GetMovieActive(q, m)); }, 0},
+    {"Rate", [](QT& q, Movie m, int32_t v) { SetMovieRate(q, m, v); },
+     [](QT& q, Movie m) { return GetMovieRate(q, m); }, 0x8000},
+    {"PreferredRate", [](QT& q, Movie m, int32_t v) { SetMoviePreferredRate(q, m, v); },
+     [](QT& q, Movie m) { return GetMoviePreferredRate(q, m); }, 0x20000},
+    {"Volume", [](QT& q, Movie m, int32_t v) { SetMovieVolume(q, m, int16_t(v)); },
+     [](QT& q, Movie m) { return int32_t(GetMovieVolume(q, m)); }, -128},
+    {"PreferredVolume",
+     [](QT& q, Movie m, int32_t v) { SetMoviePreferredVolume(q, m, int16_t(v)); },
+     [](QT& q, Movie m) { return int32_t(GetMoviePreferredVolume(q, m)); }, 200},
+    {"PosterTime", [](QT& q, Movie m, int32_t v) { SetMoviePosterTime(q, m, v); },
+     [](QT& q, Movie m) { return GetMoviePosterTime(q, m); }, 300},
+    {"TimeScale", [](QT& q, Movie m, int32_t v) { SetMovieTimeScale(q, m, v); },
+     [](QT& q, Movie m) { return GetMovieTimeScale(q, m); }, 1000},
+    {"Active", [](QT& q, Movie m, int32_t v) { SetMovieActive(q, m, v != 0); },
+     [](QT& q, Movie m) { return int32_t(GetMovieActive(q, m)); }, 0},
 };
 
 TEST_F(MovieTest, SettableValuesReadBack) {
@@ -115,7 +123,7 @@ TEST_F(MovieTest, PlayHintsChangeOnlyTheMaskedBits) {
 TEST_F(MovieTest, BuildsTracksFromSamples) {
   Movie m = NewMovie(qt, newMovieActive);
   Track video = AddRawVideoTrack(qt, m, 8, 6, 10, 100, 1000);  // 10 frames of 0.1 s
-  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 16000);      // 2 s
+  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 16000);       // 2 s
   EXPECT_EQ(GetMovieTrackCount(qt, m), 2);
   EXPECT_EQ(GetMovieDuration(qt, m), 1200);
   EXPECT_EQ(GetTrackDuration(qt, video), 600);
@@ -157,7 +165,9 @@ TEST_F(MovieTest, BuildsTracksFromSamples) {
   int32_t size = 0, count = 0, descIndex = 0;
   TimeValue sampleTime = 0, duration = 0;
   int16_t flags = -1;
-  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 450, &sampleTime, &duration, nullptr, &descIndex, 1, &count, &flags), noErr);
+  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 450, &sampleTime, &duration, nullptr, &descIndex,
+                           1, &count, &flags),
+            noErr);
   EXPECT_EQ(size, 8 * 6 * 3);
   EXPECT_EQ(sampleTime, 400);
   EXPECT_EQ(duration, 100);
@@ -165,7 +175,9 @@ TEST_F(MovieTest, BuildsTracksFromSamples) {
   EXPECT_EQ(descIndex, 1);
   EXPECT_EQ(flags, 0);
   EXPECT_EQ(BytesOf(qt, data), std::vector<uint8_t>(size_t(size), 4));
-  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 1000, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr), invalidTime);
+  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 1000, nullptr, nullptr, nullptr, nullptr, 1,
+                           nullptr, nullptr),
+            invalidTime);
 
   EXPECT_EQ(TrackTimeToMediaTime(qt, 330, video), 550);
   EXPECT_EQ(TrackTimeToMediaTime(qt, 600, video), -1);
@@ -196,11 +208,15 @@ TEST_F(MovieTest, AddMediaSampleChecksItsArguments) {
       {"no samples", data, desc, 0, 0, 1, 0, paramErr},
       {"zero duration", data, desc, 0, 100, 0, 50, invalidDuration},
       {"short description", data, tiny, 0, 100, 1, 50, paramErr},
-      {"dead data handle", reinterpret_cast<Handle>(uintptr_t(0x1230)), desc, 0, 100, 1, 50, nilHandleErr},
+      {"dead data handle", reinterpret_cast<Handle>(uintptr_t(0x1230)), desc, 0, 100, 1, 50,
+       nilHandleErr},
       {"good", data, desc, 0, 100, 1, 50, noErr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AddMediaSample(qt, media, c.data, c.offset, c.size, c.duration, c.desc, c.count, 0, nullptr), c.expected) << c.what;
+    EXPECT_EQ(AddMediaSample(qt, media, c.data, c.offset, c.size, c.duration, c.desc, c.count, 0,
+                             nullptr),
+              c.expected)
+        << c.what;
   }
   EXPECT_EQ(GetMediaSampleCount(qt, media), 50);
   EXPECT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 51, 0x10000), invalidTime);
@@ -313,7 +329,9 @@ TEST_F(MovieTest, NextInterestingTimes) {
   Handle desc = HandleOf(qt, RawImageDescription(4, 4));
   Handle frame = NewHandleClear(qt, 48);
   for (int i = 0; i < 9; ++i) {
-    ASSERT_EQ(AddMediaSample(qt, media, frame, 0, 48, 100, desc, 1, i % 3 ? mediaSampleNotSync : 0, nullptr), noErr);
+    ASSERT_EQ(AddMediaSample(qt, media, frame, 0, 48, 100, desc, 1, i % 3 ? mediaSampleNotSync : 0,
+                             nullptr),
+              noErr);
   }
   ASSERT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 900, 0x10000), noErr);
   Track sound = AddPcmSoundTrack(qt, m, 1, 8000, 800);
@@ -345,7 +363,8 @@ TEST_F(MovieTest, NextInterestingTimes) {
   GetMovieNextInterestingTime(qt, m, nextTimeStep, 1, &video, 100, 0, &time, &duration);
   EXPECT_EQ(time, 200);
   EXPECT_EQ(duration, 100);
-  GetMovieNextInterestingTime(qt, m, nextTimeMediaSample, 0, nullptr, 10, 0x10000, &time, &duration);
+  GetMovieNextInterestingTime(qt, m, nextTimeMediaSample, 0, nullptr, 10, 0x10000, &time,
+                              &duration);
   EXPECT_EQ(time, 11) << "a sound sample starts every 0.075 units";
   (void)sound;
   DisposeHandle(qt, desc);
@@ -375,7 +394,8 @@ TEST_F(MovieTest, SegmentEditsReshapeTheEditList) {
   EXPECT_EQ(GetMovieTrackCount(qt, other), 1);
   EXPECT_EQ(GetMovieDuration(qt, other), 2300);
   Track copied = GetMovieIndTrack(qt, other, 1);
-  EXPECT_EQ(EditsOf(qt, copied).mediaTimes.front(), -1) << "empty time before the inserted material";
+  EXPECT_EQ(EditsOf(qt, copied).mediaTimes.front(), -1)
+      << "empty time before the inserted material";
   EXPECT_EQ(EditsOf(qt, copied).durations.front(), 1200 + 0);
   // Each edit brings the samples it shows: 2 + 2 for the two copies of
   // media [0, 100), 7 for media [200, 600).
@@ -542,7 +562,9 @@ TEST_F(MovieTest, UserDataItemsAndTexts) {
   Movie m = NewMovie(qt, 0);
   UserData ud = GetMovieUserData(qt, m);
   ASSERT_NE(ud, nullptr);
-  const OSType kInfo = FourCC("\xA9" "inf");
+  const OSType kInfo = FourCC(
+      "\xA9"
+      "inf");
   Handle one = HandleOf(qt, {'o', 'n', 'e'});
   Handle two = HandleOf(qt, {'t', 'w', 'o', '!'});
   EXPECT_EQ(AddUserData(qt, ud, one, FourCC("zelk")), noErr);
@@ -567,7 +589,8 @@ TEST_F(MovieTest, UserDataItemsAndTexts) {
   EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'o', 'n', 'e'}));
   EXPECT_EQ(GetUserDataText(qt, ud, out, kInfo, 1, 7), userDataItemNotFound);
   EXPECT_EQ(GetUserData(qt, ud, out, kInfo, 1), noErr);
-  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{0, 3, 0, 0, 'o', 'n', 'e', 0, 4, 0, 3, 't', 'w', 'o', '!'}));
+  EXPECT_EQ(BytesOf(qt, out),
+            (std::vector<uint8_t>{0, 3, 0, 0, 'o', 'n', 'e', 0, 4, 0, 3, 't', 'w', 'o', '!'}));
   EXPECT_EQ(RemoveUserDataText(qt, ud, kInfo, 1, 0), noErr);
   EXPECT_EQ(RemoveUserDataText(qt, ud, kInfo, 1, 3), noErr);
   EXPECT_EQ(CountUserDataType(qt, ud, kInfo), 0);
@@ -662,7 +685,7 @@ TEST_F(MovieTest, SoundMediaHandlerSettings) {
   Movie m = NewMovie(qt, 0);
   Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
   MediaHandler mh = GetMediaHandler(qt, GetTrackMedia(qt, sound));
-  UnsignedFixed frequencies[8] = {200u << 16, 400u << 16, 800u << 16, 1600u << 16,
+  UnsignedFixed frequencies[8] = {200u << 16,  400u << 16,  800u << 16,   1600u << 16,
                                   3200u << 16, 6400u << 16, 12800u << 16, 21000u << 16};
   MediaEQSpectrumBandsRecord bands{8, frequencies};
   EXPECT_EQ(MediaSetSoundEqualizerBands(qt, mh, &bands), noErr);
@@ -687,7 +710,9 @@ TEST_F(MovieTest, SoundMediaHandlerSettings) {
   EXPECT_EQ(info.numChannels, 2);
   EXPECT_EQ(info.leftMeter, 0);
   ComponentInstance output = nullptr;
-  EXPECT_EQ(MediaSetSoundOutputComponent(qt, mh, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234))), noErr);
+  EXPECT_EQ(
+      MediaSetSoundOutputComponent(qt, mh, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234))),
+      noErr);
   EXPECT_EQ(MediaGetSoundOutputComponent(qt, mh, &output), noErr);
   EXPECT_EQ(output, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234)));
   DisposeMovie(qt, m);
@@ -696,11 +721,12 @@ TEST_F(MovieTest, SoundMediaHandlerSettings) {
 TEST_F(MovieTest, QuadToQuadMatrixMapsCorners) {
   // The track rectangle 100 x 50 onto (10, 20) to (60, 120): scale and move.
   Fixed source[8] = {0, 0, 100 << 16, 0, 100 << 16, 50 << 16, 0, 50 << 16};
-  Fixed dest[8] = {10 << 16, 20 << 16, 60 << 16, 20 << 16, 60 << 16, 120 << 16, 10 << 16, 120 << 16};
+  Fixed dest[8] = {10 << 16, 20 << 16,  60 << 16, 20 << 16,
+                   60 << 16, 120 << 16, 10 << 16, 120 << 16};
   MatrixRecord m{};
   ASSERT_EQ(QuadToQuadMatrix(qt, source, dest, &m), noErr);
-  EXPECT_EQ(m.matrix[0][0], 0x8000);    // x scale 0.5
-  EXPECT_EQ(m.matrix[1][1], 0x20000);   // y scale 2
+  EXPECT_EQ(m.matrix[0][0], 0x8000);   // x scale 0.5
+  EXPECT_EQ(m.matrix[1][1], 0x20000);  // y scale 2
   EXPECT_EQ(m.matrix[2][0], 10 << 16);
   EXPECT_EQ(m.matrix[2][1], 20 << 16);
   EXPECT_EQ(m.matrix[0][1], 0);
@@ -740,7 +766,9 @@ TEST_F(MovieTest, DeadObjectsGiveErrorStatuses) {
   EXPECT_EQ(BeginMediaEdits(qt, media), invalidMedia);
   EXPECT_EQ(CountUserDataType(qt, ud, FourCC("name")), 0);
   EXPECT_EQ(GetMoviesError(qt), paramErr);
-  EXPECT_EQ(GetMediaSample(qt, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), invalidMedia);
+  EXPECT_EQ(GetMediaSample(qt, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           0, nullptr, nullptr),
+            invalidMedia);
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ FSSpec Spec(QT& qt, const std::string& path) {
   return spec;
 }
 
-std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height, OSType codec, int16_t depth) {
+std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height, OSType codec,
+                                         int16_t depth) {
   ImageDescription d{};
   d.idSize = sizeof d;
   d.cType = codec;
@@ -187,7 +188,9 @@ Track AddRawVideoTrack(QT& qt, Movie movie, int16_t width, int16_t height, int f
   size_t frameBytes = size_t(width) * size_t(height) * 3;
   for (int i = 0; i < frames; ++i) {
     Handle data = HandleOf(qt, std::vector<uint8_t>(frameBytes, uint8_t(i)));
-    EXPECT_EQ(AddMediaSample(qt, media, data, 0, int32_t(frameBytes), frameDuration, desc, 1, 0, nullptr), noErr);
+    EXPECT_EQ(
+        AddMediaSample(qt, media, data, 0, int32_t(frameBytes), frameDuration, desc, 1, 0, nullptr),
+        noErr);
     DisposeHandle(qt, data);
   }
   DisposeHandle(qt, desc);
@@ -204,7 +207,8 @@ Track AddPcmSoundTrack(QT& qt, Movie movie, int16_t channels, uint32_t rate, int
   std::vector<uint8_t> pcm(size_t(frames) * size_t(channels) * 2);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i * 7);
   Handle data = HandleOf(qt, pcm);
-  EXPECT_EQ(AddMediaSample(qt, media, data, 0, int32_t(pcm.size()), 1, desc, frames, 0, nullptr), noErr);
+  EXPECT_EQ(AddMediaSample(qt, media, data, 0, int32_t(pcm.size()), 1, desc, frames, 0, nullptr),
+            noErr);
   DisposeHandle(qt, data);
   DisposeHandle(qt, desc);
   EXPECT_EQ(EndMediaEdits(qt, media), noErr);

@@ -3,12 +3,11 @@
 // stand-in's test controls, and a fixture that checks nothing leaked.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <zelkqt/quicktime_calls.h>
 #include <zelkqt/stand_in_control.h>
 #include <zelkwin32/control.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -82,10 +81,11 @@ std::vector<uint8_t> BytesOf(QT& qt, Handle h);
 FSSpec Spec(QT& qt, const std::string& path);
 
 // An 86-byte image description (memory order) for raw RGB frames.
-std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height, OSType codec = FourCC("raw "),
-                                         int16_t depth = 24);
+std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height,
+                                         OSType codec = FourCC("raw "), int16_t depth = 24);
 // A 36-byte sound description (memory order) for 16-bit PCM.
-std::vector<uint8_t> PcmSoundDescription(int16_t channels, uint32_t rate, OSType format = FourCC("twos"));
+std::vector<uint8_t> PcmSoundDescription(int16_t channels, uint32_t rate,
+                                         OSType format = FourCC("twos"));
 
 // A video track of `frames` raw frames, each `frameDuration` media units
 // at media time scale `mediaScale`, inserted at the track start. Frame i

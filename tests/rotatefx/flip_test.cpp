@@ -87,7 +87,7 @@ TEST_F(Flips, RefusedInputGivesNilWithNothingLeftLocked) {
     ObjectRef src = MakePicture(host(), c.shape);
     EXPECT_EQ(Flip("FlipHorizontal", src).IsObject(), c.horizontalAccepts) << c.shape.depth;
     EXPECT_EQ(Flip("FlipVertical", src).IsObject(), c.verticalAccepts) << c.shape.depth;
-    EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
+    EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
     EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
   }
   for (const char* flip : {"FlipHorizontal", "FlipVertical"})
@@ -103,9 +103,9 @@ TEST_F(Flips, FailuresAfterTheSourceIsLockedReleaseEverything) {
       if (failLock)
         watch.MakeUnreachable(1);
       else
-        zelk::bench::FailNextNewPictures(host(), 1);
+        zelk::simhost::FailNextNewPictures(host(), 1);
       EXPECT_TRUE(Flip(flip, src).IsNil()) << flip;
-      EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
+      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
       EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
       for (void* made : watch.made()) EXPECT_FALSE(host().IsLive(made)) << flip;
     }

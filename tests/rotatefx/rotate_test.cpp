@@ -221,7 +221,7 @@ TEST_F(Rotation, RefusedInputGivesNilWithNothingLeftLocked) {
   for (const Case& c : cases) {
     ObjectRef src = MakePicture(host(), c.shape);
     EXPECT_TRUE(Rotate(src, c.angle).IsNil()) << c.shape.depth << " " << c.angle;
-    EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
+    EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
     EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
   }
   EXPECT_TRUE(
@@ -271,11 +271,11 @@ TEST_F(Rotation, FailuresAfterTheSourceIsLockedReleaseEverything) {
       if (failLock)
         watch.MakeUnreachable(1);
       else
-        zelk::bench::FailNextNewPictures(host(), 1);
+        zelk::simhost::FailNextNewPictures(host(), 1);
       ProgressRecorder recorder(host());
       EXPECT_TRUE(Rotate(src, angle, 1, recorder.value()).IsNil()) << angle;
       EXPECT_TRUE(recorder.log().empty());
-      EXPECT_EQ(zelk::bench::DescriptionLocks(host(), src.get()), 0);
+      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
       EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
       for (void* made : watch.made()) EXPECT_FALSE(host().IsLive(made)) << angle;
     }

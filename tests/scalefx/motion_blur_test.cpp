@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;
 
-class Blur : public BenchTest {
+class Blur : public HostTest {
  protected:
   void SetUp() override { Load({}); }
   void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("scalefx")); }
@@ -35,7 +35,7 @@ TEST_F(Blur, FewerThanTwoRepetitionsCopy) {
       PictureView out = ViewOf(host(), outPicture);
       EXPECT_EQ(Colours(out), Colours(*PictureView::Of(host(), src.get())));
       if (depth == 32) {
-        EXPECT_EQ(FourthBytes(out), std::vector<uint8_t>(63, zelk::bench::kNewPictureFourthByte));
+        EXPECT_EQ(FourthBytes(out), std::vector<uint8_t>(63, zelk::simhost::kNewPictureFourthByte));
       }
     }
 }
@@ -243,7 +243,7 @@ TEST_F(Blur, RefusedInputsGiveNilAndHoldNothing) {
   EXPECT_TRUE(
       Run(MakePicture(host(), {4, 4, 32, false, PixelStorage::kUnreachable}), 3, 0, 2, kLinear)
           .IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Run(src, 3, 0, 2, kLinear).IsNil());
   ObjectRef narrow = MakePicture(host(), {5, 6, 1});
   EXPECT_TRUE(Run(src, 3, 0, 2, kLinear, Value(narrow)).IsNil());

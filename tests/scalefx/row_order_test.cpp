@@ -40,7 +40,7 @@ bool LooksTheSameUpsideDown(const PictureView& view) {
   return true;
 }
 
-class RowOrders : public BenchTest {
+class RowOrders : public HostTest {
  protected:
   void SetUp() override { StartHost().LoadPlugin(PluginPath("scalefx")); }
 

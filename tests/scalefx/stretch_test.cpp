@@ -9,7 +9,7 @@ namespace {
 
 using Levels = std::vector<int32_t>;
 
-class Scaling : public BenchTest {
+class Scaling : public HostTest {
  protected:
   void SetUp() override { Load({}); }
   void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("scalefx")); }
@@ -101,7 +101,7 @@ TEST_F(Scaling, StretchesLinesAlongEitherAxisAtBothDepths) {
             const uint32_t pixel = alongRows ? view.Pixel(i, line) : view.Pixel(line, i);
             EXPECT_EQ(pixel & 0xFFFFFF, Grey(uint8_t(c.expected[size_t(i)]))) << "pixel " << i;
             if (depth == 32) {
-              EXPECT_EQ(pixel >> 24, zelk::bench::kNewPictureFourthByte);
+              EXPECT_EQ(pixel >> 24, zelk::simhost::kNewPictureFourthByte);
             }
           }
       }
@@ -270,13 +270,13 @@ void* EverySecondNewPictureFails(int32_t width, int32_t height, int32_t depth) {
 
 TEST_F(Scaling, NoResultPictureMeansNilWithNothingHeld) {
   ObjectRef src = Varied(6, 6);
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(StretchH(src, 3).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(StretchV(src, 9).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Scale(src, 9, 9).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Scale(src, 3, 3).IsNil()) << "the first stretch fails";
 }
 

@@ -48,7 +48,8 @@ inline ObjectRef MaskPicture(Host& host, int32_t width, int32_t height,
 inline std::vector<std::string> Registrations(const Host& host) {
   std::vector<std::string> out;
   for (const auto& e : host.Events())
-    if (e.kind == zelk::bench::HostEvent::Kind::kCall && e.routine.rfind("PluginRegister", 0) == 0)
+    if (e.kind == zelk::simhost::HostEvent::Kind::kCall &&
+        e.routine.rfind("PluginRegister", 0) == 0)
       out.push_back(e.routine + " " + e.detail);
   return out;
 }
@@ -63,7 +64,7 @@ inline bool WasCalled(const Host& host, const std::string& routine) {
 // locking an effect's result fails. Offer it before the effect first runs.
 inline void* UnreachableNewPicture(int32_t width, int32_t height, int32_t depth) {
   return MakePicture(Host::Current(),
-                     {width, height, depth, false, zelk::bench::PixelStorage::kUnreachable})
+                     {width, height, depth, false, zelk::simhost::PixelStorage::kUnreachable})
       .Release();
 }
 inline void OfferUnlockableResults(Host& host) {
@@ -88,7 +89,7 @@ inline std::vector<std::string> FrameCalls(const Host& host,
                                            const std::map<std::string, std::string>& roles) {
   std::vector<std::string> calls;
   for (const auto& e : host.Events()) {
-    if (e.kind != zelk::bench::HostEvent::Kind::kCall) continue;
+    if (e.kind != zelk::simhost::HostEvent::Kind::kCall) continue;
     if (e.routine == "GetInterfaceRoutine") {
       calls.push_back("fetch progress");
     } else if (e.routine == "newPicture") {

@@ -11,7 +11,7 @@
 
 namespace zelktest {
 
-using zelk::bench::HostEvent;
+using zelk::simhost::HostEvent;
 
 // Watches newPicture in the current host. Install it before the plugin's
 // first newPicture call: plugins keep the routine's address once found.
@@ -58,7 +58,7 @@ class NewPictureWatch {
 };
 
 // A host with one plugin loaded.
-class EffectTest : public BenchTest {
+class EffectTest : public HostTest {
  protected:
   Host& Load(const std::string& plugin, HostOptions options = {}) {
     Host& host = StartHost(options);
@@ -89,7 +89,7 @@ inline ObjectRef ScreenFilledPicture(Host& host, const PictureShape& shape,
 // and red, and the host's fourth byte at 32 bits.
 inline bool Unwritten(const PictureView& view) {
   const uint32_t expected =
-      view.depth() == 32 ? uint32_t(zelk::bench::kNewPictureFourthByte) << 24 : 0;
+      view.depth() == 32 ? uint32_t(zelk::simhost::kNewPictureFourthByte) << 24 : 0;
   for (int32_t y = 0; y < view.height(); ++y)
     for (int32_t x = 0; x < view.width(); ++x)
       if (view.Pixel(x, y) != expected) return false;

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "bench_test.h"
-#include "zelk/bench/pictures.h"
+#include "host_fixture.h"
+#include "zelk/simhost/pictures.h"
 
 namespace zelktest {
 
-using zelk::bench::MakePicture;
-using zelk::bench::PictureShape;
-using zelk::bench::PictureView;
-using zelk::bench::PixelStorage;
+using zelk::simhost::MakePicture;
+using zelk::simhost::PictureShape;
+using zelk::simhost::PictureView;
+using zelk::simhost::PixelStorage;
 
 // 0x00RRGGBB-style colour as the host stores it: blue in the low byte.
 inline uint32_t Bgr(uint8_t r, uint8_t g, uint8_t b, uint8_t fourth = 0) {
@@ -68,7 +68,7 @@ class ProgressRecorder {
   ProgressRecorder& operator=(const ProgressRecorder&) = delete;
   explicit ProgressRecorder(Host& host) {
     if (host.FindClass("ProgressRecorder") == nullptr) {
-      zelk::bench::NativeClass native;
+      zelk::simhost::NativeClass native;
       native.interfaceRoutines["IProgressHandler"]["OnProgress"] =
           reinterpret_cast<void*>(&OnProgress);
       host.DefineHostClass("ProgressRecorder", 0, std::move(native));

@@ -19,7 +19,7 @@ TEST_F(InvertPicture, ComplementsBlueGreenAndRedAndLeavesTheFourthByte) {
     ObjectRef src = FilledPicture(host(), {5, 3, depth}, colour);
     Value viewPicture = Invert(src);
     PictureView view = ViewOf(host(), viewPicture);
-    const uint32_t fourth = depth == 32 ? uint32_t(zelk::bench::kNewPictureFourthByte) << 24 : 0;
+    const uint32_t fourth = depth == 32 ? uint32_t(zelk::simhost::kNewPictureFourthByte) << 24 : 0;
     for (int32_t y = 0; y < 3; ++y)
       for (int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(view.Pixel(x, y), (~colour(x, y) & 0xFFFFFF) | fourth) << depth << ": " << x;
@@ -47,8 +47,8 @@ TEST_F(InvertPicture, AOneBitMaskChoosesThePixelsToComplement) {
   auto colour = [](int32_t x, int32_t y) { return Bgr(x * 20, y * 30, 200); };
   ObjectRef src = FilledPicture(host(), {10, 3, 32}, colour);
   auto chosen = [](int32_t x, int32_t y) { return (x + y) % 3 == 0; };
-  ObjectRef mask = FilledPicture(host(), {10, 3, 1},
-                                 [&](int32_t x, int32_t y) { return chosen(x, y) ? 0xFFFFFFu : 0u; });
+  ObjectRef mask = FilledPicture(
+      host(), {10, 3, 1}, [&](int32_t x, int32_t y) { return chosen(x, y) ? 0xFFFFFFu : 0u; });
   Value outPicture = Invert(src, Value(mask));
   PictureView out = ViewOf(host(), outPicture);
   for (int32_t y = 0; y < 3; ++y)

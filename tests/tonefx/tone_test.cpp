@@ -7,8 +7,8 @@
 namespace zelktest {
 namespace {
 
-const char* const kColourMaskedOperations[] = {"GrayScale", "Brightness", "Contrast",
-                                               "ColorFilter", "Sepia"};
+const char* const kColourMaskedOperations[] = {"GrayScale", "Brightness", "Contrast", "ColorFilter",
+                                               "Sepia"};
 
 // Values between the source and the mask for an operation that accepts them all.
 std::vector<Value> AcceptedValues(const std::string& operation) {
@@ -47,14 +47,22 @@ TEST_F(ToneOperations, ValuesOutOfRangeGiveNilBeforeAnythingIsLocked) {
     bool accepted;
   };
   const Case cases[] = {
-      {"Brightness", {256}, false},       {"Brightness", {-256}, false},
-      {"Brightness", {255}, true},        {"Brightness", {-255}, true},
-      {"Contrast", {101}, false},         {"Contrast", {-101}, false},
-      {"Contrast", {100}, true},          {"Contrast", {-100}, true},
-      {"Sepia", {9}, false},              {"Sepia", {56}, false},
-      {"Sepia", {10}, true},              {"Sepia", {55}, true},
-      {"ColorFilter", {256, 0, 0}, false}, {"ColorFilter", {0, -256, 0}, false},
-      {"ColorFilter", {0, 0, 256}, false}, {"ColorFilter", {255, -255, 255}, true},
+      {"Brightness", {256}, false},
+      {"Brightness", {-256}, false},
+      {"Brightness", {255}, true},
+      {"Brightness", {-255}, true},
+      {"Contrast", {101}, false},
+      {"Contrast", {-101}, false},
+      {"Contrast", {100}, true},
+      {"Contrast", {-100}, true},
+      {"Sepia", {9}, false},
+      {"Sepia", {56}, false},
+      {"Sepia", {10}, true},
+      {"Sepia", {55}, true},
+      {"ColorFilter", {256, 0, 0}, false},
+      {"ColorFilter", {0, -256, 0}, false},
+      {"ColorFilter", {0, 0, 256}, false},
+      {"ColorFilter", {255, -255, 255}, true},
       {"GrayScale", {123456}, true},
   };
   ObjectRef src = SolidPicture(host(), {2, 2, 32}, Bgr(1, 2, 3));
@@ -70,8 +78,8 @@ TEST_F(ToneOperations, ValuesOutOfRangeGiveNilBeforeAnythingIsLocked) {
 }
 
 TEST_F(ToneOperations, NilSourceGivesNilWithoutALock) {
-  for (const char* operation : {"InvertPicture", "GrayScale", "Brightness", "Contrast",
-                                "ColorFilter", "Sepia"}) {
+  for (const char* operation :
+       {"InvertPicture", "GrayScale", "Brightness", "Contrast", "ColorFilter", "Sepia"}) {
     host().ClearEvents();
     EXPECT_TRUE(Apply(operation, AcceptedValues(operation), Value(Nil{})).IsNil()) << operation;
     EXPECT_FALSE(TouchedPictures()) << operation;
@@ -130,12 +138,13 @@ TEST_F(ToneOperations, PixelRulesGiveTheirValues) {
       ASSERT_TRUE(result.IsObject()) << c.operation;
       PictureView view = ViewOf(host(), result);
       ASSERT_EQ(view.depth(), depth);
-      const uint32_t fourth = depth == 32 ? uint32_t(zelk::bench::kNewPictureFourthByte) << 24 : 0;
+      const uint32_t fourth =
+          depth == 32 ? uint32_t(zelk::simhost::kNewPictureFourthByte) << 24 : 0;
       for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x)
           ASSERT_EQ(view.Pixel(x, y), c.expected | fourth)
-              << c.operation << " " << c.values[0] << " at " << depth << " bits, pixel " << x
-              << "," << y;
+              << c.operation << " " << c.values[0] << " at " << depth << " bits, pixel " << x << ","
+              << y;
     }
   }
 }
@@ -151,8 +160,7 @@ TEST_F(ToneOperations, EachPixelIsComputedFromItsOwnSourcePixel) {
     for (int32_t x = 0; x < 7; ++x) {
       const uint32_t s = colour(x, y);
       auto up = [](uint32_t c) { return c + 50 > 255 ? 255u : c + 50; };
-      EXPECT_EQ(view.Pixel(x, y),
-                Bgr(up(s >> 16 & 0xFF), up(s >> 8 & 0xFF), up(s & 0xFF)))
+      EXPECT_EQ(view.Pixel(x, y), Bgr(up(s >> 16 & 0xFF), up(s >> 8 & 0xFF), up(s & 0xFF)))
           << x << "," << y;
     }
 }

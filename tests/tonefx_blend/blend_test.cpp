@@ -8,7 +8,7 @@
 namespace zelktest {
 namespace {
 
-using zelk::bench::kNewPictureFourthByte;
+using zelk::simhost::kNewPictureFourthByte;
 
 // Colour bytes only (the fourth byte masked off).
 uint32_t Colour(uint32_t pixel) { return pixel & 0x00FFFFFFu; }
@@ -196,7 +196,7 @@ TEST_F(ToneTest, BlendRefusesNilAndMismatchedDepths) {
   EXPECT_TRUE(Blend(p24, p32, 0.5).IsNil());
   EXPECT_TRUE(Blend(p32, p24, 0.5).IsNil());
   EXPECT_TRUE(Blend(p16, p16, 0.5).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Blend(p32, p32, 0.5).IsNil()) << "no new picture";
 }
 

@@ -1,7 +1,8 @@
 // The host's Graphics routines on their own: how a picture is drawn scaled
 // into another, and the references a Graphics holds.
+#include "zelk/simhost/graphics.h"
+
 #include "picture_test.h"
-#include "zelk/bench/graphics.h"
 #include "zelk/host_routines.h"
 
 namespace zelktest {
@@ -11,7 +12,7 @@ using GraphicsGetter = void* (*)(void*);
 using GraphicsDc = void* (*)(void*);
 using DrawPicture = void (*)(void*, void*, const zelk::Rect16*, int32_t);
 
-class GraphicsTest : public BenchTest {
+class GraphicsTest : public HostTest {
  protected:
   void SetUp() override { StartHost(); }
   template <class Fn>
@@ -65,8 +66,8 @@ TEST_F(GraphicsTest, EmptyBoundsDrawNothing) {
 
 TEST_F(GraphicsTest, TableTargetsTakeTheNearestEntry) {
   const uint32_t colours[] = {Bgr(10, 20, 31), Bgr(250, 10, 10), Bgr(0, 0, 90), Bgr(200, 200, 200)};
-  ObjectRef source = FilledPicture(host(), {4, 1, 24, true},
-                                   [&](int32_t x, int32_t) { return colours[x]; });
+  ObjectRef source =
+      FilledPicture(host(), {4, 1, 24, true}, [&](int32_t x, int32_t) { return colours[x]; });
   // The host's grey ramp: the rounded mean of the channels.
   ObjectRef grey = MakePicture(host(), {4, 1, 8, true});
   Draw(grey, source, {0, 0, 1, 4});

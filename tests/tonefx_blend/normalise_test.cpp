@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "tonefx_test.h"
-#include "zelk/bench/graphics.h"
+#include "zelk/simhost/graphics.h"
 
 namespace zelktest {
 namespace {
 
-using zelk::bench::kNewPictureFourthByte;
-using zelk::bench::kUnreachablePictureGrey;
+using zelk::simhost::kNewPictureFourthByte;
+using zelk::simhost::kUnreachablePictureGrey;
 
 Value EnsureCompatible(Host& host, const ObjectRef& src) {
   return host.Call("EnsurePictureCompatible", {Value(src)});
@@ -135,7 +135,7 @@ TEST_F(ToneTest, NormalisationRefusals) {
   EXPECT_TRUE(EnsureCompatible(host(), ObjectRef()).IsNil());
   EXPECT_TRUE(EnsureBits(host(), ObjectRef(), 32).IsNil());
   ObjectRef src = MakePicture(host(), {3, 3, 8, true});
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(EnsureCompatible(host(), src).IsNil()) << "no new picture";
   EXPECT_TRUE(EnsureBits(host(), src, 12).IsNil()) << "a depth the host does not make";
   EXPECT_EQ(DescriptionLocks(host(), src.get()), 0);

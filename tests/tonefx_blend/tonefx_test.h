@@ -17,7 +17,7 @@ inline uint32_t ShownPixel(const PictureView& view, int32_t x, int32_t y) {
   return p[0] | p[1] << 8 | p[2] << 16 | (bytes == 4 ? uint32_t(p[3]) << 24 : 0);
 }
 
-class ToneTest : public BenchTest {
+class ToneTest : public HostTest {
  protected:
   void SetUp() override { Start({}); }
   void Start(HostOptions options) {

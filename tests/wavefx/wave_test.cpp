@@ -11,15 +11,15 @@
 namespace zelktest {
 namespace {
 
-using zelk::bench::HostEvent;
+using zelk::simhost::HostEvent;
 
-constexpr uint8_t kUntouchedFourth = zelk::bench::kNewPictureFourthByte;
+constexpr uint8_t kUntouchedFourth = zelk::simhost::kNewPictureFourthByte;
 constexpr int32_t kBackground = int32_t(0x7F102030);  // shown as blue 30, green 20, red 10
 const uint32_t kBackgroundColour = Bgr(0x10, 0x20, 0x30);
 constexpr int32_t kGridColour = 0x00ABCDEF;
 const uint32_t kGridPixel = Bgr(0xAB, 0xCD, 0xEF);
 
-class WaveEffects : public BenchTest {
+class WaveEffects : public HostTest {
  protected:
   void SetUp() override { Load({.version = 5.5}); }
   void Load(HostOptions options) { StartHost(options).LoadPlugin(PluginPath("wavefx")); }
@@ -321,9 +321,9 @@ TEST_F(WaveEffects, CallsComeInTheFrameOrder) {
 
 TEST_F(WaveEffects, NoResultMeansNilWithNothingHeld) {
   ObjectRef src = Numbered(8, 8);
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Wave(src, 2).IsNil());
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_TRUE(Pixelate(src, 2, true).IsNil());
 }
 

@@ -60,7 +60,8 @@ zelk::ClassDefinition gOrphan = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void ZELKPluginMain(Resolver resolver) {
-  auto registerClass = reinterpret_cast<void (*)(zelk::ClassDefinition*)>(resolver("PluginRegisterClass"));
+  auto registerClass =
+      reinterpret_cast<void (*)(zelk::ClassDefinition*)>(resolver("PluginRegisterClass"));
   auto registerExtension =
       reinterpret_cast<void (*)(zelk::ClassDefinition*)>(resolver("PluginRegisterClassExtension"));
   if (registerClass == nullptr || registerExtension == nullptr) return;

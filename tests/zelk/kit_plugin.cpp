@@ -57,7 +57,8 @@ int32_t MixAll(Object mixer, double scale, bool flag, Object item) {
   auto getRoutine = Bind<void* (*)(Object, const char*, const char*)>("GetInterfaceRoutine");
   auto unlock = Bind<void (*)(Object)>("ZELKUnlockObject");
   if (mixer == nullptr || getRoutine == nullptr || unlock == nullptr) return -1;
-  auto mix = reinterpret_cast<bool (*)(Object, double, bool, Object)>(getRoutine(mixer, "IKitMixer", "Mix"));
+  auto mix = reinterpret_cast<bool (*)(Object, double, bool, Object)>(
+      getRoutine(mixer, "IKitMixer", "Mix"));
   auto halve = reinterpret_cast<float (*)(Object, float)>(getRoutine(mixer, "IKitMixer", "Halve"));
   auto pick = reinterpret_cast<Object (*)(Object)>(getRoutine(mixer, "IKitMixer", "Pick"));
   if (mix == nullptr || halve == nullptr || pick == nullptr) return -2;
@@ -86,10 +87,14 @@ int32_t AddDefault(int32_t a, int32_t b) {
 bool IsNilObject(Object o) { return o == nullptr; }
 
 zelk::MethodDefinition gGlobals[] = {
-    {RoutineOf(&Split), nullptr, "KitSplit(value as Integer, ByRef high as Integer, ByRef low as Integer)", 0},
-    {RoutineOf(&CountDown), nullptr, "KitCountDown(steps as Integer, progress as IProgressHandler) as Integer", 0},
-    {RoutineOf(&VisitAll), nullptr, "KitVisitAll(visitor as IKitVisitor, count as Integer) as Integer", 0},
-    {RoutineOf(&MixAll), nullptr, "KitMix(mixer as IKitMixer, scale as Double, flag as Boolean, item as Object) as Integer", 0},
+    {RoutineOf(&Split), nullptr,
+     "KitSplit(value as Integer, ByRef high as Integer, ByRef low as Integer)", 0},
+    {RoutineOf(&CountDown), nullptr,
+     "KitCountDown(steps as Integer, progress as IProgressHandler) as Integer", 0},
+    {RoutineOf(&VisitAll), nullptr,
+     "KitVisitAll(visitor as IKitVisitor, count as Integer) as Integer", 0},
+    {RoutineOf(&MixAll), nullptr,
+     "KitMix(mixer as IKitMixer, scale as Double, flag as Boolean, item as Object) as Integer", 0},
     {RoutineOf(&KeepLocked), nullptr, "KitKeepLocked(p as Picture)", 0},
     {RoutineOf(&ScaleInteger), nullptr, "KitScale(x as Integer) as Integer", 0},
     {RoutineOf(&ScaleDouble), nullptr, "KitScale(x as Double) as Double", 0},
@@ -108,7 +113,8 @@ extern zelk::ClassDefinition gCounterClass;
 extern zelk::ClassDefinition gSubClass;
 
 CounterData& CounterOf(Object self) {
-  return *reinterpret_cast<CounterData*>(static_cast<char*>(self) + gCounterClass.instanceDataOffset);
+  return *reinterpret_cast<CounterData*>(static_cast<char*>(self) +
+                                         gCounterClass.instanceDataOffset);
 }
 
 void CounterStart(Object self, int32_t count) { CounterOf(self).count = count; }
@@ -146,7 +152,9 @@ zelk::ClassDefinition gCounterClass = {
 // ---- KitSub inherits KitCounter ----
 
 int32_t Extra(Object self) {
-  return Wrap(int64_t{*reinterpret_cast<int32_t*>(static_cast<char*>(self) + gSubClass.instanceDataOffset)} + 7);
+  return Wrap(int64_t{*reinterpret_cast<int32_t*>(static_cast<char*>(self) +
+                                                  gSubClass.instanceDataOffset)} +
+              7);
 }
 const zelk::MethodDefinition kSubMethods[] = {
     {RoutineOf(&Extra), nullptr, "Extra() as Integer", 0},

@@ -5,6 +5,7 @@
 // lines add plugins of the build, options and arguments);
 // inspect listings are compared with the files in inspect/.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace zelktest {
 namespace {
@@ -99,10 +98,14 @@ Outcome ParseExpected(const std::string& text) {
   std::string line;
   std::string* section = nullptr;
   while (std::getline(lines, line)) {
-    if (line.rfind("status ", 0) == 0 && section == nullptr) expected.status = std::stoi(line.substr(7));
-    else if (line == "--- stdout") section = &expected.out;
-    else if (line == "--- stderr") section = &expected.err;
-    else if (section != nullptr) *section += line + "\n";
+    if (line.rfind("status ", 0) == 0 && section == nullptr)
+      expected.status = std::stoi(line.substr(7));
+    else if (line == "--- stdout")
+      section = &expected.out;
+    else if (line == "--- stderr")
+      section = &expected.err;
+    else if (section != nullptr)
+      *section += line + "\n";
   }
   return expected;
 }
@@ -127,8 +130,8 @@ TEST(ZelkScripts, GiveTheirExpectedOutputStatusAndErrors) {
     const Outcome expected = ParseExpected(ReadFile(expectedPath));
     // geomtypes and the kit, and the plugins the script names: other
     // plugins of the build do not change a script's output.
-    std::vector<std::string> arguments = {"--plugin", PluginPath("geomtypes"), "--plugin", kKit,
-                                          "--check", "--progress", "never"};
+    std::vector<std::string> arguments = {
+        "--plugin", PluginPath("geomtypes"), "--plugin", kKit, "--check", "--progress", "never"};
     for (const auto& name : Directive(source, "plugins")) {
       arguments.push_back("--plugin");
       arguments.push_back(PluginPath(name));
@@ -176,8 +179,8 @@ TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
 struct CommandCase {
   std::vector<std::string> arguments;
   int status;
-  const char* outPart;    // stdout contains this
-  const char* errPart;    // stderr contains this ("" for nothing)
+  const char* outPart;  // stdout contains this
+  const char* errPart;  // stderr contains this ("" for nothing)
 };
 
 TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
@@ -199,8 +202,14 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       {{"inspect"}, 2, "", "inspect needs at least one plugin file"},
       {{"run", "no-such-script.zk"}, 1, "", "zelk: cannot read no-such-script.zk"},
       {{"inspect", "no-such-plugin.so"}, 1, "", "no-such-plugin.so: no such plugin file"},
-      {{"--plugin", "no-such-plugin.so", "-e", "Print 1"}, 1, "", "no-such-plugin.so: no such plugin file"},
-      {{"-e", "Print 1 +"}, 1, "", "-e:1:10: syntax error: an expression expected, found the end of the line"},
+      {{"--plugin", "no-such-plugin.so", "-e", "Print 1"},
+       1,
+       "",
+       "no-such-plugin.so: no such plugin file"},
+      {{"-e", "Print 1 +"},
+       1,
+       "",
+       "-e:1:10: syntax error: an expression expected, found the end of the line"},
       {{"-e", "Print Arg(1) + Arg(2), ArgCount(), Arg(0)", "a", "b"}, 0, "ab 2 -e\n", ""},
       {{"--plugins", ZELK_PLUGIN_DIR, "demo", "--out", demoOut}, 0, "/index.html (gallery)", ""},
       {{"--plugins", "/nonexistent", "demo"}, 1, "", "zelk demo: no plugins in /nonexistent"},
@@ -212,8 +221,10 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
     const Outcome got = RunZelk(c.arguments);
     EXPECT_EQ(got.status, c.status);
     EXPECT_NE(got.out.find(c.outPart), std::string::npos) << got.out;
-    if (*c.errPart == '\0') EXPECT_EQ(got.err, "");
-    else EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
+    if (*c.errPart == '\0')
+      EXPECT_EQ(got.err, "");
+    else
+      EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }
   std::filesystem::remove_all(demoOut);
 }
@@ -223,10 +234,12 @@ TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {
   const Outcome shown = RunZelk({"--plugin", kKit, "--progress", "always", "--check", "-e", code});
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out, "4\n") << "the bar goes to stderr only";
-  EXPECT_NE(shown.err.find("\rKitCountDown [" + std::string(15, '#') + std::string(15, ' ') + "]  50%"),
-            std::string::npos)
+  EXPECT_NE(
+      shown.err.find("\rKitCountDown [" + std::string(15, '#') + std::string(15, ' ') + "]  50%"),
+      std::string::npos)
       << shown.err;
-  EXPECT_NE(shown.err.find("] 100%\r\033[K"), std::string::npos) << "drawn to the end, then cleared";
+  EXPECT_NE(shown.err.find("] 100%\r\033[K"), std::string::npos)
+      << "drawn to the end, then cleared";
   // Without a terminal (auto) or with never, the handler stays Nil.
   for (const char* when : {"auto", "never"}) {
     const Outcome quiet = RunZelk({"--plugin", kKit, "--progress", when, "-e", code});

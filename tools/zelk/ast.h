@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script_error.h"
-#include "zelk/bench/value.h"
+#include "zelk/simhost/value.h"
 
 namespace zelk::script {
 
@@ -24,8 +24,8 @@ struct Expr {
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct LiteralExpr : Expr {
-  LiteralExpr(Location w, bench::Value v) : Expr(Kind::kLiteral, w), value(std::move(v)) {}
-  bench::Value value;  // never an object
+  LiteralExpr(Location w, simhost::Value v) : Expr(Kind::kLiteral, w), value(std::move(v)) {}
+  simhost::Value value;  // never an object
 };
 
 struct NameExpr : Expr {
@@ -65,15 +65,28 @@ struct NewExpr : Expr {
 enum class UnaryOp { kNegate, kNot };
 
 struct UnaryExpr : Expr {
-  UnaryExpr(Location w, UnaryOp o, ExprPtr e) : Expr(Kind::kUnary, w), op(o), operand(std::move(e)) {}
+  UnaryExpr(Location w, UnaryOp o, ExprPtr e)
+      : Expr(Kind::kUnary, w), op(o), operand(std::move(e)) {}
   UnaryOp op;
   ExprPtr operand;
 };
 
 enum class BinaryOp {
-  kAdd, kSubtract, kMultiply, kDivide, kIntDivide, kMod,
-  kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual, kIs,
-  kAnd, kOr,
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kIntDivide,
+  kMod,
+  kEqual,
+  kNotEqual,
+  kLess,
+  kLessEqual,
+  kGreater,
+  kGreaterEqual,
+  kIs,
+  kAnd,
+  kOr,
 };
 
 struct BinaryExpr : Expr {

@@ -16,8 +16,9 @@ std::optional<Value> Interpreter::CallBuiltin(Location where, const std::string&
       if (!fits) break;
       const Value& a = arguments[i++];
       const std::string k = kind;
-      fits = k == "Variant" || (k == "Number" && IsNumber(a)) || (k == "Integer" && a.IsInteger()) ||
-             (k == "String" && a.IsString()) || (k == "Object" && IsObjectOrNil(a));
+      fits = k == "Variant" || (k == "Number" && IsNumber(a)) ||
+             (k == "Integer" && a.IsInteger()) || (k == "String" && a.IsString()) ||
+             (k == "Object" && IsObjectOrNil(a));
     }
     if (!fits) {
       std::string wanted;
@@ -39,7 +40,8 @@ std::optional<Value> Interpreter::CallBuiltin(Location where, const std::string&
     }
     if (key == "len") {
       expect({"String"});
-      return Value(static_cast<int32_t>(std::min<size_t>(arguments[0].AsString().size(), INT32_MAX)));
+      return Value(
+          static_cast<int32_t>(std::min<size_t>(arguments[0].AsString().size(), INT32_MAX)));
     }
     if (key == "abs") {
       expect({"Number"});

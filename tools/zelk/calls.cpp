@@ -30,11 +30,11 @@ Value Interpreter::CallNamed(Location where, const std::string& name,
     return CallScript(where, *it->second, ObjectRef(), argumentExprs, std::move(arguments));
   auto candidates = GlobalMethods(name);
   if (!candidates.empty())
-    return CallHost(where, candidates.front()->declaration.name, candidates, argumentExprs, arguments,
-                    nullptr);
+    return CallHost(where, candidates.front()->declaration.name, candidates, argumentExprs,
+                    arguments, nullptr);
   if (auto v = CallBuiltin(where, name, arguments)) return std::move(*v);
   RuntimeError(where, argumentExprs == nullptr && arguments.empty() ? "unknown name " + name
-                                                                   : "unknown method " + name);
+                                                                    : "unknown method " + name);
 }
 
 Value Interpreter::CallOnObject(Location where, const Value& object, const std::string& name,
@@ -97,8 +97,8 @@ Value Interpreter::ReadObjectMember(Location where, const Value& object, const s
     RuntimeError(where, cls->name + " has no member " + name);
   }
   std::vector<Value> none;
-  return CallHost(where, cls->name + "." + candidates.front()->declaration.name, candidates, nullptr,
-                  none, &object.AsObject());
+  return CallHost(where, cls->name + "." + candidates.front()->declaration.name, candidates,
+                  nullptr, none, &object.AsObject());
 }
 
 Value Interpreter::CallHost(Location where, const std::string& display,
@@ -109,7 +109,7 @@ Value Interpreter::CallHost(Location where, const std::string& display,
   if (chosen == nullptr) {
     std::string declared;
     for (const MethodInfo* m : candidates)
-      declared += (declared.empty() ? ": " : "; ") + bench::Describe(m->declaration);
+      declared += (declared.empty() ? ": " : "; ") + simhost::Describe(m->declaration);
     RuntimeError(where, "no overload of " + display + " takes " + ArgumentKinds(arguments) +
                             "; declared" + declared);
   }
@@ -156,7 +156,8 @@ Value Interpreter::CallScript(Location where, const MethodDecl& method, const Ob
     RuntimeError(where, method.name + " takes " + Plural(method.parameters.size(), "argument") +
                             ", not " + std::to_string(arguments.size()));
   if (static_cast<int>(frames_.size()) > kMaxCallDepth)
-    RuntimeError(where, "calls are nested deeper than " + std::to_string(kMaxCallDepth) + " levels");
+    RuntimeError(where,
+                 "calls are nested deeper than " + std::to_string(kMaxCallDepth) + " levels");
   auto frame = std::make_unique<Frame>();
   frame->self = self;
   frame->method = &method;
@@ -169,8 +170,9 @@ Value Interpreter::CallScript(Location where, const MethodDecl& method, const Ob
                                                    method.name + " (" + p.name +
                                                    ") is ByRef and needs a variable or a property");
     Location at = argumentExprs != nullptr ? (*argumentExprs)[i]->where : where;
-    Value v = Coerce(at, std::move(arguments[i]), p.type.name,
-                     "argument " + std::to_string(i + 1) + " of " + method.name + " (" + p.name + ")");
+    Value v =
+        Coerce(at, std::move(arguments[i]), p.type.name,
+               "argument " + std::to_string(i + 1) + " of " + method.name + " (" + p.name + ")");
     if (!scope.variables.emplace(Key(p.name), Variable{p.type.name, std::move(v)}).second)
       RuntimeError(p.where, "parameter " + p.name + " is declared twice");
   }
@@ -183,10 +185,10 @@ Value Interpreter::CallScript(Location where, const MethodDecl& method, const Ob
     if (flow == Flow::kExitFor || flow == Flow::kExitWhile)
       RuntimeError(where, method.name + ": Exit outside a loop");
     Frame& done = Top();
-    result = method.result ? (done.result.IsNil() && flow != Flow::kReturn
-                                  ? DefaultOf(method.result->name)
-                                  : std::move(done.result))
-                           : Value();
+    result = method.result
+                 ? (done.result.IsNil() && flow != Flow::kReturn ? DefaultOf(method.result->name)
+                                                                 : std::move(done.result))
+                 : Value();
     for (size_t i = 0; i < method.parameters.size(); ++i)
       byRefOut.push_back(method.parameters[i].byRef
                              ? done.scopes.front().variables[Key(method.parameters[i].name)].value
@@ -230,7 +232,8 @@ Value Interpreter::NewScriptObject(Location where, const ScriptClass& cls,
       }
     }
   }
-  if (constructor != nullptr) CallScript(where, *constructor, object, argumentExprs, std::move(arguments));
+  if (constructor != nullptr)
+    CallScript(where, *constructor, object, argumentExprs, std::move(arguments));
   return Value(std::move(object));
 }
 
@@ -250,7 +253,8 @@ Value Interpreter::ClassConstant(Location where, const ClassInfo& cls, const std
       const double real = std::strtod(text.c_str(), &end);
       if (end != text.c_str() && *end == '\0') return Value(real);
       if (SameName(text, "true") || SameName(text, "false")) return Value(SameName(text, "true"));
-      RuntimeError(where, cls.name + "." + constant.name + " has a value this language cannot read: " + text);
+      RuntimeError(where, cls.name + "." + constant.name +
+                              " has a value this language cannot read: " + text);
     }
   RuntimeError(where, cls.name + " has no constant " + name);
 }

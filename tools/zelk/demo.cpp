@@ -8,18 +8,18 @@
 #include <functional>
 #include <vector>
 
-#include "zelk/bench/pictures.h"
 #include "zelk/imagefiles.h"
+#include "zelk/simhost/pictures.h"
 
 namespace zelk::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using bench::Host;
-using bench::Nil;
-using bench::ObjectRef;
-using bench::PictureView;
-using bench::Value;
+using simhost::Host;
+using simhost::Nil;
+using simhost::ObjectRef;
+using simhost::PictureView;
+using simhost::Value;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kThumbWidth = 160, kThumbHeight = 120;
@@ -32,7 +32,7 @@ uint32_t Bgr(int r, int g, int b) {
 // The demo's own picture: a sky, a sun, hills and a checked field, so that
 // every effect has edges, gradients and colours to work on.
 ObjectRef PaintScene(Host& host) {
-  ObjectRef picture = bench::MakePicture(host, {kWidth, kHeight, 32});
+  ObjectRef picture = simhost::MakePicture(host, {kWidth, kHeight, 32});
   auto view = PictureView::Of(host, picture.get());
   for (int32_t y = 0; y < kHeight; ++y) {
     uint8_t* row = view->ScreenRow(y);
@@ -58,7 +58,7 @@ ObjectRef PaintScene(Host& host) {
 
 // A 1-bit mask set inside a centred ellipse.
 ObjectRef EllipseMask(Host& host) {
-  ObjectRef mask = bench::MakePicture(host, {kWidth, kHeight, 1});
+  ObjectRef mask = simhost::MakePicture(host, {kWidth, kHeight, 1});
   auto view = PictureView::Of(host, mask.get());
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x) {
@@ -71,7 +71,7 @@ ObjectRef EllipseMask(Host& host) {
 
 // A colour mask: black (full effect) on the left fading to white on the right.
 ObjectRef FadeMask(Host& host) {
-  ObjectRef mask = bench::MakePicture(host, {kWidth, kHeight, 32});
+  ObjectRef mask = simhost::MakePicture(host, {kWidth, kHeight, 32});
   auto view = PictureView::Of(host, mask.get());
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x) {
@@ -185,7 +185,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   for (const auto& path : options.plugins) {
     try {
       host.LoadPlugin(path);
-    } catch (const bench::HostError& error) {
+    } catch (const simhost::HostError& error) {
       err << "zelk demo: " << error.what() << "\n";
       return 1;
     }
@@ -326,7 +326,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
           continue;
         }
         shots.push_back({step.name, step.call, result});
-      } catch (const bench::HostError& error) {
+      } catch (const simhost::HostError& error) {
         err << "zelk demo: " << step.call << ": " << error.what() << "\n";
         status = 1;
       }
@@ -335,7 +335,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     std::string error;
     for (const Shot& shot : shots) {
       const fs::path full = dir / (shot.name + ".png");
-      if (!bench::SavePictureFile(host, shot.picture.Object(), full.string(), &error)) {
+      if (!simhost::SavePictureFile(host, shot.picture.Object(), full.string(), &error)) {
         err << "zelk demo: " << error << "\n";
         status = 1;
         continue;

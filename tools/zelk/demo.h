@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::cli {
 
 struct DemoOptions {
   std::string outDir = "zelk-demo";  // created if missing
   std::vector<std::string> plugins;  // plugin files to load
-  bench::HostOptions host;
+  simhost::HostOptions host;
 };
 
 // Runs the demo; 0 when every effect produced its picture, 1 otherwise

@@ -1,6 +1,6 @@
 #include "facilities.h"
 
-#include "zelk/bench/pictures.h"
+#include "zelk/simhost/pictures.h"
 
 namespace zelk::script {
 namespace {
@@ -9,26 +9,26 @@ namespace {
 // BMP); folder items and memory blocks the host does not offer zelk yet.
 class HostFacilities : public Facilities {
  public:
-  explicit HostFacilities(bench::Host& host) : host_(host) {}
+  explicit HostFacilities(simhost::Host& host) : host_(host) {}
 
-  bench::ObjectRef LoadPicture(const std::string& path) override {
+  simhost::ObjectRef LoadPicture(const std::string& path) override {
     RequirePictures();
     std::string error;
-    bench::ObjectRef picture = bench::LoadPictureFile(host_, path, &error);
+    simhost::ObjectRef picture = simhost::LoadPictureFile(host_, path, &error);
     if (!picture) throw FacilityError(error.empty() ? "cannot load " + path : error);
     return picture;
   }
 
-  void SavePicture(const bench::ObjectRef& picture, const std::string& path) override {
+  void SavePicture(const simhost::ObjectRef& picture, const std::string& path) override {
     RequirePictures();
-    if (!bench::PictureView::Of(host_, picture.get()))
+    if (!simhost::PictureView::Of(host_, picture.get()))
       throw FacilityError("needs a Picture, not " + host_.NameOf(picture.get()));
     std::string error;
-    if (!bench::SavePictureFile(host_, picture.get(), path, &error))
+    if (!simhost::SavePictureFile(host_, picture.get(), path, &error))
       throw FacilityError(error.empty() ? "cannot save " + path : error);
   }
 
-  bench::ObjectRef NewPicture(int32_t width, int32_t height, int32_t depth) override {
+  simhost::ObjectRef NewPicture(int32_t width, int32_t height, int32_t depth) override {
     RequirePictures();
     if (width <= 0 || height <= 0)
       throw FacilityError("a Picture needs a width and a height of at least 1, not " +
@@ -36,22 +36,22 @@ class HostFacilities : public Facilities {
     if (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
       throw FacilityError("a Picture is 1, 8, 16, 24 or 32 bits deep, not " +
                           std::to_string(depth));
-    bench::PictureShape shape;
+    simhost::PictureShape shape;
     shape.width = width;
     shape.height = height;
     shape.depth = depth;
-    bench::ObjectRef picture = bench::MakePicture(host_, shape);
+    simhost::ObjectRef picture = simhost::MakePicture(host_, shape);
     if (!picture)
       throw FacilityError("the host cannot make a " + std::to_string(width) + " x " +
                           std::to_string(height) + " picture of depth " + std::to_string(depth));
     return picture;
   }
 
-  std::optional<bench::Value> CallMember(const bench::ObjectRef& object, std::string_view name,
-                                         const std::vector<bench::Value>& arguments) override {
-    const auto view = bench::PictureView::Of(host_, object.get());
+  std::optional<simhost::Value> CallMember(const simhost::ObjectRef& object, std::string_view name,
+                                           const std::vector<simhost::Value>& arguments) override {
+    const auto view = simhost::PictureView::Of(host_, object.get());
     if (!view) return std::nullopt;
-    using bench::SameName;
+    using simhost::SameName;
     auto takes = [&](size_t count, const char* declaration) {
       bool fits = arguments.size() == count;
       for (size_t i = 0; fits && i < count; ++i) fits = arguments[i].IsInteger();
@@ -59,9 +59,9 @@ class HostFacilities : public Facilities {
         throw FacilityError(std::string("Picture.") + declaration +
                             " does not take these arguments");
     };
-    if (SameName(name, "Width")) return takes(0, "Width"), bench::Value(view->width());
-    if (SameName(name, "Height")) return takes(0, "Height"), bench::Value(view->height());
-    if (SameName(name, "Depth")) return takes(0, "Depth"), bench::Value(view->depth());
+    if (SameName(name, "Width")) return takes(0, "Width"), simhost::Value(view->width());
+    if (SameName(name, "Height")) return takes(0, "Height"), simhost::Value(view->height());
+    if (SameName(name, "Depth")) return takes(0, "Depth"), simhost::Value(view->depth());
     const bool get = SameName(name, "Pixel");
     if (!get && !SameName(name, "SetPixel")) return std::nullopt;
     takes(get ? 2 : 3, get ? "Pixel(x As Integer, y As Integer) As Color"
@@ -75,15 +75,15 @@ class HostFacilities : public Facilities {
     if (view->ScreenRow(y) == nullptr)
       throw FacilityError("this picture's pixels are out of reach");
     const int32_t row = view->topDown() ? y : view->height() - 1 - y;
-    if (get) return bench::Value(static_cast<int32_t>(view->Colour(x, row)));
+    if (get) return simhost::Value(static_cast<int32_t>(view->Colour(x, row)));
     view->SetPixel(x, row, RawOf(*view, x, row, arguments[2].AsInteger()));
-    return bench::Value();
+    return simhost::Value();
   }
 
-  bench::ObjectRef FolderItem(const std::string&) override {
+  simhost::ObjectRef FolderItem(const std::string&) override {
     throw FacilityError("folder items are not available in this build");
   }
-  bench::ObjectRef NewMemoryBlock(int32_t) override {
+  simhost::ObjectRef NewMemoryBlock(int32_t) override {
     throw FacilityError("memory blocks are not available in this build");
   }
 
@@ -97,7 +97,7 @@ class HostFacilities : public Facilities {
   // The raw value for `colour`: at 1 and 8 bits the entry of its grey level
   // (the host's palettes are black and white, and a grey ramp); at 32 bits
   // the pixel's fourth byte is kept.
-  static uint32_t RawOf(const bench::PictureView& view, int32_t x, int32_t row, int32_t colour) {
+  static uint32_t RawOf(const simhost::PictureView& view, int32_t x, int32_t row, int32_t colour) {
     const uint32_t c = static_cast<uint32_t>(colour) & 0xFFFFFF;
     const uint32_t grey = ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3;
     if (view.depth() == 1) return grey >= 128 ? 1 : 0;
@@ -106,18 +106,18 @@ class HostFacilities : public Facilities {
     return c;
   }
 
-  bench::Host& host_;
+  simhost::Host& host_;
 };
 
 }  // namespace
 
 bool Facilities::IsHostTypeName(std::string_view name) {
   for (std::string_view known : {"Picture", "FolderItem", "MemoryBlock"})
-    if (bench::SameName(known, name)) return true;
+    if (simhost::SameName(known, name)) return true;
   return false;
 }
 
-std::unique_ptr<Facilities> MakeFacilities(bench::Host& host) {
+std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host) {
   return std::make_unique<HostFacilities>(host);
 }
 

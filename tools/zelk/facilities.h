@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::script {
 
@@ -29,30 +29,30 @@ class Facilities {
   virtual ~Facilities() = default;
 
   // A Picture read from a PNG, JPEG or BMP file (chosen by its contents).
-  virtual bench::ObjectRef LoadPicture(const std::string& path) = 0;
+  virtual simhost::ObjectRef LoadPicture(const std::string& path) = 0;
   // Writes `picture` as PNG, JPEG or BMP, chosen by the file name's extension.
-  virtual void SavePicture(const bench::ObjectRef& picture, const std::string& path) = 0;
+  virtual void SavePicture(const simhost::ObjectRef& picture, const std::string& path) = 0;
   // A new Picture, `width` by `height` pixels, `depth` bits per pixel, zeroed.
-  virtual bench::ObjectRef NewPicture(int32_t width, int32_t height, int32_t depth) = 0;
+  virtual simhost::ObjectRef NewPicture(int32_t width, int32_t height, int32_t depth) = 0;
   // A FolderItem for `path` (which need not exist).
-  virtual bench::ObjectRef FolderItem(const std::string& path) = 0;
+  virtual simhost::ObjectRef FolderItem(const std::string& path) = 0;
   // A zeroed MemoryBlock of `bytes` bytes.
-  virtual bench::ObjectRef NewMemoryBlock(int32_t bytes) = 0;
+  virtual simhost::ObjectRef NewMemoryBlock(int32_t bytes) = 0;
 
   // Members of the host's own objects that the host does not list in a
   // class record: a Picture's Width, Height, Depth, Pixel(x, y) and
   // SetPixel(x, y, colour). Reading `object.Name` comes here with no
   // arguments. Nullopt when `object` has no member `name`; FacilityError
   // for arguments that do not fit.
-  virtual std::optional<bench::Value> CallMember(const bench::ObjectRef& object,
-                                                 std::string_view name,
-                                                 const std::vector<bench::Value>& arguments) = 0;
+  virtual std::optional<simhost::Value> CallMember(
+      const simhost::ObjectRef& object, std::string_view name,
+      const std::vector<simhost::Value>& arguments) = 0;
 
   // Host class names the facilities stand for (accepted as types in Dim).
   static bool IsHostTypeName(std::string_view name);
 };
 
 // The facilities of this build for `host`.
-std::unique_ptr<Facilities> MakeFacilities(bench::Host& host);
+std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host);
 
 }  // namespace zelk::script

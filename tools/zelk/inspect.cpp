@@ -11,12 +11,12 @@
 namespace zelk::cli {
 namespace {
 
+using simhost::ClassInfo;
+using simhost::Declaration;
+using simhost::MethodInfo;
+using simhost::PropertyInfo;
+using simhost::SameName;
 using zelk::ClassDefinition;
-using bench::ClassInfo;
-using bench::Declaration;
-using bench::MethodInfo;
-using bench::PropertyInfo;
-using bench::SameName;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -127,8 +127,10 @@ void CheckClass(const ClassInfo& cls, const std::string& pluginName,
 
 // A class's members from its own record: extensions append theirs after them.
 template <class T>
-std::span<const T> Leading(const std::vector<T>& all, const ClassInfo& cls, uint32_t ClassDefinition::*count) {
-  const size_t n = cls.record != nullptr ? std::min<size_t>(cls.record->*count, all.size()) : all.size();
+std::span<const T> Leading(const std::vector<T>& all, const ClassInfo& cls,
+                           uint32_t ClassDefinition::*count) {
+  const size_t n =
+      cls.record != nullptr ? std::min<size_t>(cls.record->*count, all.size()) : all.size();
   return std::span<const T>(all.data(), n);
 }
 std::span<const PropertyInfo> OwnProperties(const ClassInfo& cls) {
@@ -137,7 +139,7 @@ std::span<const PropertyInfo> OwnProperties(const ClassInfo& cls) {
 std::span<const MethodInfo> OwnMethods(const ClassInfo& cls) {
   return Leading(cls.methods, cls, &ClassDefinition::methodCount);
 }
-std::span<const bench::ConstantInfo> OwnConstants(const ClassInfo& cls) {
+std::span<const simhost::ConstantInfo> OwnConstants(const ClassInfo& cls) {
   return Leading(cls.constants, cls, &ClassDefinition::constantCount);
 }
 
@@ -157,7 +159,8 @@ void ListClass(const ClassInfo& cls, std::ostream& out) {
   out << ")\n";
   for (const auto& p : OwnProperties(cls)) ListProperty(p, out);
   for (const auto& m : OwnMethods(cls)) ListMethod(m, out);
-  for (const auto& c : OwnConstants(cls)) out << "    constant " << c.name << " = " << c.value << "\n";
+  for (const auto& c : OwnConstants(cls))
+    out << "    constant " << c.name << " = " << c.value << "\n";
 }
 
 // "class extension Movie" entries name the class; the n-th such entry of a
@@ -167,7 +170,7 @@ const ClassDefinition* ExtensionRecord(const ClassInfo& cls, size_t index) {
 }
 
 template <class Fn>
-void ForEachRegistration(const bench::Host& host, const bench::LoadedPlugin& plugin, Fn&& fn) {
+void ForEachRegistration(const simhost::Host& host, const simhost::LoadedPlugin& plugin, Fn&& fn) {
   std::map<std::string, size_t> extensionsSeen;
   for (const std::string& entry : plugin.registrations) {
     const size_t space = entry.find(' ');
@@ -183,8 +186,8 @@ void ForEachRegistration(const bench::Host& host, const bench::LoadedPlugin& plu
 
 }  // namespace
 
-std::vector<std::string> FindInconsistencies(const bench::Host& host,
-                                             const bench::LoadedPlugin& plugin) {
+std::vector<std::string> FindInconsistencies(const simhost::Host& host,
+                                             const simhost::LoadedPlugin& plugin) {
   std::vector<std::string> problems = host.Problems();
   std::vector<const MethodInfo*> globals;
   for (const MethodInfo& m : host.GlobalMethods())
@@ -203,32 +206,34 @@ std::vector<std::string> FindInconsistencies(const bench::Host& host,
   return problems;
 }
 
-void ListRegistrations(const bench::Host& host, const bench::LoadedPlugin& plugin,
+void ListRegistrations(const simhost::Host& host, const simhost::LoadedPlugin& plugin,
                        const std::vector<std::string>& problems, std::ostream& out) {
   out << plugin.name << "\n";
-  ForEachRegistration(host, plugin, [&](const std::string& kind, const std::string& what,
-                                        std::map<std::string, size_t>& extensionsSeen) {
-    if (kind == "class") {
-      if (const ClassInfo* cls = host.FindClass(what)) ListClass(*cls, out);
-    } else if (kind == "extension") {
-      out << "  class extension " << what << "\n";
-      const ClassInfo* cls = host.FindClass(what);
-      const ClassDefinition* record =
-          cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
-      if (record == nullptr) return;
-      for (const auto& p : ExtensionProperties(*record)) ListProperty(p, out);
-      for (const MethodInfo* m : ExtensionMethods(*cls, *record, cls->methodRecordBytes))
-        ListMethod(*m, out);
-    } else if (kind == "interface") {
-      out << "  interface " << what << "\n";
-      if (const auto* info = host.FindInterface(what))
-        for (const auto& m : info->methods) out << "    method " << m.text << "\n";
-    } else if (kind == "method") {
-      out << "  method " << what << "\n";
-    } else {
-      out << "  " << kind << " " << what << "\n";
-    }
-  });
+  ForEachRegistration(
+      host, plugin,
+      [&](const std::string& kind, const std::string& what,
+          std::map<std::string, size_t>& extensionsSeen) {
+        if (kind == "class") {
+          if (const ClassInfo* cls = host.FindClass(what)) ListClass(*cls, out);
+        } else if (kind == "extension") {
+          out << "  class extension " << what << "\n";
+          const ClassInfo* cls = host.FindClass(what);
+          const ClassDefinition* record =
+              cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
+          if (record == nullptr) return;
+          for (const auto& p : ExtensionProperties(*record)) ListProperty(p, out);
+          for (const MethodInfo* m : ExtensionMethods(*cls, *record, cls->methodRecordBytes))
+            ListMethod(*m, out);
+        } else if (kind == "interface") {
+          out << "  interface " << what << "\n";
+          if (const auto* info = host.FindInterface(what))
+            for (const auto& m : info->methods) out << "    method " << m.text << "\n";
+        } else if (kind == "method") {
+          out << "  method " << what << "\n";
+        } else {
+          out << "  " << kind << " " << what << "\n";
+        }
+      });
   if (plugin.registrations.empty()) out << "  (registers nothing under this host)\n";
   for (const auto& problem : problems) out << "  problem: " << problem << "\n";
 }
@@ -237,119 +242,153 @@ namespace {
 
 void JsonProperty(const PropertyInfo& p, JsonWriter& json) {
   json.BeginObject();
-  json.Key("name"); json.String(p.name);
-  json.Key("type"); json.String(p.type);
-  json.Key("access"); json.String(Access(p));
+  json.Key("name");
+  json.String(p.name);
+  json.Key("type");
+  json.String(p.type);
+  json.Key("access");
+  json.String(Access(p));
   if (p.Direct()) {
-    json.Key("offset"); json.Integer(p.param);
+    json.Key("offset");
+    json.Integer(p.param);
   } else {
-    json.Key("param"); json.Integer(p.param);
+    json.Key("param");
+    json.Integer(p.param);
   }
-  json.Key("flags"); json.Integer(p.flags);
+  json.Key("flags");
+  json.Integer(p.flags);
   json.EndObject();
 }
 
 void JsonMethod(const MethodInfo& m, JsonWriter& json) {
   json.BeginObject();
-  json.Key("declaration"); json.String(m.text);
-  json.Key("name"); json.String(m.declaration.name);
+  json.Key("declaration");
+  json.String(m.text);
+  json.Key("name");
+  json.String(m.declaration.name);
   json.Key("parameters");
   json.BeginArray();
   for (const auto& p : m.declaration.parameters) {
     json.BeginObject();
-    json.Key("name"); json.String(p.name);
-    json.Key("type"); json.String(p.type);
-    json.Key("byRef"); json.Boolean(p.byRef);
-    json.Key("default"); json.OptionalString(p.defaultValue);
+    json.Key("name");
+    json.String(p.name);
+    json.Key("type");
+    json.String(p.type);
+    json.Key("byRef");
+    json.Boolean(p.byRef);
+    json.Key("default");
+    json.OptionalString(p.defaultValue);
     json.EndObject();
   }
   json.EndArray();
-  json.Key("result"); json.OptionalString(m.declaration.result);
-  json.Key("assignable"); json.Boolean(m.secondRoutine != nullptr);
-  json.Key("flags"); json.Integer(m.flags);
+  json.Key("result");
+  json.OptionalString(m.declaration.result);
+  json.Key("assignable");
+  json.Boolean(m.secondRoutine != nullptr);
+  json.Key("flags");
+  json.Integer(m.flags);
   json.EndObject();
 }
 
 }  // namespace
 
-void WriteRegistrationsJson(const bench::Host& host, const bench::LoadedPlugin& plugin,
+void WriteRegistrationsJson(const simhost::Host& host, const simhost::LoadedPlugin& plugin,
                             const std::vector<std::string>& problems, JsonWriter& json) {
   json.BeginObject();
-  json.Key("file"); json.String(plugin.name);
+  json.Key("file");
+  json.String(plugin.name);
   json.Key("hostVersion");
-  if (host.Options().version) json.Number(*host.Options().version);
-  else json.Null();
+  if (host.Options().version)
+    json.Number(*host.Options().version);
+  else
+    json.Null();
   json.Key("registrations");
   json.BeginArray();
-  ForEachRegistration(host, plugin, [&](const std::string& kind, const std::string& what,
-                                        std::map<std::string, size_t>& extensionsSeen) {
-    json.BeginObject();
-    json.Key("kind"); json.String(kind);
-    if (kind == "method") {
-      json.Key("declaration"); json.String(what);
-      for (const MethodInfo& m : host.GlobalMethods())
-        if (m.plugin == plugin.name && m.text == what) {
-          json.Key("method");
-          JsonMethod(m, json);
-          break;
+  ForEachRegistration(
+      host, plugin,
+      [&](const std::string& kind, const std::string& what,
+          std::map<std::string, size_t>& extensionsSeen) {
+        json.BeginObject();
+        json.Key("kind");
+        json.String(kind);
+        if (kind == "method") {
+          json.Key("declaration");
+          json.String(what);
+          for (const MethodInfo& m : host.GlobalMethods())
+            if (m.plugin == plugin.name && m.text == what) {
+              json.Key("method");
+              JsonMethod(m, json);
+              break;
+            }
+        } else if (kind == "class") {
+          json.Key("name");
+          json.String(what);
+          if (const ClassInfo* cls = host.FindClass(what)) {
+            json.Key("superclass");
+            if (cls->superclassName.empty())
+              json.Null();
+            else
+              json.String(cls->superclassName);
+            json.Key("instanceDataSize");
+            json.Integer(cls->dataSize);
+            json.Key("instanceDataOffset");
+            json.Integer(cls->dataOffset);
+            json.Key("flags");
+            json.Integer(cls->flags);
+            json.Key("methodRecordBytes");
+            json.Integer(cls->methodRecordBytes);
+            json.Key("properties");
+            json.BeginArray();
+            for (const auto& p : OwnProperties(*cls)) JsonProperty(p, json);
+            json.EndArray();
+            json.Key("methods");
+            json.BeginArray();
+            for (const auto& m : OwnMethods(*cls)) JsonMethod(m, json);
+            json.EndArray();
+            json.Key("constants");
+            json.BeginArray();
+            for (const auto& c : OwnConstants(*cls)) {
+              json.BeginObject();
+              json.Key("name");
+              json.String(c.name);
+              json.Key("value");
+              json.String(c.value);
+              json.EndObject();
+            }
+            json.EndArray();
+          }
+        } else if (kind == "extension") {
+          json.Key("name");
+          json.String(what);
+          const ClassInfo* cls = host.FindClass(what);
+          const ClassDefinition* record =
+              cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
+          if (record != nullptr) {
+            json.Key("properties");
+            json.BeginArray();
+            for (const auto& p : ExtensionProperties(*record)) JsonProperty(p, json);
+            json.EndArray();
+            json.Key("methods");
+            json.BeginArray();
+            for (const MethodInfo* m : ExtensionMethods(*cls, *record, cls->methodRecordBytes))
+              JsonMethod(*m, json);
+            json.EndArray();
+          }
+        } else if (kind == "interface") {
+          json.Key("name");
+          json.String(what);
+          if (const auto* info = host.FindInterface(what)) {
+            json.Key("methods");
+            json.BeginArray();
+            for (const auto& m : info->methods) JsonMethod(m, json);
+            json.EndArray();
+          }
+        } else {
+          json.Key("entry");
+          json.String(what);
         }
-    } else if (kind == "class") {
-      json.Key("name"); json.String(what);
-      if (const ClassInfo* cls = host.FindClass(what)) {
-        json.Key("superclass");
-        if (cls->superclassName.empty()) json.Null();
-        else json.String(cls->superclassName);
-        json.Key("instanceDataSize"); json.Integer(cls->dataSize);
-        json.Key("instanceDataOffset"); json.Integer(cls->dataOffset);
-        json.Key("flags"); json.Integer(cls->flags);
-        json.Key("methodRecordBytes"); json.Integer(cls->methodRecordBytes);
-        json.Key("properties");
-        json.BeginArray();
-        for (const auto& p : OwnProperties(*cls)) JsonProperty(p, json);
-        json.EndArray();
-        json.Key("methods");
-        json.BeginArray();
-        for (const auto& m : OwnMethods(*cls)) JsonMethod(m, json);
-        json.EndArray();
-        json.Key("constants");
-        json.BeginArray();
-        for (const auto& c : OwnConstants(*cls)) {
-          json.BeginObject();
-          json.Key("name"); json.String(c.name);
-          json.Key("value"); json.String(c.value);
-          json.EndObject();
-        }
-        json.EndArray();
-      }
-    } else if (kind == "extension") {
-      json.Key("name"); json.String(what);
-      const ClassInfo* cls = host.FindClass(what);
-      const ClassDefinition* record =
-          cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
-      if (record != nullptr) {
-        json.Key("properties");
-        json.BeginArray();
-        for (const auto& p : ExtensionProperties(*record)) JsonProperty(p, json);
-        json.EndArray();
-        json.Key("methods");
-        json.BeginArray();
-        for (const MethodInfo* m : ExtensionMethods(*cls, *record, cls->methodRecordBytes))
-          JsonMethod(*m, json);
-        json.EndArray();
-      }
-    } else if (kind == "interface") {
-      json.Key("name"); json.String(what);
-      if (const auto* info = host.FindInterface(what)) {
-        json.Key("methods");
-        json.BeginArray();
-        for (const auto& m : info->methods) JsonMethod(m, json);
-        json.EndArray();
-      }
-    } else {
-      json.Key("entry"); json.String(what);
-    }
-    json.EndObject();
-  });
+        json.EndObject();
+      });
   json.EndArray();
   json.Key("problems");
   json.BeginArray();

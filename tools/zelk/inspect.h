@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::cli {
 
@@ -14,16 +14,16 @@ namespace zelk::cli {
 // refused, and members that contradict each other (a signature registered
 // twice, a property and a method of one name, a setter on a method that is
 // no getter, overlapping fields...).
-std::vector<std::string> FindInconsistencies(const bench::Host& host,
-                                             const bench::LoadedPlugin& plugin);
+std::vector<std::string> FindInconsistencies(const simhost::Host& host,
+                                             const simhost::LoadedPlugin& plugin);
 
 // Every registration of `plugin`, in registration order, then the problems.
-void ListRegistrations(const bench::Host& host, const bench::LoadedPlugin& plugin,
+void ListRegistrations(const simhost::Host& host, const simhost::LoadedPlugin& plugin,
                        const std::vector<std::string>& problems, std::ostream& out);
 
 // One plugin's listing for tools.
 class JsonWriter;
-void WriteRegistrationsJson(const bench::Host& host, const bench::LoadedPlugin& plugin,
+void WriteRegistrationsJson(const simhost::Host& host, const simhost::LoadedPlugin& plugin,
                             const std::vector<std::string>& problems, JsonWriter& json);
 
 }  // namespace zelk::cli

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::script {
 
@@ -19,7 +19,7 @@ struct InterfaceThunk::Signature {
 
 namespace {
 
-using bench::SameName;
+using simhost::SameName;
 
 std::optional<InterfaceThunk::Raw> RawOf(std::string_view type) {
   using Raw = InterfaceThunk::Raw;
@@ -33,11 +33,16 @@ std::optional<InterfaceThunk::Raw> RawOf(std::string_view type) {
 
 ffi_type* FfiTypeOf(InterfaceThunk::Raw raw) {
   switch (raw) {
-    case InterfaceThunk::Raw::kInteger: return &ffi_type_sint32;
-    case InterfaceThunk::Raw::kBoolean: return &ffi_type_uint8;
-    case InterfaceThunk::Raw::kDouble: return &ffi_type_double;
-    case InterfaceThunk::Raw::kSingle: return &ffi_type_float;
-    case InterfaceThunk::Raw::kObject: return &ffi_type_pointer;
+    case InterfaceThunk::Raw::kInteger:
+      return &ffi_type_sint32;
+    case InterfaceThunk::Raw::kBoolean:
+      return &ffi_type_uint8;
+    case InterfaceThunk::Raw::kDouble:
+      return &ffi_type_double;
+    case InterfaceThunk::Raw::kSingle:
+      return &ffi_type_float;
+    case InterfaceThunk::Raw::kObject:
+      return &ffi_type_pointer;
   }
   return &ffi_type_pointer;
 }
@@ -48,17 +53,18 @@ void Entry(ffi_cif* /*cif*/, void* result, void** arguments, void* thunk) {
 
 }  // namespace
 
-std::unique_ptr<InterfaceThunk> InterfaceThunk::Make(const bench::Declaration& declaration,
+std::unique_ptr<InterfaceThunk> InterfaceThunk::Make(const simhost::Declaration& declaration,
                                                      Target target, std::string* error) {
   std::unique_ptr<InterfaceThunk> thunk(new InterfaceThunk());
   thunk->signature_ = std::make_unique<Signature>();
   Signature& s = *thunk->signature_;
   s.types.push_back(&ffi_type_pointer);
-  for (const bench::Parameter& p : declaration.parameters) {
+  for (const simhost::Parameter& p : declaration.parameters) {
     auto raw = RawOf(p.type);
     if (!raw || p.byRef) {
-      if (error) *error = "parameter " + p.name + " (" + (p.byRef ? "ByRef " : "") + p.type +
-                          ") cannot be passed to a script";
+      if (error)
+        *error = "parameter " + p.name + " (" + (p.byRef ? "ByRef " : "") + p.type +
+                 ") cannot be passed to a script";
       return nullptr;
     }
     s.parameters.push_back(*raw);
@@ -98,31 +104,39 @@ InterfaceThunk::~InterfaceThunk() {
 
 void InterfaceThunk::Dispatch(void* result, void** arguments) {
   const Signature& s = *signature_;
-  bench::Value returned;
+  simhost::Value returned;
   try {
-    std::vector<bench::Value> values;
+    std::vector<simhost::Value> values;
     for (size_t i = 0; i < s.parameters.size(); ++i) {
       void* raw = arguments[i + 1];
       switch (s.parameters[i]) {
-        case Raw::kInteger: values.emplace_back(*static_cast<int32_t*>(raw)); break;
-        case Raw::kBoolean: values.emplace_back(*static_cast<uint8_t*>(raw) != 0); break;
-        case Raw::kDouble: values.emplace_back(*static_cast<double*>(raw)); break;
-        case Raw::kSingle: values.emplace_back(static_cast<double>(*static_cast<float*>(raw))); break;
+        case Raw::kInteger:
+          values.emplace_back(*static_cast<int32_t*>(raw));
+          break;
+        case Raw::kBoolean:
+          values.emplace_back(*static_cast<uint8_t*>(raw) != 0);
+          break;
+        case Raw::kDouble:
+          values.emplace_back(*static_cast<double*>(raw));
+          break;
+        case Raw::kSingle:
+          values.emplace_back(static_cast<double>(*static_cast<float*>(raw)));
+          break;
         case Raw::kObject: {
           // A borrowed reference: the script takes its own, if the object lives.
           void* object = *static_cast<void**>(raw);
-          bench::Host* host = bench::Host::CurrentOrNull();
+          simhost::Host* host = simhost::Host::CurrentOrNull();
           if (object != nullptr && host != nullptr && host->IsLive(object))
-            values.emplace_back(bench::ObjectRef::Retain(object));
+            values.emplace_back(simhost::ObjectRef::Retain(object));
           else
-            values.emplace_back(bench::Nil{});
+            values.emplace_back(simhost::Nil{});
           break;
         }
       }
     }
     returned = target_(*static_cast<void**>(arguments[0]), std::move(values));
   } catch (...) {
-    returned = bench::Value();  // the target reports its own errors; never unwind into a plugin
+    returned = simhost::Value();  // the target reports its own errors; never unwind into a plugin
   }
   if (!s.result) return;
   // Small integer results are widened to a whole ffi_arg, as libffi expects.
@@ -146,7 +160,7 @@ void InterfaceThunk::Dispatch(void* result, void** arguments) {
       // A returned object carries one reference for the caller.
       void* object = nullptr;
       if (returned.IsObject()) {
-        bench::ObjectRef copy = returned.AsObject();
+        simhost::ObjectRef copy = returned.AsObject();
         object = copy.Release();
       }
       *static_cast<void**>(result) = object;

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/bench/declaration.h"
-#include "zelk/bench/value.h"
+#include "zelk/simhost/declaration.h"
+#include "zelk/simhost/value.h"
 
 namespace zelk::script {
 
@@ -24,12 +24,12 @@ class InterfaceThunk {
   // Called with the object the plugin passed and the converted arguments.
   // It must not throw: the plugin's frames are below it. Its result is
   // converted to the declared result type (ignored for a Sub).
-  using Target = std::function<bench::Value(void* object, std::vector<bench::Value> arguments)>;
+  using Target = std::function<simhost::Value(void* object, std::vector<simhost::Value> arguments)>;
 
   // A routine for `declaration`; null with `error` filled when a parameter
   // or result type cannot cross as a raw value (String).
-  static std::unique_ptr<InterfaceThunk> Make(const bench::Declaration& declaration, Target target,
-                                              std::string* error);
+  static std::unique_ptr<InterfaceThunk> Make(const simhost::Declaration& declaration,
+                                              Target target, std::string* error);
   ~InterfaceThunk();
   InterfaceThunk(const InterfaceThunk&) = delete;
   InterfaceThunk& operator=(const InterfaceThunk&) = delete;

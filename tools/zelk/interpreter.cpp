@@ -8,9 +8,12 @@
 
 namespace zelk::script {
 
-Interpreter::Interpreter(bench::Host& host, Facilities& facilities, std::ostream& out,
+Interpreter::Interpreter(simhost::Host& host, Facilities& facilities, std::ostream& out,
                          InterpreterOptions options)
-    : host_(host), facilities_(facilities), out_(out), options_(std::move(options)),
+    : host_(host),
+      facilities_(facilities),
+      out_(out),
+      options_(std::move(options)),
       progress_(host) {}
 
 // Values left here after the host is gone have nothing to release (ObjectRef
@@ -72,34 +75,35 @@ void Interpreter::DefineClass(const ClassDecl& decl) {
         SyntaxError(where, decl.name + "." + name + " is both a field and a method");
     }
 
-  bench::NativeClass native;
+  simhost::NativeClass native;
   // Only host data is deleted here: the script object's fields release
   // what they hold. The interpreter is not touched (it may be gone).
   // The data is detached before it is deleted: a field holding the object
   // itself drops the last reference while this runs.
   native.destroy = [](void* object) {
-    bench::Host* host = bench::Host::CurrentOrNull();
+    simhost::Host* host = simhost::Host::CurrentOrNull();
     if (host == nullptr) return;
     std::unique_ptr<ScriptObject> data(static_cast<ScriptObject*>(host->NativeData(object)));
     host->SetNativeData(object, nullptr);
   };
   for (const auto& [interfaceName, where] : decl.interfaces) {
-    std::vector<bench::Declaration> declarations;
+    std::vector<simhost::Declaration> declarations;
     std::string spelled = interfaceName;
-    if (const bench::InterfaceInfo* info = host_.FindInterface(interfaceName)) {
+    if (const simhost::InterfaceInfo* info = host_.FindInterface(interfaceName)) {
       for (const MethodInfo& m : info->methods) declarations.push_back(m.declaration);
       spelled = info->name;
     } else if (const auto* known = HostInterfaceDeclarations(interfaceName)) {
-      for (const std::string& text : *known) declarations.push_back(*bench::ParseDeclaration(text));
+      for (const std::string& text : *known)
+        declarations.push_back(*simhost::ParseDeclaration(text));
       spelled = "IProgressHandler";
     } else {
       RuntimeError(where, "unknown interface " + interfaceName);
     }
-    for (const bench::Declaration& d : declarations) {
+    for (const simhost::Declaration& d : declarations) {
       auto it = cls->methods.find(Key(d.name));
       if (it == cls->methods.end())
         RuntimeError(where, decl.name + " implements " + spelled + " but has no " +
-                                (d.result ? "Function " : "Sub ") + bench::Describe(d));
+                                (d.result ? "Function " : "Sub ") + simhost::Describe(d));
       const MethodDecl& m = *it->second;
       bool same = m.parameters.size() == d.parameters.size() &&
                   m.result.has_value() == d.result.has_value() &&
@@ -109,7 +113,7 @@ void Interpreter::DefineClass(const ClassDecl& decl) {
                m.parameters[i].byRef == d.parameters[i].byRef;
       if (!same)
         RuntimeError(m.where, decl.name + "." + m.name + " must be declared as " + spelled +
-                                  " declares it: " + bench::Describe(d));
+                                  " declares it: " + simhost::Describe(d));
       std::string error;
       const ScriptClass* owner = cls.get();
       auto thunk = InterfaceThunk::Make(
@@ -135,9 +139,9 @@ Value Interpreter::CallFromPlugin(const ScriptClass& cls, const MethodDecl& meth
   try {
     if (host_.ClassOf(object) != cls.hostClass) {
       // Not one of this class's objects: the plugin passed the wrong pointer.
-      host_.ReportProblem("interface routine " + cls.decl->name + "." + method.name +
-                          " called with " + (host_.IsLive(object) ? host_.NameOf(object)
-                                                                  : std::string("a dead or unknown object")));
+      host_.ReportProblem(
+          "interface routine " + cls.decl->name + "." + method.name + " called with " +
+          (host_.IsLive(object) ? host_.NameOf(object) : std::string("a dead or unknown object")));
       return Value();
     }
     ObjectRef self = ObjectRef::Retain(object);
@@ -183,17 +187,23 @@ Interpreter::Flow Interpreter::ExecUnguarded(const Stmt& stmt) {
     case Stmt::Kind::kExpr:
       Eval(*static_cast<const ExprStmt&>(stmt).expr);
       return Flow::kNormal;
-    case Stmt::Kind::kIf: return ExecIf(static_cast<const IfStmt&>(stmt));
-    case Stmt::Kind::kFor: return ExecFor(static_cast<const ForStmt&>(stmt));
-    case Stmt::Kind::kWhile: return ExecWhile(static_cast<const WhileStmt&>(stmt));
+    case Stmt::Kind::kIf:
+      return ExecIf(static_cast<const IfStmt&>(stmt));
+    case Stmt::Kind::kFor:
+      return ExecFor(static_cast<const ForStmt&>(stmt));
+    case Stmt::Kind::kWhile:
+      return ExecWhile(static_cast<const WhileStmt&>(stmt));
     case Stmt::Kind::kPrint:
       ExecPrint(static_cast<const PrintStmt&>(stmt));
       return Flow::kNormal;
-    case Stmt::Kind::kReturn: return ExecReturn(static_cast<const ReturnStmt&>(stmt));
+    case Stmt::Kind::kReturn:
+      return ExecReturn(static_cast<const ReturnStmt&>(stmt));
     case Stmt::Kind::kExit:
       switch (static_cast<const ExitStmt&>(stmt).what) {
-        case ExitStmt::What::kFor: return Flow::kExitFor;
-        case ExitStmt::What::kWhile: return Flow::kExitWhile;
+        case ExitStmt::What::kFor:
+          return Flow::kExitFor;
+        case ExitStmt::What::kWhile:
+          return Flow::kExitWhile;
         case ExitStmt::What::kMethod:
           if (Top().method == nullptr) RuntimeError(stmt.where, "Exit Sub outside a method");
           return Flow::kReturn;
@@ -207,8 +217,9 @@ void Interpreter::ExecDim(const DimStmt& stmt, Scope& scope) {
   for (const auto& [name, where] : stmt.names) {
     const std::string key = Key(name);
     if (scope.variables.count(key) != 0) RuntimeError(where, name + " is already declared");
-    Value value = stmt.initial ? Coerce(stmt.initial->where, Eval(*stmt.initial), stmt.type.name, name)
-                               : DefaultOf(stmt.type.name);
+    Value value = stmt.initial
+                      ? Coerce(stmt.initial->where, Eval(*stmt.initial), stmt.type.name, name)
+                      : DefaultOf(stmt.type.name);
     // Evaluating the initial value cannot have declared the name (no Dim in expressions).
     scope.variables[key] = Variable{stmt.type.name, std::move(value)};
   }
@@ -217,8 +228,7 @@ void Interpreter::ExecDim(const DimStmt& stmt, Scope& scope) {
 Interpreter::Flow Interpreter::ExecIf(const IfStmt& stmt) {
   for (const auto& [condition, block] : stmt.branches) {
     const Value c = Eval(*condition);
-    if (!c.IsBoolean())
-      RuntimeError(condition->where, "If needs a Boolean, not " + KindOf(c));
+    if (!c.IsBoolean()) RuntimeError(condition->where, "If needs a Boolean, not " + KindOf(c));
     if (c.AsBoolean()) return ExecBlock(block);
   }
   return ExecBlock(stmt.otherwise);
@@ -233,8 +243,9 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
     Top().scopes.back().variables[Key(stmt.variable)] = Variable{type, DefaultOf(type)};
   } else {
     Variable* v = FindVariable(stmt.variable);
-    if (v == nullptr) RuntimeError(stmt.where, stmt.variable + " is not declared (Dim it, or write For " +
-                                                   stmt.variable + " As Integer = ...)");
+    if (v == nullptr)
+      RuntimeError(stmt.where, stmt.variable + " is not declared (Dim it, or write For " +
+                                   stmt.variable + " As Integer = ...)");
     type = v->type;
   }
   const Basic basic = BasicOf(type);
@@ -320,16 +331,23 @@ Interpreter::Flow Interpreter::ExecReturn(const ReturnStmt& stmt) {
 
 Value Interpreter::Eval(const Expr& expr) {
   switch (expr.kind) {
-    case Expr::Kind::kLiteral: return static_cast<const LiteralExpr&>(expr).value;
-    case Expr::Kind::kName: return EvalName(static_cast<const NameExpr&>(expr));
+    case Expr::Kind::kLiteral:
+      return static_cast<const LiteralExpr&>(expr).value;
+    case Expr::Kind::kName:
+      return EvalName(static_cast<const NameExpr&>(expr));
     case Expr::Kind::kSelf:
       if (!Top().self) RuntimeError(expr.where, "Self is only known inside a method of a class");
       return Value(Top().self);
-    case Expr::Kind::kMember: return EvalMember(static_cast<const MemberExpr&>(expr));
-    case Expr::Kind::kCall: return EvalCall(static_cast<const CallExpr&>(expr));
-    case Expr::Kind::kNew: return EvalNew(static_cast<const NewExpr&>(expr));
-    case Expr::Kind::kUnary: return EvalUnary(static_cast<const UnaryExpr&>(expr));
-    case Expr::Kind::kBinary: return EvalBinary(static_cast<const BinaryExpr&>(expr));
+    case Expr::Kind::kMember:
+      return EvalMember(static_cast<const MemberExpr&>(expr));
+    case Expr::Kind::kCall:
+      return EvalCall(static_cast<const CallExpr&>(expr));
+    case Expr::Kind::kNew:
+      return EvalNew(static_cast<const NewExpr&>(expr));
+    case Expr::Kind::kUnary:
+      return EvalUnary(static_cast<const UnaryExpr&>(expr));
+    case Expr::Kind::kBinary:
+      return EvalBinary(static_cast<const BinaryExpr&>(expr));
   }
   return Value();
 }
@@ -346,7 +364,8 @@ Value Interpreter::EvalMember(const MemberExpr& expr) {
   if (expr.object->kind == Expr::Kind::kName) {
     const auto& name = static_cast<const NameExpr&>(*expr.object).name;
     if (FindVariable(name) == nullptr)
-      if (const ClassInfo* cls = host_.FindClass(name)) return ClassConstant(expr.where, *cls, expr.name);
+      if (const ClassInfo* cls = host_.FindClass(name))
+        return ClassConstant(expr.where, *cls, expr.name);
   }
   return ReadObjectMember(expr.where, Eval(*expr.object), expr.name);
 }
@@ -362,7 +381,8 @@ Value Interpreter::EvalCall(const CallExpr& expr) {
   if (member.object->kind == Expr::Kind::kName) {
     const auto& name = static_cast<const NameExpr&>(*member.object).name;
     if (FindVariable(name) == nullptr && host_.FindClass(name) != nullptr)
-      RuntimeError(member.where, name + " is a class: call " + member.name + " on one of its objects");
+      RuntimeError(member.where,
+                   name + " is a class: call " + member.name + " on one of its objects");
   }
   Value object = Eval(*member.object);
   return CallOnObject(member.where, object, member.name, &expr.arguments,
@@ -377,14 +397,17 @@ Value Interpreter::EvalNew(const NewExpr& expr) {
     if (SameName(expr.className, "Picture")) {
       if (arguments.size() != 3 || !arguments[0].IsInteger() || !arguments[1].IsInteger() ||
           !arguments[2].IsInteger())
-        RuntimeError(expr.where, "New Picture takes (width As Integer, height As Integer, depth As "
-                                 "Integer), not " + ArgumentKinds(arguments));
+        RuntimeError(expr.where,
+                     "New Picture takes (width As Integer, height As Integer, depth As "
+                     "Integer), not " +
+                         ArgumentKinds(arguments));
       return Value(facilities_.NewPicture(arguments[0].AsInteger(), arguments[1].AsInteger(),
                                           arguments[2].AsInteger()));
     }
     if (SameName(expr.className, "MemoryBlock") && host_.FindClass("MemoryBlock") == nullptr) {
       if (arguments.size() != 1 || !arguments[0].IsInteger())
-        RuntimeError(expr.where, "New MemoryBlock takes (size As Integer), not " + ArgumentKinds(arguments));
+        RuntimeError(expr.where,
+                     "New MemoryBlock takes (size As Integer), not " + ArgumentKinds(arguments));
       return Value(facilities_.NewMemoryBlock(arguments[0].AsInteger()));
     }
   } catch (const FacilityError& e) {
@@ -404,8 +427,9 @@ Value Interpreter::EvalNew(const NewExpr& expr) {
       host_.ChooseOverload(constructors, arguments) == nullptr) {
     std::string declared;
     for (const MethodInfo* m : constructors)
-      declared += (declared.empty() ? "; declared: " : "; ") + bench::Describe(m->declaration);
-    RuntimeError(expr.where, "no constructor of " + cls->name + " takes " + ArgumentKinds(arguments) +
+      declared += (declared.empty() ? "; declared: " : "; ") + simhost::Describe(m->declaration);
+    RuntimeError(expr.where, "no constructor of " + cls->name + " takes " +
+                                 ArgumentKinds(arguments) +
                                  (declared.empty() ? "; it has none" : declared));
   }
   try {
@@ -438,7 +462,8 @@ Value Interpreter::EvalBinary(const BinaryExpr& expr) {
       if (a.AsBoolean() != isAnd) return a;
       const Value b = Eval(*expr.right);
       if (!b.IsBoolean())
-        RuntimeError(expr.where, std::string(OperatorText(expr.op)) + " cannot take Boolean and " + KindOf(b));
+        RuntimeError(expr.where,
+                     std::string(OperatorText(expr.op)) + " cannot take Boolean and " + KindOf(b));
       return b;
     }
     const Value b = Eval(*expr.right);
@@ -447,8 +472,9 @@ Value Interpreter::EvalBinary(const BinaryExpr& expr) {
       const uint32_t y = static_cast<uint32_t>(b.AsInteger());
       return Value(static_cast<int32_t>(isAnd ? (x & y) : (x | y)));
     }
-    RuntimeError(expr.where, std::string(OperatorText(expr.op)) + " needs two Booleans or two Integers, not " +
-                                 KindOf(a) + " and " + KindOf(b));
+    RuntimeError(expr.where, std::string(OperatorText(expr.op)) +
+                                 " needs two Booleans or two Integers, not " + KindOf(a) + " and " +
+                                 KindOf(b));
   }
   const Value b = Eval(*expr.right);
   switch (expr.op) {
@@ -457,8 +483,10 @@ Value Interpreter::EvalBinary(const BinaryExpr& expr) {
     case BinaryOp::kMultiply:
     case BinaryOp::kDivide:
     case BinaryOp::kIntDivide:
-    case BinaryOp::kMod: return Arithmetic(expr, a, b);
-    default: return Compare(expr, a, b);
+    case BinaryOp::kMod:
+      return Arithmetic(expr, a, b);
+    default:
+      return Compare(expr, a, b);
   }
 }
 
@@ -494,8 +522,8 @@ Value Interpreter::Arithmetic(const BinaryExpr& expr, const Value& a, const Valu
     if (a.IsNil() || b.IsNil())
       RuntimeError(expr.where, std::string("Nil where an object or a number is needed: ") +
                                    KindOf(a) + " " + OperatorText(op) + " " + KindOf(b));
-    RuntimeError(expr.where, std::string("operator ") + OperatorText(op) + " cannot take " + KindOf(a) +
-                                 " and " + KindOf(b));
+    RuntimeError(expr.where, std::string("operator ") + OperatorText(op) + " cannot take " +
+                                 KindOf(a) + " and " + KindOf(b));
   };
   if (!IsNumber(a) || !IsNumber(b)) return refuse();
   if (op == BinaryOp::kIntDivide || op == BinaryOp::kMod) {
@@ -550,12 +578,18 @@ Value Interpreter::Compare(const BinaryExpr& expr, const Value& a, const Value& 
     refuse();
   }
   switch (op) {
-    case BinaryOp::kEqual: return Value(order == 0);
-    case BinaryOp::kNotEqual: return Value(order != 0);
-    case BinaryOp::kLess: return Value(order < 0);
-    case BinaryOp::kLessEqual: return Value(order <= 0);
-    case BinaryOp::kGreater: return Value(order > 0);
-    default: return Value(order >= 0);
+    case BinaryOp::kEqual:
+      return Value(order == 0);
+    case BinaryOp::kNotEqual:
+      return Value(order != 0);
+    case BinaryOp::kLess:
+      return Value(order < 0);
+    case BinaryOp::kLessEqual:
+      return Value(order <= 0);
+    case BinaryOp::kGreater:
+      return Value(order > 0);
+    default:
+      return Value(order >= 0);
   }
 }
 
@@ -573,7 +607,8 @@ void Interpreter::Assign(const Expr& target, Value value) {
   const auto& member = static_cast<const MemberExpr&>(target);
   const Value object = Eval(*member.object);
   if (object.IsNil()) RuntimeError(member.where, "cannot assign " + member.name + " of Nil");
-  if (!object.IsObject()) RuntimeError(member.where, KindOf(object) + " has no property " + member.name);
+  if (!object.IsObject())
+    RuntimeError(member.where, KindOf(object) + " has no property " + member.name);
   if (ScriptObject* data = ScriptDataOf(object)) {
     auto it = data->fields.find(Key(member.name));
     if (it == data->fields.end())
@@ -584,7 +619,8 @@ void Interpreter::Assign(const Expr& target, Value value) {
     return;
   }
   const ClassInfo* cls = host_.ClassOf(object.Object());
-  if (cls == nullptr) RuntimeError(member.where, "cannot assign " + member.name + " of a dead object");
+  if (cls == nullptr)
+    RuntimeError(member.where, "cannot assign " + member.name + " of a dead object");
   bool found = false;
   for (const ClassInfo* c = cls; c != nullptr && !found; c = c->superclass)
     for (const auto& p : c->properties) found = found || SameName(p.name, member.name);
@@ -594,7 +630,8 @@ void Interpreter::Assign(const Expr& target, Value value) {
       assignableMethod = assignableMethod || (m->secondRoutine != nullptr && m->declaration.result);
   if (!found && !assignableMethod) {
     if (!HostMethods(*cls, member.name).empty())
-      RuntimeError(member.where, cls->name + "." + member.name + " is a method and cannot be assigned");
+      RuntimeError(member.where,
+                   cls->name + "." + member.name + " is a method and cannot be assigned");
     RuntimeError(member.where, cls->name + " has no property " + member.name);
   }
   try {
@@ -604,7 +641,6 @@ void Interpreter::Assign(const Expr& target, Value value) {
   }
   RethrowPending();
 }
-
 
 // ---- Names, types and values ----
 
@@ -638,7 +674,8 @@ Interpreter::ScriptObject* Interpreter::ScriptDataOf(const Value& value) const {
   return static_cast<ScriptObject*>(host_.NativeData(value.Object()));
 }
 
-const MethodDecl* Interpreter::FindScriptMethod(const ScriptClass* cls, const std::string& name) const {
+const MethodDecl* Interpreter::FindScriptMethod(const ScriptClass* cls,
+                                                const std::string& name) const {
   if (cls == nullptr) return nullptr;
   auto it = cls->methods.find(Key(name));
   return it != cls->methods.end() ? it->second : nullptr;
@@ -674,12 +711,17 @@ void Interpreter::CheckType(const TypeName& type) const {
 
 Value Interpreter::DefaultOf(const std::string& type) const {
   switch (BasicOf(type)) {
-    case Basic::kInteger: return Value(int32_t{0});
+    case Basic::kInteger:
+      return Value(int32_t{0});
     case Basic::kDouble:
-    case Basic::kSingle: return Value(0.0);
-    case Basic::kBoolean: return Value(false);
-    case Basic::kString: return Value(std::string());
-    default: return Value(Nil{});
+    case Basic::kSingle:
+      return Value(0.0);
+    case Basic::kBoolean:
+      return Value(false);
+    case Basic::kString:
+      return Value(std::string());
+    default:
+      return Value(Nil{});
   }
 }
 
@@ -687,7 +729,9 @@ Value Interpreter::Coerce(Location where, Value value, const std::string& type,
                           const std::string& what) const {
   bool fits = false;
   switch (BasicOf(type)) {
-    case Basic::kInteger: fits = value.IsInteger(); break;
+    case Basic::kInteger:
+      fits = value.IsInteger();
+      break;
     case Basic::kDouble:
       if (value.IsInteger()) return Value(value.AsDouble());
       fits = value.IsDouble();
@@ -695,10 +739,18 @@ Value Interpreter::Coerce(Location where, Value value, const std::string& type,
     case Basic::kSingle:
       if (IsNumber(value)) return Value(static_cast<double>(ToSingle(value.AsDouble())));
       break;
-    case Basic::kBoolean: fits = value.IsBoolean(); break;
-    case Basic::kString: fits = value.IsString(); break;
-    case Basic::kVariant: fits = true; break;
-    case Basic::kObject: fits = IsObjectOrNil(value) && host_.Fits(value, type); break;
+    case Basic::kBoolean:
+      fits = value.IsBoolean();
+      break;
+    case Basic::kString:
+      fits = value.IsString();
+      break;
+    case Basic::kVariant:
+      fits = true;
+      break;
+    case Basic::kObject:
+      fits = IsObjectOrNil(value) && host_.Fits(value, type);
+      break;
   }
   if (!fits)
     RuntimeError(where, what + " is declared As " + type + " and cannot take " +

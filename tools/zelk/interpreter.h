@@ -1,4 +1,4 @@
-// The interpreter: walks a Program over zelk::bench::Value, calling the
+// The interpreter: walks a Program over zelk::simhost::Value, calling the
 // plugins' registered members through the host stand-in, by declaration.
 //
 // Everything a script reaches goes through the host: global methods, classes,
@@ -19,7 +19,7 @@
 #include "facilities.h"
 #include "interface_thunk.h"
 #include "progress_bar.h"
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::script {
 
@@ -37,7 +37,7 @@ inline constexpr size_t kMaxStringBytes = size_t{64} << 20;
 
 class Interpreter {
  public:
-  Interpreter(bench::Host& host, Facilities& facilities, std::ostream& out,
+  Interpreter(simhost::Host& host, Facilities& facilities, std::ostream& out,
               InterpreterOptions options);
   ~Interpreter();
   Interpreter(const Interpreter&) = delete;
@@ -60,8 +60,8 @@ class Interpreter {
   // ---- Declarations ----
   void DefineClasses(const Program& program);
   void DefineClass(const ClassDecl& decl);
-  bench::Value CallFromPlugin(const ScriptClass& cls, const MethodDecl& method, void* object,
-                              std::vector<bench::Value> arguments);
+  simhost::Value CallFromPlugin(const ScriptClass& cls, const MethodDecl& method, void* object,
+                                std::vector<simhost::Value> arguments);
 
   // ---- Statements ----
   Flow ExecBlock(const Block& block, bool newScope = true);
@@ -75,65 +75,68 @@ class Interpreter {
   Flow ExecReturn(const ReturnStmt& stmt);
 
   // ---- Expressions ----
-  bench::Value Eval(const Expr& expr);
-  bench::Value EvalName(const NameExpr& expr);
-  bench::Value EvalMember(const MemberExpr& expr);
-  bench::Value EvalCall(const CallExpr& expr);
-  bench::Value EvalNew(const NewExpr& expr);
-  bench::Value EvalUnary(const UnaryExpr& expr);
-  bench::Value EvalBinary(const BinaryExpr& expr);
-  bench::Value Arithmetic(const BinaryExpr& expr, const bench::Value& a, const bench::Value& b);
-  bench::Value Compare(const BinaryExpr& expr, const bench::Value& a, const bench::Value& b);
-  std::optional<bench::Value> ObjectOperator(const BinaryExpr& expr, const bench::Value& a,
-                                             const bench::Value& b);
-  void Assign(const Expr& target, bench::Value value);
+  simhost::Value Eval(const Expr& expr);
+  simhost::Value EvalName(const NameExpr& expr);
+  simhost::Value EvalMember(const MemberExpr& expr);
+  simhost::Value EvalCall(const CallExpr& expr);
+  simhost::Value EvalNew(const NewExpr& expr);
+  simhost::Value EvalUnary(const UnaryExpr& expr);
+  simhost::Value EvalBinary(const BinaryExpr& expr);
+  simhost::Value Arithmetic(const BinaryExpr& expr, const simhost::Value& a,
+                            const simhost::Value& b);
+  simhost::Value Compare(const BinaryExpr& expr, const simhost::Value& a, const simhost::Value& b);
+  std::optional<simhost::Value> ObjectOperator(const BinaryExpr& expr, const simhost::Value& a,
+                                               const simhost::Value& b);
+  void Assign(const Expr& target, simhost::Value value);
 
   // ---- Calls ----
-  std::vector<bench::Value> EvalArguments(const std::vector<ExprPtr>& arguments);
-  bench::Value CallNamed(Location where, const std::string& name,
-                         const std::vector<ExprPtr>* argumentExprs,
-                         std::vector<bench::Value> arguments);
-  bench::Value CallOnObject(Location where, const bench::Value& object, const std::string& name,
-                            const std::vector<ExprPtr>* argumentExprs,
-                            std::vector<bench::Value> arguments);
-  bench::Value ReadObjectMember(Location where, const bench::Value& object,
-                                const std::string& name);
-  std::optional<bench::Value> HostObjectMember(Location where, const bench::Value& object,
-                                               const std::string& name,
-                                               const std::vector<bench::Value>& arguments);
-  bench::Value CallHost(Location where, const std::string& display,
-                        const std::vector<const bench::MethodInfo*>& candidates,
-                        const std::vector<ExprPtr>* argumentExprs,
-                        std::vector<bench::Value>& arguments, const bench::ObjectRef* self);
-  bench::Value CallScript(Location where, const MethodDecl& method, const bench::ObjectRef& self,
+  std::vector<simhost::Value> EvalArguments(const std::vector<ExprPtr>& arguments);
+  simhost::Value CallNamed(Location where, const std::string& name,
+                           const std::vector<ExprPtr>* argumentExprs,
+                           std::vector<simhost::Value> arguments);
+  simhost::Value CallOnObject(Location where, const simhost::Value& object, const std::string& name,
+                              const std::vector<ExprPtr>* argumentExprs,
+                              std::vector<simhost::Value> arguments);
+  simhost::Value ReadObjectMember(Location where, const simhost::Value& object,
+                                  const std::string& name);
+  std::optional<simhost::Value> HostObjectMember(Location where, const simhost::Value& object,
+                                                 const std::string& name,
+                                                 const std::vector<simhost::Value>& arguments);
+  simhost::Value CallHost(Location where, const std::string& display,
+                          const std::vector<const simhost::MethodInfo*>& candidates,
                           const std::vector<ExprPtr>* argumentExprs,
-                          std::vector<bench::Value> arguments);
-  std::optional<bench::Value> CallBuiltin(Location where, const std::string& name,
-                                          std::vector<bench::Value>& arguments);
-  bench::Value NewScriptObject(Location where, const ScriptClass& cls,
-                               const std::vector<ExprPtr>* argumentExprs,
-                               std::vector<bench::Value> arguments);
-  bench::Value ClassConstant(Location where, const bench::ClassInfo& cls, const std::string& name);
+                          std::vector<simhost::Value>& arguments, const simhost::ObjectRef* self);
+  simhost::Value CallScript(Location where, const MethodDecl& method,
+                            const simhost::ObjectRef& self,
+                            const std::vector<ExprPtr>* argumentExprs,
+                            std::vector<simhost::Value> arguments);
+  std::optional<simhost::Value> CallBuiltin(Location where, const std::string& name,
+                                            std::vector<simhost::Value>& arguments);
+  simhost::Value NewScriptObject(Location where, const ScriptClass& cls,
+                                 const std::vector<ExprPtr>* argumentExprs,
+                                 std::vector<simhost::Value> arguments);
+  simhost::Value ClassConstant(Location where, const simhost::ClassInfo& cls,
+                               const std::string& name);
   void RethrowPending();
 
   // ---- Names, types and values ----
   Variable* FindVariable(const std::string& name);
-  const ScriptClass* ScriptClassOf(const bench::Value& value) const;
-  ScriptObject* ScriptDataOf(const bench::Value& value) const;
+  const ScriptClass* ScriptClassOf(const simhost::Value& value) const;
+  ScriptObject* ScriptDataOf(const simhost::Value& value) const;
   const MethodDecl* FindScriptMethod(const ScriptClass* cls, const std::string& name) const;
-  std::vector<const bench::MethodInfo*> HostMethods(const bench::ClassInfo& cls,
-                                                    const std::string& name) const;
-  std::vector<const bench::MethodInfo*> GlobalMethods(const std::string& name) const;
+  std::vector<const simhost::MethodInfo*> HostMethods(const simhost::ClassInfo& cls,
+                                                      const std::string& name) const;
+  std::vector<const simhost::MethodInfo*> GlobalMethods(const std::string& name) const;
   void CheckType(const TypeName& type) const;
-  bench::Value DefaultOf(const std::string& type) const;
-  bench::Value Coerce(Location where, bench::Value value, const std::string& type,
-                      const std::string& what) const;
-  std::string KindOf(const bench::Value& value) const;
-  std::string ArgumentKinds(const std::vector<bench::Value>& arguments) const;
-  std::string Text(const bench::Value& value) const;
+  simhost::Value DefaultOf(const std::string& type) const;
+  simhost::Value Coerce(Location where, simhost::Value value, const std::string& type,
+                        const std::string& what) const;
+  std::string KindOf(const simhost::Value& value) const;
+  std::string ArgumentKinds(const std::vector<simhost::Value>& arguments) const;
+  std::string Text(const simhost::Value& value) const;
   Frame& Top();
 
-  bench::Host& host_;
+  simhost::Host& host_;
   Facilities& facilities_;
   std::ostream& out_;
   InterpreterOptions options_;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,7 +21,7 @@ namespace zelk::script {
 
 struct Interpreter::Variable {
   std::string type;  // as declared
-  bench::Value value;
+  simhost::Value value;
 };
 
 struct Interpreter::Scope {
@@ -30,14 +30,14 @@ struct Interpreter::Scope {
 
 struct Interpreter::Frame {
   std::deque<Scope> scopes;  // a deque: pushing a scope moves no variable
-  bench::ObjectRef self;     // the script object of a method, or none
-  bench::Value result;
+  simhost::ObjectRef self;   // the script object of a method, or none
+  simhost::Value result;
   const MethodDecl* method = nullptr;
 };
 
 struct Interpreter::ScriptClass {
   const ClassDecl* decl = nullptr;
-  const bench::ClassInfo* hostClass = nullptr;
+  const simhost::ClassInfo* hostClass = nullptr;
   std::map<std::string, const MethodDecl*> methods;  // by key
   std::vector<std::unique_ptr<InterfaceThunk>> thunks;
 };
@@ -50,8 +50,8 @@ struct Interpreter::ScriptObject {
 
 namespace detail {
 
-using bench::SameName;
-using bench::Value;
+using simhost::SameName;
+using simhost::Value;
 
 inline std::string Key(std::string_view name) {
   std::string key(name);
@@ -90,21 +90,36 @@ inline bool IsAssignable(const Expr& e) {
 
 inline const char* OperatorText(BinaryOp op) {
   switch (op) {
-    case BinaryOp::kAdd: return "+";
-    case BinaryOp::kSubtract: return "-";
-    case BinaryOp::kMultiply: return "*";
-    case BinaryOp::kDivide: return "/";
-    case BinaryOp::kIntDivide: return "\\";
-    case BinaryOp::kMod: return "Mod";
-    case BinaryOp::kEqual: return "=";
-    case BinaryOp::kNotEqual: return "<>";
-    case BinaryOp::kLess: return "<";
-    case BinaryOp::kLessEqual: return "<=";
-    case BinaryOp::kGreater: return ">";
-    case BinaryOp::kGreaterEqual: return ">=";
-    case BinaryOp::kIs: return "Is";
-    case BinaryOp::kAnd: return "And";
-    case BinaryOp::kOr: return "Or";
+    case BinaryOp::kAdd:
+      return "+";
+    case BinaryOp::kSubtract:
+      return "-";
+    case BinaryOp::kMultiply:
+      return "*";
+    case BinaryOp::kDivide:
+      return "/";
+    case BinaryOp::kIntDivide:
+      return "\\";
+    case BinaryOp::kMod:
+      return "Mod";
+    case BinaryOp::kEqual:
+      return "=";
+    case BinaryOp::kNotEqual:
+      return "<>";
+    case BinaryOp::kLess:
+      return "<";
+    case BinaryOp::kLessEqual:
+      return "<=";
+    case BinaryOp::kGreater:
+      return ">";
+    case BinaryOp::kGreaterEqual:
+      return ">=";
+    case BinaryOp::kIs:
+      return "Is";
+    case BinaryOp::kAnd:
+      return "And";
+    case BinaryOp::kOr:
+      return "Or";
   }
   return "?";
 }
@@ -112,11 +127,16 @@ inline const char* OperatorText(BinaryOp op) {
 // The host method an operator on objects calls.
 inline const char* OperatorMethod(BinaryOp op) {
   switch (op) {
-    case BinaryOp::kAdd: return "Operator_Add";
-    case BinaryOp::kSubtract: return "Operator_Subtract";
-    case BinaryOp::kMultiply: return "Operator_Multiply";
-    case BinaryOp::kDivide: return "Operator_Divide";
-    default: return nullptr;
+    case BinaryOp::kAdd:
+      return "Operator_Add";
+    case BinaryOp::kSubtract:
+      return "Operator_Subtract";
+    case BinaryOp::kMultiply:
+      return "Operator_Multiply";
+    case BinaryOp::kDivide:
+      return "Operator_Divide";
+    default:
+      return nullptr;
   }
 }
 
@@ -165,13 +185,13 @@ class ScopePush {
 }  // namespace detail
 
 // The names the interpreter's sources share.
-using bench::ClassInfo;
-using bench::HostError;
-using bench::MethodInfo;
-using bench::Nil;
-using bench::ObjectRef;
-using bench::SameName;
-using bench::Value;
+using simhost::ClassInfo;
+using simhost::HostError;
+using simhost::MethodInfo;
+using simhost::Nil;
+using simhost::ObjectRef;
+using simhost::SameName;
+using simhost::Value;
 using namespace detail;
 
 }  // namespace zelk::script

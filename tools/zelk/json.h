@@ -51,8 +51,10 @@ class JsonWriter {
     out_ << "null";
   }
   void OptionalString(const std::optional<std::string>& text) {
-    if (text) String(*text);
-    else Null();
+    if (text)
+      String(*text);
+    else
+      Null();
   }
 
  private:
@@ -81,11 +83,21 @@ class JsonWriter {
     out_ << '"';
     for (unsigned char c : text) {
       switch (c) {
-        case '"': out_ << "\\\""; break;
-        case '\\': out_ << "\\\\"; break;
-        case '\n': out_ << "\\n"; break;
-        case '\t': out_ << "\\t"; break;
-        case '\r': out_ << "\\r"; break;
+        case '"':
+          out_ << "\\\"";
+          break;
+        case '\\':
+          out_ << "\\\\";
+          break;
+        case '\n':
+          out_ << "\\n";
+          break;
+        case '\t':
+          out_ << "\\t";
+          break;
+        case '\r':
+          out_ << "\\r";
+          break;
         default:
           if (c < 0x20 || c == 0x7f) {  // other bytes pass: JSON text is UTF-8
             char escaped[8];

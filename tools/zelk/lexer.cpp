@@ -120,7 +120,8 @@ class Lexer {
     int64_t value = 0;
     for (char d : text) {
       value = value * 10 + (d - '0');
-      if (value > (int64_t{1} << 31)) SyntaxError(where, "integer literal " + text + " is too large");
+      if (value > (int64_t{1} << 31))
+        SyntaxError(where, "integer literal " + text + " is too large");
     }
     Push(TokenKind::kInteger, text, where).integer = value;
   }
@@ -139,8 +140,7 @@ class Lexer {
     const std::string hex(source_.substr(start, digits));
     const std::string text(source_.substr(start - 2, digits + 2));
     if (kind == 'h') {
-      if (digits == 0 || digits > 8)
-        SyntaxError(where, "&h needs 1 to 8 hexadecimal digits");
+      if (digits == 0 || digits > 8) SyntaxError(where, "&h needs 1 to 8 hexadecimal digits");
       // Eight digits give the 32-bit pattern: &hFFFFFFFF is -1.
       const uint32_t bits = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
       Push(TokenKind::kInteger, text, where).integer = static_cast<int32_t>(bits);
@@ -188,7 +188,7 @@ class Lexer {
     if (kSingles.find(c) == std::string_view::npos) {
       const unsigned char u = static_cast<unsigned char>(c);
       SyntaxError(where, u >= 0x20 && u < 0x7f ? std::string("unexpected character '") + c + "'"
-                                                : "unexpected byte " + std::to_string(u));
+                                               : "unexpected byte " + std::to_string(u));
     }
     Push(TokenKind::kSymbol, std::string(1, c), where);
     Advance();

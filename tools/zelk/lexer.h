@@ -16,7 +16,7 @@ enum class TokenKind {
   kInteger,  // decimal or &h hexadecimal
   kDouble,
   kString,
-  kColor,  // &cRRGGBB
+  kColor,   // &cRRGGBB
   kSymbol,  // + - * / \ = <> < > <= >= ( ) , .
   kNewline,
   kEnd,

@@ -23,13 +23,13 @@
 #include "interpreter.h"
 #include "json.h"
 #include "parser.h"
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zelk::bench::Host;
-using zelk::bench::HostError;
+using zelk::simhost::Host;
+using zelk::simhost::HostError;
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
@@ -102,7 +102,7 @@ struct Options {
   std::string pluginDir = ZELK_DEFAULT_PLUGIN_DIR;
   bool pluginDirGiven = false;
   std::vector<std::string> pluginFiles;
-  zelk::bench::HostOptions host;
+  zelk::simhost::HostOptions host;
   bool check = false;
   enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
   bool json = false;

@@ -4,18 +4,18 @@
 #include <cstdint>
 
 #include "lexer.h"
-#include "zelk/bench/declaration.h"
+#include "zelk/simhost/declaration.h"
 
 namespace zelk::script {
 namespace {
 
-using bench::SameName;
+using simhost::SameName;
 
 constexpr std::array<std::string_view, 33> kKeywords = {
-    "And",   "As",     "ByRef",  "ByVal", "Class", "Dim",  "Else",      "ElseIf", "End",
-    "Exit",  "False",  "For",    "Function", "If", "Implements", "Is", "Me",  "Mod",
-    "New",   "Next",   "Nil",    "Not",   "Or",    "Print", "Return",   "Self",   "Step",
-    "Sub",   "Then",   "To",     "True",  "Wend",  "While"};
+    "And",  "As",    "ByRef", "ByVal",    "Class", "Dim",        "Else",   "ElseIf", "End",
+    "Exit", "False", "For",   "Function", "If",    "Implements", "Is",     "Me",     "Mod",
+    "New",  "Next",  "Nil",   "Not",      "Or",    "Print",      "Return", "Self",   "Step",
+    "Sub",  "Then",  "To",    "True",     "Wend",  "While"};
 
 class Parser {
  public:
@@ -69,10 +69,14 @@ class Parser {
 
   static std::string Describe(const Token& t) {
     switch (t.kind) {
-      case TokenKind::kNewline: return "the end of the line";
-      case TokenKind::kEnd: return "the end of the script";
-      case TokenKind::kString: return "a string";
-      default: return "'" + t.text + "'";
+      case TokenKind::kNewline:
+        return "the end of the line";
+      case TokenKind::kEnd:
+        return "the end of the script";
+      case TokenKind::kString:
+        return "a string";
+      default:
+        return "'" + t.text + "'";
     }
   }
   [[noreturn]] void Expected(std::string_view what) const {
@@ -106,8 +110,8 @@ class Parser {
   struct Nesting {
     explicit Nesting(Parser& p) : parser(p) {
       if (++parser.depth_ > kMaxNesting)
-        SyntaxError(parser.Current().where, "nesting is deeper than " +
-                                                std::to_string(kMaxNesting) + " levels");
+        SyntaxError(parser.Current().where,
+                    "nesting is deeper than " + std::to_string(kMaxNesting) + " levels");
       parser.Deepen();
     }
     ~Nesting() {
@@ -135,8 +139,8 @@ class Parser {
   };
   void Deepen() {
     if (++treeDepth_ > kMaxTreeDepth)
-      SyntaxError(Current().where, "expression is nested deeper than " +
-                                       std::to_string(kMaxTreeDepth) + " levels");
+      SyntaxError(Current().where,
+                  "expression is nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
   }
 
   // ---- Declarations ----
@@ -182,8 +186,10 @@ class Parser {
         do {
           ParameterDecl p;
           p.where = Current().where;
-          if (TakeWord("ByRef")) p.byRef = true;
-          else TakeWord("ByVal");
+          if (TakeWord("ByRef"))
+            p.byRef = true;
+          else
+            TakeWord("ByVal");
           std::tie(p.name, std::ignore) = Name("a parameter name");
           ExpectWord("As");
           p.type = Type();
@@ -342,7 +348,8 @@ class Parser {
       if (!inside) SyntaxError(where, outside);
       return std::make_unique<ExitStmt>(where, what);
     };
-    if (TakeWord("For")) return exit(ExitStmt::What::kFor, forLoops_ > 0, "Exit For outside a For loop");
+    if (TakeWord("For"))
+      return exit(ExitStmt::What::kFor, forLoops_ > 0, "Exit For outside a For loop");
     if (TakeWord("While"))
       return exit(ExitStmt::What::kWhile, whileLoops_ > 0, "Exit While outside a While loop");
     if (TakeWord("Sub") || TakeWord("Function"))
@@ -353,7 +360,8 @@ class Parser {
   // target = value, or a call: Name(args), Name args, object.Method args.
   StmtPtr CallOrAssignment() {
     const Location where = Current().where;
-    if (!At(TokenKind::kIdentifier) || (IsKeyword(Current().text) && !IsWord("Self") && !IsWord("Me")))
+    if (!At(TokenKind::kIdentifier) ||
+        (IsKeyword(Current().text) && !IsWord("Self") && !IsWord("Me")))
       Expected("a statement");
     ExprPtr target = Postfix();
     if (IsSymbol("=")) {
@@ -419,14 +427,22 @@ class Parser {
     ExprPtr left = Additive();
     for (;;) {
       BinaryOp op;
-      if (IsSymbol("=")) op = BinaryOp::kEqual;
-      else if (IsSymbol("<>")) op = BinaryOp::kNotEqual;
-      else if (IsSymbol("<")) op = BinaryOp::kLess;
-      else if (IsSymbol("<=")) op = BinaryOp::kLessEqual;
-      else if (IsSymbol(">")) op = BinaryOp::kGreater;
-      else if (IsSymbol(">=")) op = BinaryOp::kGreaterEqual;
-      else if (IsWord("Is")) op = BinaryOp::kIs;
-      else return left;
+      if (IsSymbol("="))
+        op = BinaryOp::kEqual;
+      else if (IsSymbol("<>"))
+        op = BinaryOp::kNotEqual;
+      else if (IsSymbol("<"))
+        op = BinaryOp::kLess;
+      else if (IsSymbol("<="))
+        op = BinaryOp::kLessEqual;
+      else if (IsSymbol(">"))
+        op = BinaryOp::kGreater;
+      else if (IsSymbol(">="))
+        op = BinaryOp::kGreaterEqual;
+      else if (IsWord("Is"))
+        op = BinaryOp::kIs;
+      else
+        return left;
       chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Additive());
@@ -438,9 +454,12 @@ class Parser {
     ExprPtr left = Modulo();
     for (;;) {
       BinaryOp op;
-      if (IsSymbol("+")) op = BinaryOp::kAdd;
-      else if (IsSymbol("-")) op = BinaryOp::kSubtract;
-      else return left;
+      if (IsSymbol("+"))
+        op = BinaryOp::kAdd;
+      else if (IsSymbol("-"))
+        op = BinaryOp::kSubtract;
+      else
+        return left;
       chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Modulo());
@@ -453,7 +472,8 @@ class Parser {
     while (IsWord("Mod")) {
       chain.Link();
       const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kMod, std::move(left), IntegerDivision());
+      left =
+          std::make_unique<BinaryExpr>(where, BinaryOp::kMod, std::move(left), IntegerDivision());
     }
     return left;
   }
@@ -475,9 +495,12 @@ class Parser {
     ExprPtr left = Unary();
     for (;;) {
       BinaryOp op;
-      if (IsSymbol("*")) op = BinaryOp::kMultiply;
-      else if (IsSymbol("/")) op = BinaryOp::kDivide;
-      else return left;
+      if (IsSymbol("*"))
+        op = BinaryOp::kMultiply;
+      else if (IsSymbol("/"))
+        op = BinaryOp::kDivide;
+      else
+        return left;
       chain.Link();
       const Location where = Take().where;
       left = std::make_unique<BinaryExpr>(where, op, std::move(left), Unary());
@@ -492,7 +515,7 @@ class Parser {
     if (At(TokenKind::kInteger) && Current().text[0] != '&') {
       const Token& literal = Take();
       return Postfixes(std::make_unique<LiteralExpr>(
-          where, bench::Value(static_cast<int32_t>(-literal.integer))));
+          where, simhost::Value(static_cast<int32_t>(-literal.integer))));
     }
     return std::make_unique<UnaryExpr>(where, UnaryOp::kNegate, Unary());
   }
@@ -542,26 +565,29 @@ class Parser {
     const Token& t = Current();
     switch (t.kind) {
       case TokenKind::kInteger:
-        if (t.integer > INT32_MAX) SyntaxError(t.where, "integer literal " + t.text + " is too large");
+        if (t.integer > INT32_MAX)
+          SyntaxError(t.where, "integer literal " + t.text + " is too large");
         Take();
-        return std::make_unique<LiteralExpr>(t.where, bench::Value(static_cast<int32_t>(t.integer)));
+        return std::make_unique<LiteralExpr>(t.where,
+                                             simhost::Value(static_cast<int32_t>(t.integer)));
       case TokenKind::kColor:
         Take();
-        return std::make_unique<LiteralExpr>(t.where, bench::Value(static_cast<int32_t>(t.integer)));
+        return std::make_unique<LiteralExpr>(t.where,
+                                             simhost::Value(static_cast<int32_t>(t.integer)));
       case TokenKind::kDouble:
         Take();
-        return std::make_unique<LiteralExpr>(t.where, bench::Value(t.real));
+        return std::make_unique<LiteralExpr>(t.where, simhost::Value(t.real));
       case TokenKind::kString:
         Take();
-        return std::make_unique<LiteralExpr>(t.where, bench::Value(t.text));
+        return std::make_unique<LiteralExpr>(t.where, simhost::Value(t.text));
       case TokenKind::kIdentifier:
         if (IsWord("True") || IsWord("False")) {
           Take();
-          return std::make_unique<LiteralExpr>(t.where, bench::Value(SameName(t.text, "True")));
+          return std::make_unique<LiteralExpr>(t.where, simhost::Value(SameName(t.text, "True")));
         }
         if (IsWord("Nil")) {
           Take();
-          return std::make_unique<LiteralExpr>(t.where, bench::Value(bench::Nil{}));
+          return std::make_unique<LiteralExpr>(t.where, simhost::Value(simhost::Nil{}));
         }
         if (IsWord("Self") || IsWord("Me")) {
           Take();

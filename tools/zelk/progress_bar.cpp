@@ -28,9 +28,9 @@ void OnProgress(void* /*object*/, int32_t value, int32_t total) {
 
 }  // namespace
 
-bench::ObjectRef ProgressBar::Begin(const std::string& label) {
+simhost::ObjectRef ProgressBar::Begin(const std::string& label) {
   if (!classDefined_) {
-    bench::NativeClass native;
+    simhost::NativeClass native;
     native.interfaceRoutines["IProgressHandler"]["OnProgress"] =
         reinterpret_cast<void*>(&OnProgress);
     host_.DefineHostClass(kClassName, 0, std::move(native));

@@ -5,22 +5,22 @@
 
 #include <string>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelk::script {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(bench::Host& host) : host_(host) {}
+  explicit ProgressBar(simhost::Host& host) : host_(host) {}
   ~ProgressBar();
 
   // A handler object for one call of `label` (the method name). The bar is
   // drawn as reports arrive and cleared by Finish.
-  bench::ObjectRef Begin(const std::string& label);
+  simhost::ObjectRef Begin(const std::string& label);
   void Finish();
 
  private:
-  bench::Host& host_;
+  simhost::Host& host_;
   bool classDefined_ = false;
 };
 

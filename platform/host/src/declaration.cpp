@@ -1,8 +1,8 @@
-#include "zelk/bench/declaration.h"
+#include "zelk/simhost/declaration.h"
 
 #include <cctype>
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -195,4 +195,4 @@ std::string Describe(const Declaration& declaration) {
   return text;
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -1,4 +1,4 @@
-#include "zelk/bench/graphics.h"
+#include "zelk/simhost/graphics.h"
 
 #include <limits>
 #include <memory>
@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zelk/bench/pictures.h"
 #include "zelk/host_routines.h"
+#include "zelk/simhost/pictures.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 // Native data of a Graphics object; its address is the drawing context.
@@ -207,4 +207,4 @@ void InstallGraphics(Host& host) {
   host.OfferRoutine("drawPicturePrimitive", Address(&DrawPicturePrimitiveRoutine));
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -1,4 +1,4 @@
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "object.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 Host* gCurrent = nullptr;
@@ -107,7 +107,7 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   // Each host loads its own copy, so that a plugin's statics (routine slots,
   // entry-time choices, records the host wrote into) start afresh.
   if (scratchDirectory_.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "zelkbench.XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "zelkhost.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw HostError("cannot make a scratch folder");
     scratchDirectory_ = pattern;
   }
@@ -327,4 +327,4 @@ std::vector<std::string> Host::Audit() const {
   return findings;
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "object.h"
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 enum class TypeKind { kInteger, kBoolean, kDouble, kSingle, kString, kObject };
@@ -371,4 +371,4 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
   CallRoutine(p->setter, leading, types, params, arguments, std::nullopt);
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

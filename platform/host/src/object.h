@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 // Bytes a directly accessed field of `type` occupies in the instance data.
 inline size_t DirectFieldBytes(std::string_view type) {
@@ -28,4 +28,4 @@ struct Host::Object {
   void* nativeData = nullptr;
 };
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "zelk/bench/pictures.h"
 #include "zelk/imagefiles.h"
+#include "zelk/simhost/pictures.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error) {
   auto loaded = imagefiles::LoadImage(path);
@@ -53,4 +53,4 @@ bool SavePictureFile(Host& host, void* picture, const std::string& path, std::st
   return true;
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

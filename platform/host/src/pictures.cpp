@@ -1,4 +1,4 @@
-#include "zelk/bench/pictures.h"
+#include "zelk/simhost/pictures.h"
 
 #include <cstring>
 #include <memory>
@@ -6,7 +6,7 @@
 #include "zelk/host_routines.h"
 #include "zelkwin32/control.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 using zelk::PictureDescription;
@@ -385,4 +385,4 @@ void PictureView::SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const {
   }
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "object.h"
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 namespace {
 
@@ -198,4 +198,4 @@ void Host::RegisterInterface(InterfaceDefinition* record) {
   }
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -4,9 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 namespace {
 
 Host* Active() { return Host::CurrentOrNull(); }
@@ -127,4 +127,4 @@ void OfferCoreRoutines(Host& host) {
   host.OfferRoutine("ZELKUnlockObject", Address(&ZELKUnlockObject));
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -1,10 +1,10 @@
-#include "zelk/bench/value.h"
+#include "zelk/simhost/value.h"
 
 #include <cstdio>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 ObjectRef ObjectRef::Adopt(void* object) { return ObjectRef(object); }
 
@@ -109,4 +109,4 @@ std::string Value::ToString() const {
   }
 }
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -8,11 +8,10 @@
 // ends). Not thread-safe: the movie plugins run on the host's thread.
 #pragma once
 
+#include <stdint.h>
 #include <windows.h>
-
 #include <zelkqt/quicktime_types.h>
 
-#include <stdint.h>
 #include <type_traits>
 
 namespace zelkqt {
@@ -50,7 +49,8 @@ class QuickTimeLibrary {
   // as many as the selector says.
   template <Selector selector, typename... Args>
   int32_t Call(Args... args) {
-    static_assert(sizeof...(Args) == ArgumentWords(selector), "wrong argument count for this selector");
+    static_assert(sizeof...(Args) == ArgumentWords(selector),
+                  "wrong argument count for this selector");
     if (!IsBound() && !Bind()) return quickTimeUnbound;
     return dispatcher_(int32_t(selector), Word(args)...);
   }

@@ -22,11 +22,11 @@ namespace zelkqt {
 
 using OSErr = int16_t;
 using OSType = uint32_t;
-using Fixed = int32_t;         // 16.16 fixed point
+using Fixed = int32_t;  // 16.16 fixed point
 using UnsignedFixed = uint32_t;
-using TimeValue = int32_t;     // units of a time scale
-using TimeScale = int32_t;     // units per second
-using Handle = char**;         // pointer to a master pointer to the bytes
+using TimeValue = int32_t;  // units of a time scale
+using TimeScale = int32_t;  // units per second
+using Handle = char**;      // pointer to a master pointer to the bytes
 
 // Opaque QuickTime objects: the plugins only pass them back.
 struct MovieObject;
@@ -57,14 +57,14 @@ enum : OSErr {
   paramErr = -50,
   memFullErr = -108,
   nilHandleErr = -109,
-  fnfErr = -43,          // file not found
+  fnfErr = -43,  // file not found
   ioErr = -36,
-  dupFNErr = -48,        // file exists and may not be replaced
-  bdNamErr = -37,        // path empty or too long
-  fnOpnErr = -38,        // file not open
-  rfNumErr = -51,        // no open movie file with this reference
-  wrPermErr = -61,       // the movie file is open read-only
-  scrapNoTypeErr = -102, // no movie on the clipboard
+  dupFNErr = -48,         // file exists and may not be replaced
+  bdNamErr = -37,         // path empty or too long
+  fnOpnErr = -38,         // file not open
+  rfNumErr = -51,         // no open movie file with this reference
+  wrPermErr = -61,        // the movie file is open read-only
+  scrapNoTypeErr = -102,  // no movie on the clipboard
   gestaltUndefSelectorErr = -5551,
   invalidMedia = -2008,
   invalidTrack = -2009,
@@ -76,14 +76,14 @@ enum : OSErr {
   invalidRect = -2017,
   badEditList = -2024,
   mediaTypesDontMatch = -2025,
-  noMediaHandler = -2028,    // media has no handler of this kind
+  noMediaHandler = -2028,  // media has no handler of this kind
   noMovieFound = -2048,
   invalidDataRef = -2049,
   badTrackIndex = -2050,
   userDataItemNotFound = -2026,
   invalidEditState = -2071,
-  movieFileCorrupt = -2045,  // the file is not a readable movie file
-  movieFileTooLarge = -2046, // a count or size is larger than the file can hold
+  movieFileCorrupt = -2045,   // the file is not a readable movie file
+  movieFileTooLarge = -2046,  // a count or size is larger than the file can hold
   notEnoughDataErr = -2042,
   badComponentSelector = -2092,
   quickTimeUnbound = -2095,  // the QuickTime library or an entry point is missing
@@ -161,7 +161,7 @@ static_assert(sizeof(MatrixRecord) == 36);
 
 // A time with its scale and base, as GetMovieTime fills it.
 struct TimeRecord {
-  uint32_t valueLow;        // 64-bit value, low word first
+  uint32_t valueLow;  // 64-bit value, low word first
   int32_t valueHigh;
   TimeScale scale;
   TimeBase base;
@@ -170,10 +170,10 @@ static_assert(sizeof(TimeRecord) == 16);
 
 // A file specification: this platform names files by native path.
 struct FSSpec {
-  int16_t vRefNum;    // always 0
+  int16_t vRefNum;  // always 0
   int16_t reserved;
-  int32_t parID;      // always 0
-  char path[264];     // zero-terminated native path, at most 259 bytes
+  int32_t parID;   // always 0
+  char path[264];  // zero-terminated native path, at most 259 bytes
 };
 static_assert(sizeof(FSSpec) == 272);
 static_assert(offsetof(FSSpec, path) == 8);
@@ -182,11 +182,11 @@ constexpr size_t kMaxPathBytes = 259;
 // The part every sample description starts with. Sample descriptions are
 // kept in memory with little-endian numbers and stored big-endian in files.
 struct SampleDescription {
-  int32_t descSize;         // bytes, including this header
-  OSType dataFormat;        // codec or data format
+  int32_t descSize;   // bytes, including this header
+  OSType dataFormat;  // codec or data format
   int32_t resvd1;
   int16_t resvd2;
-  int16_t dataRefIndex;     // 1-based data reference
+  int16_t dataRefIndex;  // 1-based data reference
 };
 static_assert(sizeof(SampleDescription) == 16);
 static_assert(offsetof(SampleDescription, dataFormat) == 4);
@@ -195,8 +195,8 @@ static_assert(offsetof(SampleDescription, dataRefIndex) == 14);
 // Video sample description, 86 bytes.
 #pragma pack(push, 2)
 struct ImageDescription {
-  int32_t idSize;           // 86 plus any extension atoms
-  OSType cType;             // codec type, 'raw ', 'png ', 'jpeg', ...
+  int32_t idSize;  // 86 plus any extension atoms
+  OSType cType;    // codec type, 'raw ', 'png ', 'jpeg', ...
   int32_t resvd1;
   int16_t resvd2;
   int16_t dataRefIndex;
@@ -205,15 +205,15 @@ struct ImageDescription {
   OSType vendor;
   uint32_t temporalQuality;
   uint32_t spatialQuality;
-  int16_t width;            // pixels
-  int16_t height;           // pixels
-  Fixed hRes;               // pixels per inch
+  int16_t width;   // pixels
+  int16_t height;  // pixels
+  Fixed hRes;      // pixels per inch
   Fixed vRes;
-  int32_t dataSize;         // 0 unless known
-  int16_t frameCount;       // frames per sample
-  unsigned char name[32];   // length byte, then up to 31 characters
-  int16_t depth;            // bits per pixel
-  int16_t clutID;           // -1: no colour table
+  int32_t dataSize;        // 0 unless known
+  int16_t frameCount;      // frames per sample
+  unsigned char name[32];  // length byte, then up to 31 characters
+  int16_t depth;           // bits per pixel
+  int16_t clutID;          // -1: no colour table
 };
 #pragma pack(pop)
 static_assert(sizeof(ImageDescription) == 86);
@@ -232,7 +232,7 @@ static_assert(offsetof(ImageDescription, depth) == 82);
 // Sound sample description (version 0), 36 bytes.
 struct SoundDescription {
   int32_t descSize;
-  OSType dataFormat;        // 'NONE', 'raw ', 'twos', 'sowt', ...
+  OSType dataFormat;  // 'NONE', 'raw ', 'twos', 'sowt', ...
   int32_t resvd1;
   int16_t resvd2;
   int16_t dataRefIndex;
@@ -240,10 +240,10 @@ struct SoundDescription {
   int16_t revlevel;
   OSType vendor;
   int16_t numChannels;
-  int16_t sampleSize;       // bits per channel sample
+  int16_t sampleSize;  // bits per channel sample
   int16_t compressionID;
   int16_t packetSize;
-  UnsignedFixed sampleRate; // frames per second, 16.16
+  UnsignedFixed sampleRate;  // frames per second, 16.16
 };
 static_assert(sizeof(SoundDescription) == 36);
 static_assert(offsetof(SoundDescription, vendor) == 20);
@@ -261,19 +261,19 @@ struct RGBColor {
 };
 struct TextDescription {
   int32_t descSize;
-  OSType dataFormat;        // 'text'
+  OSType dataFormat;  // 'text'
   int32_t resvd1;
   int16_t resvd2;
   int16_t dataRefIndex;
   int32_t displayFlags;
   int32_t textJustification;
   RGBColor bgColor;
-  QDRect defaultTextBox;    // top, left, bottom, right
-  int32_t startChar;        // default style record from here
+  QDRect defaultTextBox;  // top, left, bottom, right
+  int32_t startChar;      // default style record from here
   int16_t height;
   int16_t ascent;
   int16_t fontID;
-  uint8_t face;             // bold 1, italic 2, underline 4, outline 8, ...
+  uint8_t face;  // bold 1, italic 2, underline 4, outline 8, ...
   uint8_t pad;
   int16_t size;
   RGBColor foreColor;
@@ -296,7 +296,7 @@ static_assert(offsetof(TextDescription, defaultFontName) == 58);
 // Time code definition (14 bytes, no gaps) and record (4 bytes).
 #pragma pack(push, 1)
 struct TimeCodeDef {
-  int32_t flags;            // tcDropFrame 1, tc24HourMax 2, tcNegTimesOK 4, tcCounter 8
+  int32_t flags;  // tcDropFrame 1, tc24HourMax 2, tcNegTimesOK 4, tcCounter 8
   TimeScale fTimeScale;
   TimeValue frameDuration;  // time-scale units per frame
   uint8_t numFrames;        // frames per second
@@ -310,7 +310,7 @@ static_assert(offsetof(TimeCodeDef, numFrames) == 12);
 
 struct TimeCodeTime {
   uint8_t hours;
-  uint8_t minutes;          // bit 7: negative time code
+  uint8_t minutes;  // bit 7: negative time code
   uint8_t seconds;
   uint8_t frames;
 };
@@ -324,12 +324,12 @@ static_assert(sizeof(TimeCodeRecord) == 4);
 // reference of the time code's source (a user data list of its name).
 #pragma pack(push, 2)
 struct TimeCodeDescription {
-  int32_t descSize;         // 38
-  OSType dataFormat;        // 'tmcd'
+  int32_t descSize;   // 38
+  OSType dataFormat;  // 'tmcd'
   int32_t resvd1;
   int16_t resvd2;
   int16_t dataRefIndex;
-  int32_t flags;            // 0
+  int32_t flags;  // 0
   TimeCodeDef timeCodeDef;
   int32_t srcRef;
 };
@@ -388,8 +388,8 @@ static_assert(sizeof(LevelMeterInfo) == 4);
 // call's 16-bit selector, then the arguments as 32-bit words in order.
 struct ComponentParameters {
   uint8_t flags;
-  uint8_t paramSize;        // bytes of params in use
-  int16_t what;             // component selector
+  uint8_t paramSize;  // bytes of params in use
+  int16_t what;       // component selector
   int32_t params[8];
 };
 static_assert(offsetof(ComponentParameters, what) == 2);
@@ -400,42 +400,44 @@ static_assert(offsetof(ComponentParameters, params) == 4);
 // Dispatcher selectors, grouped by the object they act on.
 enum class Selector : int32_t {
   // system and memory
-  Gestalt = 0x02000001,                    // (OSType, int32_t* response) -> OSErr
-  GetMoviesError = 0x00000002,             // () -> OSErr
-  NewHandle = 0x01000010,                  // (size) -> Handle
-  NewHandleClear = 0x01000011,             // (size) -> Handle
-  DisposeHandle = 0x01000012,              // (Handle)
-  GetHandleSize = 0x01000013,              // (Handle) -> bytes
-  SetHandleSize = 0x02000014,              // (Handle, bytes)
-  HLock = 0x01000015,                      // (Handle)
-  HUnlock = 0x01000016,                    // (Handle)
-  MemError = 0x00000017,                   // () -> OSErr
+  Gestalt = 0x02000001,         // (OSType, int32_t* response) -> OSErr
+  GetMoviesError = 0x00000002,  // () -> OSErr
+  NewHandle = 0x01000010,       // (size) -> Handle
+  NewHandleClear = 0x01000011,  // (size) -> Handle
+  DisposeHandle = 0x01000012,   // (Handle)
+  GetHandleSize = 0x01000013,   // (Handle) -> bytes
+  SetHandleSize = 0x02000014,   // (Handle, bytes)
+  HLock = 0x01000015,           // (Handle)
+  HUnlock = 0x01000016,         // (Handle)
+  MemError = 0x00000017,        // () -> OSErr
 
   // files
-  NativePathNameToFSSpec = 0x03000100,     // (const char*, FSSpec*, flags) -> OSErr
-  FSSpecToNativePathName = 0x04000101,     // (const FSSpec*, char*, bytes, flags) -> OSErr
-  CreateMovieFile = 0x06000102,            // (FSSpec*, creator, script, flags, int16_t* ref, Movie*) -> OSErr
-  OpenMovieFile = 0x03000103,              // (FSSpec*, int16_t* ref, permission) -> OSErr
-  CloseMovieFile = 0x01000104,             // (ref) -> OSErr
-  NewMovieFromFile = 0x06000105,           // (Movie*, ref, int16_t* resId, name, flags, bool* changed) -> OSErr
-  AddMovieResource = 0x04000106,           // (Movie, ref, int16_t* resId, name) -> OSErr
-  UpdateMovieResource = 0x04000107,        // (Movie, ref, resId, name) -> OSErr
-  FlattenMovieData = 0x06000108,           // (Movie, flags, FSSpec*, creator, script, createFlags) -> Movie
-  DeleteMovieFile = 0x01000109,            // (FSSpec*) -> OSErr
-  ResolveAlias = 0x0400010A,               // (const FSSpec* base or null, Handle alias, FSSpec* target, uint8_t* changed) -> OSErr
+  NativePathNameToFSSpec = 0x03000100,  // (const char*, FSSpec*, flags) -> OSErr
+  FSSpecToNativePathName = 0x04000101,  // (const FSSpec*, char*, bytes, flags) -> OSErr
+  CreateMovieFile = 0x06000102,  // (FSSpec*, creator, script, flags, int16_t* ref, Movie*) -> OSErr
+  OpenMovieFile = 0x03000103,    // (FSSpec*, int16_t* ref, permission) -> OSErr
+  CloseMovieFile = 0x01000104,   // (ref) -> OSErr
+  NewMovieFromFile =
+      0x06000105,  // (Movie*, ref, int16_t* resId, name, flags, bool* changed) -> OSErr
+  AddMovieResource = 0x04000106,     // (Movie, ref, int16_t* resId, name) -> OSErr
+  UpdateMovieResource = 0x04000107,  // (Movie, ref, resId, name) -> OSErr
+  FlattenMovieData = 0x06000108,  // (Movie, flags, FSSpec*, creator, script, createFlags) -> Movie
+  DeleteMovieFile = 0x01000109,   // (FSSpec*) -> OSErr
+  ResolveAlias = 0x0400010A,  // (const FSSpec* base or null, Handle alias, FSSpec* target, uint8_t*
+                              // changed) -> OSErr
 
   // movies
-  NewMovie = 0x01000200,                   // (flags) -> Movie
-  DisposeMovie = 0x01000201,               // (Movie)
+  NewMovie = 0x01000200,      // (flags) -> Movie
+  DisposeMovie = 0x01000201,  // (Movie)
   GetMovieTimeScale = 0x01000202,
   SetMovieTimeScale = 0x02000203,
   GetMovieDuration = 0x01000204,
-  GetMovieTime = 0x02000205,               // (Movie, TimeRecord*) -> TimeValue
-  SetMovieTimeValue = 0x02000206,          // (Movie, TimeValue)
+  GetMovieTime = 0x02000205,       // (Movie, TimeRecord*) -> TimeValue
+  SetMovieTimeValue = 0x02000206,  // (Movie, TimeValue)
   GetMovieTimeBase = 0x01000207,
-  SetMovieTime = 0x04000208,               // (Movie, value, scale, TimeBase)
-  GetMovieSelection = 0x03000209,          // (Movie, TimeValue* start, TimeValue* duration)
-  SetMovieSelection = 0x0300020A,          // (Movie, start, duration)
+  SetMovieTime = 0x04000208,       // (Movie, value, scale, TimeBase)
+  GetMovieSelection = 0x03000209,  // (Movie, TimeValue* start, TimeValue* duration)
+  SetMovieSelection = 0x0300020A,  // (Movie, start, duration)
   GetMovieActiveSegment = 0x0300020B,
   SetMovieActiveSegment = 0x0300020C,
   GetMoviePosterTime = 0x0100020D,
@@ -453,49 +455,50 @@ enum class Selector : int32_t {
   SetMovieVolume = 0x02000219,
   GetMoviePreferredVolume = 0x0100021A,
   SetMoviePreferredVolume = 0x0200021B,
-  SetMoviePlayHints = 0x0300021C,          // (Movie, hints, mask)
-  GetMoviePlayHints = 0x0100021D,          // ours: (Movie) -> hints
+  SetMoviePlayHints = 0x0300021C,  // (Movie, hints, mask)
+  GetMoviePlayHints = 0x0100021D,  // ours: (Movie) -> hints
   GetMovieActive = 0x0100021E,
   SetMovieActive = 0x0200021F,
   GetMovieLoadState = 0x01000220,
   HasMovieChanged = 0x01000221,
   ClearMovieChanged = 0x01000222,
-  MoviesTask = 0x02000223,                 // (Movie, milliseconds)
-  UpdateMovie = 0x01000224,                // (Movie) -> OSErr
+  MoviesTask = 0x02000223,   // (Movie, milliseconds)
+  UpdateMovie = 0x01000224,  // (Movie) -> OSErr
   StartMovie = 0x01000225,
   StopMovie = 0x01000226,
   GoToBeginningOfMovie = 0x01000227,
   GoToEndOfMovie = 0x01000228,
   IsMovieDone = 0x01000229,
   GetMovieTrackCount = 0x0100022A,
-  GetMovieIndTrack = 0x0200022B,           // (Movie, index from 1) -> Track
-  GetMovieTrack = 0x0200022C,              // (Movie, track ID) -> Track
-  GetMovieDataSize = 0x0300022D,           // (Movie, start, duration) -> bytes
+  GetMovieIndTrack = 0x0200022B,  // (Movie, index from 1) -> Track
+  GetMovieTrack = 0x0200022C,     // (Movie, track ID) -> Track
+  GetMovieDataSize = 0x0300022D,  // (Movie, start, duration) -> bytes
   GetMovieUserData = 0x0100022E,
-  GetMovieNextInterestingTime = 0x0800022F,// (Movie, flags, numTypes, const OSType*, time, rate, TimeValue* next, TimeValue* duration)
-  SetMovieProgressProc = 0x03000230,       // (Movie, proc, refcon)
-  LoadMovieIntoRam = 0x04000231,           // (Movie, start, duration, flags) -> OSErr
+  GetMovieNextInterestingTime = 0x0800022F,  // (Movie, flags, numTypes, const OSType*, time, rate,
+                                             // TimeValue* next, TimeValue* duration)
+  SetMovieProgressProc = 0x03000230,         // (Movie, proc, refcon)
+  LoadMovieIntoRam = 0x04000231,             // (Movie, start, duration, flags) -> OSErr
   GetMovieCreationTime = 0x01000232,
   GetMovieModificationTime = 0x01000233,
 
   // movie edits and the clipboard
-  CutMovieSelection = 0x01000300,          // (Movie) -> Movie
-  CopyMovieSelection = 0x01000301,         // (Movie) -> Movie
-  PasteMovieSelection = 0x02000302,        // (Movie, Movie source)
+  CutMovieSelection = 0x01000300,    // (Movie) -> Movie
+  CopyMovieSelection = 0x01000301,   // (Movie) -> Movie
+  PasteMovieSelection = 0x02000302,  // (Movie, Movie source)
   ClearMovieSelection = 0x01000303,
-  AddMovieSelection = 0x02000304,          // (Movie, Movie source)
-  InsertMovieSegment = 0x05000305,         // (Movie src, Movie dst, srcIn, srcDuration, dstIn) -> OSErr
-  InsertEmptyMovieSegment = 0x03000306,    // (Movie, dstIn, duration) -> OSErr
-  ScaleMovieSegment = 0x04000307,          // (Movie, start, oldDuration, newDuration) -> OSErr
-  DeleteMovieSegment = 0x03000308,         // (Movie, start, duration) -> OSErr
-  NewMovieEditState = 0x01000309,          // (Movie) -> MovieEditState
-  UseMovieEditState = 0x0200030A,          // (Movie, MovieEditState) -> OSErr
-  DisposeMovieEditState = 0x0100030B,      // (MovieEditState) -> OSErr
-  PutMovieOnScrap = 0x0200030C,            // (Movie, flags) -> OSErr
-  NewMovieFromScrap = 0x0100030D,          // (flags) -> Movie
+  AddMovieSelection = 0x02000304,   // (Movie, Movie source)
+  InsertMovieSegment = 0x05000305,  // (Movie src, Movie dst, srcIn, srcDuration, dstIn) -> OSErr
+  InsertEmptyMovieSegment = 0x03000306,  // (Movie, dstIn, duration) -> OSErr
+  ScaleMovieSegment = 0x04000307,        // (Movie, start, oldDuration, newDuration) -> OSErr
+  DeleteMovieSegment = 0x03000308,       // (Movie, start, duration) -> OSErr
+  NewMovieEditState = 0x01000309,        // (Movie) -> MovieEditState
+  UseMovieEditState = 0x0200030A,        // (Movie, MovieEditState) -> OSErr
+  DisposeMovieEditState = 0x0100030B,    // (MovieEditState) -> OSErr
+  PutMovieOnScrap = 0x0200030C,          // (Movie, flags) -> OSErr
+  NewMovieFromScrap = 0x0100030D,        // (flags) -> Movie
 
   // tracks
-  NewMovieTrack = 0x04000400,              // (Movie, Fixed width, Fixed height, volume) -> Track
+  NewMovieTrack = 0x04000400,  // (Movie, Fixed width, Fixed height, volume) -> Track
   DisposeMovieTrack = 0x01000401,
   GetTrackMovie = 0x01000402,
   GetTrackMedia = 0x01000403,
@@ -508,19 +511,21 @@ enum class Selector : int32_t {
   SetTrackVolume = 0x0200040A,
   GetTrackLayer = 0x0100040B,
   SetTrackLayer = 0x0200040C,
-  GetTrackDimensions = 0x0300040D,         // (Track, Fixed* width, Fixed* height)
-  SetTrackDimensions = 0x0300040E,         // (Track, Fixed width, Fixed height)
+  GetTrackDimensions = 0x0300040D,  // (Track, Fixed* width, Fixed* height)
+  SetTrackDimensions = 0x0300040E,  // (Track, Fixed width, Fixed height)
   GetTrackID = 0x0100040F,
   GetTrackCreationTime = 0x01000410,
   GetTrackModificationTime = 0x01000411,
-  TrackTimeToMediaTime = 0x02000412,       // (TimeValue, Track) -> TimeValue
-  GetTrackNextInterestingTime = 0x06000413,// (Track, flags, time, rate, TimeValue* next, TimeValue* duration)
-  InsertMediaIntoTrack = 0x05000414,       // (Track, trackStart, mediaTime, mediaDuration, Fixed rate) -> OSErr
-  InsertTrackSegment = 0x05000415,         // (Track src, Track dst, srcIn, srcDuration, dstIn) -> OSErr
-  InsertEmptyTrackSegment = 0x03000416,    // (Track, dstIn, duration) -> OSErr
-  DeleteTrackSegment = 0x03000417,         // (Track, start, duration) -> OSErr
-  ScaleTrackSegment = 0x04000418,          // (Track, start, oldDuration, newDuration) -> OSErr
-  GetTrackDataSize = 0x03000419,           // (Track, start, duration) -> bytes
+  TrackTimeToMediaTime = 0x02000412,  // (TimeValue, Track) -> TimeValue
+  GetTrackNextInterestingTime =
+      0x06000413,  // (Track, flags, time, rate, TimeValue* next, TimeValue* duration)
+  InsertMediaIntoTrack =
+      0x05000414,  // (Track, trackStart, mediaTime, mediaDuration, Fixed rate) -> OSErr
+  InsertTrackSegment = 0x05000415,  // (Track src, Track dst, srcIn, srcDuration, dstIn) -> OSErr
+  InsertEmptyTrackSegment = 0x03000416,  // (Track, dstIn, duration) -> OSErr
+  DeleteTrackSegment = 0x03000417,       // (Track, start, duration) -> OSErr
+  ScaleTrackSegment = 0x04000418,        // (Track, start, oldDuration, newDuration) -> OSErr
+  GetTrackDataSize = 0x03000419,         // (Track, start, duration) -> bytes
   GetTrackUserData = 0x0100041A,
   AddTrackReference = 0x0400041B,          // (Track, Track ref, OSType, long* index) -> OSErr
   DeleteTrackReference = 0x0300041C,       // (Track, OSType, index) -> OSErr
@@ -530,14 +535,17 @@ enum class Selector : int32_t {
   AddClonedTrackToMovie = 0x04000420,      // (Track, Movie dst, flags, Track* result) -> OSErr
   GetTrackMatrix = 0x02000421,
   SetTrackMatrix = 0x02000422,
-  GetTrackEditCount = 0x01000423,          // ours: (Track) -> edits
-  GetTrackEdit = 0x05000424,               // ours: (Track, index, TimeValue* trackDuration, TimeValue* mediaTime, Fixed* rate) -> OSErr
-  SetTrackSoundLocalizationSettings = 0x02000425,  // (Track, Handle of an SSpLocalizationData) -> OSErr
-  QuadToQuadMatrix = 0x03000427,       // (const Fixed source[8], const Fixed dest[8], MatrixRecord*) -> OSErr
+  GetTrackEditCount = 0x01000423,  // ours: (Track) -> edits
+  GetTrackEdit = 0x05000424,       // ours: (Track, index, TimeValue* trackDuration, TimeValue*
+                                   // mediaTime, Fixed* rate) -> OSErr
+  SetTrackSoundLocalizationSettings =
+      0x02000425,  // (Track, Handle of an SSpLocalizationData) -> OSErr
+  QuadToQuadMatrix =
+      0x03000427,  // (const Fixed source[8], const Fixed dest[8], MatrixRecord*) -> OSErr
   GetTrackSoundLocalizationSettings = 0x02000426,  // (Track, Handle* new handle or null) -> OSErr
 
   // media
-  NewTrackMedia = 0x05000500,              // (Track, type, scale, dataRef Handle, dataRefType) -> Media
+  NewTrackMedia = 0x05000500,  // (Track, type, scale, dataRef Handle, dataRefType) -> Media
   DisposeTrackMedia = 0x01000501,
   GetMediaTrack = 0x01000502,
   BeginMediaEdits = 0x01000503,
@@ -545,30 +553,34 @@ enum class Selector : int32_t {
   GetMediaTimeScale = 0x01000505,
   SetMediaTimeScale = 0x02000506,
   GetMediaDuration = 0x01000507,
-  GetMediaHandlerDescription = 0x04000508, // (Media, OSType* type, char* name, OSType* creator)
-  GetMediaHandler = 0x01000509,            // (Media) -> MediaHandler
+  GetMediaHandlerDescription = 0x04000508,  // (Media, OSType* type, char* name, OSType* creator)
+  GetMediaHandler = 0x01000509,             // (Media) -> MediaHandler
   GetMediaSampleDescriptionCount = 0x0100050A,
   GetMediaSampleDescription = 0x0300050B,  // (Media, index, Handle)
-  AddMediaSample = 0x0900050C,             // (Media, Handle data, offset, size, durationPerSample, Handle desc, count, flags, TimeValue* time) -> OSErr
-  GetMediaSample = 0x0C00050D,             // (Media, Handle data, maxSize, long* size, time, TimeValue* sampleTime, TimeValue* duration, Handle desc, long* descIndex, maxCount, long* count, short* flags) -> OSErr
+  AddMediaSample = 0x0900050C,  // (Media, Handle data, offset, size, durationPerSample, Handle
+                                // desc, count, flags, TimeValue* time) -> OSErr
+  GetMediaSample = 0x0C00050D,  // (Media, Handle data, maxSize, long* size, time, TimeValue*
+                                // sampleTime, TimeValue* duration, Handle desc, long* descIndex,
+                                // maxCount, long* count, short* flags) -> OSErr
   GetMediaSampleCount = 0x0100050E,
-  GetMediaDataRefCount = 0x0200050F,       // (Media, short* count) -> OSErr
-  GetMediaDataRef = 0x05000510,            // (Media, index, Handle* ref, OSType* type, long* attributes) -> OSErr
+  GetMediaDataRefCount = 0x0200050F,  // (Media, short* count) -> OSErr
+  GetMediaDataRef =
+      0x05000510,  // (Media, index, Handle* ref, OSType* type, long* attributes) -> OSErr
   GetMediaUserData = 0x01000511,
   GetMediaLanguage = 0x01000512,
   GetMediaQuality = 0x01000513,
 
   // user data
-  NewUserData = 0x01000600,                // (UserData*) -> OSErr
+  NewUserData = 0x01000600,  // (UserData*) -> OSErr
   DisposeUserData = 0x01000601,
-  CountUserDataType = 0x02000602,          // (UserData, type) -> count
-  GetUserData = 0x04000603,                // (UserData, Handle, type, index) -> OSErr
-  AddUserData = 0x03000604,                // (UserData, Handle, type) -> OSErr
-  RemoveUserData = 0x03000605,             // (UserData, type, index) -> OSErr
-  GetUserDataText = 0x05000606,            // (UserData, Handle, type, index, region) -> OSErr
-  AddUserDataText = 0x05000607,            // (UserData, Handle, type, index, region) -> OSErr
-  RemoveUserDataText = 0x04000608,         // (UserData, type, index, region) -> OSErr
-  GetNextUserDataType = 0x02000609,        // (UserData, type) -> OSType
+  CountUserDataType = 0x02000602,    // (UserData, type) -> count
+  GetUserData = 0x04000603,          // (UserData, Handle, type, index) -> OSErr
+  AddUserData = 0x03000604,          // (UserData, Handle, type) -> OSErr
+  RemoveUserData = 0x03000605,       // (UserData, type, index) -> OSErr
+  GetUserDataText = 0x05000606,      // (UserData, Handle, type, index, region) -> OSErr
+  AddUserDataText = 0x05000607,      // (UserData, Handle, type, index, region) -> OSErr
+  RemoveUserDataText = 0x04000608,   // (UserData, type, index, region) -> OSErr
+  GetNextUserDataType = 0x02000609,  // (UserData, type) -> OSType
 
   // component calls: (ComponentInstance, ComponentParameters*) -> status
   ComponentCall = 0x10000,
@@ -582,21 +594,21 @@ constexpr int ArgumentWords(Selector s) {
 
 // Component selectors of media handlers (ComponentParameters::what).
 enum class MediaCall : int16_t {
-  GetSoundBalance = 0x0101,            // (short* balance)
-  SetSoundBalance = 0x0102,            // (balance)
-  GetSoundBassAndTreble = 0x0103,      // (short* bass, short* treble)
-  SetSoundBassAndTreble = 0x0104,      // (bass, treble)
-  GetGraphicsMode = 0x0105,            // (long* mode, RGBColor* opColor)
-  SetGraphicsMode = 0x0106,            // (mode, const RGBColor* opColor)
-  SetSoundEqualizerBands = 0x0107,     // (const MediaEQSpectrumBandsRecord*)
-  GetSoundEqualizerBandLevels = 0x0108,// (uint8_t* levels, bytes): at most `bytes` written
-  GetSoundEffectiveBalance = 0x0109,   // (short* balance)
-  GetSoundEffectiveVolume = 0x010A,    // (short* volume)
-  GetSoundOutputComponent = 0x010B,    // (ComponentInstance* output)
-  SetSoundOutputComponent = 0x010C,    // (ComponentInstance output)
+  GetSoundBalance = 0x0101,               // (short* balance)
+  SetSoundBalance = 0x0102,               // (balance)
+  GetSoundBassAndTreble = 0x0103,         // (short* bass, short* treble)
+  SetSoundBassAndTreble = 0x0104,         // (bass, treble)
+  GetGraphicsMode = 0x0105,               // (long* mode, RGBColor* opColor)
+  SetGraphicsMode = 0x0106,               // (mode, const RGBColor* opColor)
+  SetSoundEqualizerBands = 0x0107,        // (const MediaEQSpectrumBandsRecord*)
+  GetSoundEqualizerBandLevels = 0x0108,   // (uint8_t* levels, bytes): at most `bytes` written
+  GetSoundEffectiveBalance = 0x0109,      // (short* balance)
+  GetSoundEffectiveVolume = 0x010A,       // (short* volume)
+  GetSoundOutputComponent = 0x010B,       // (ComponentInstance* output)
+  SetSoundOutputComponent = 0x010C,       // (ComponentInstance output)
   GetSoundLevelMeteringEnabled = 0x010D,  // (uint8_t* enabled)
   SetSoundLevelMeteringEnabled = 0x010E,  // (enabled)
-  GetSoundLevelMeterInfo = 0x010F,     // (LevelMeterInfo*)
+  GetSoundLevelMeterInfo = 0x010F,        // (LevelMeterInfo*)
 };
 
 }  // namespace zelkqt

@@ -1,13 +1,13 @@
 // BMP files: read uncompressed 1, 4 and 8-bit palettised, 16, 24 and 32-bit
 // pictures (plain or placed by bit masks), bottom-up and top-down; write 24-bit
 // and 32-bit with alpha, bottom-up.
-#include "bmp_layout.h"
-#include "codecs.h"
-
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
+
+#include "bmp_layout.h"
+#include "codecs.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
@@ -52,8 +52,8 @@ struct Channel {
 using Bgra = std::array<uint8_t, 4>;
 
 struct Layout {
-  int32_t width = 0;     // pixels
-  int32_t height = 0;    // pixels, positive
+  int32_t width = 0;   // pixels
+  int32_t height = 0;  // pixels, positive
   bool topDown = false;
   uint16_t bitsPerPixel = 0;
   Channel red, green, blue, alpha;  // for 16 and 32 bits per pixel
@@ -78,12 +78,14 @@ struct Headers {
   uint32_t compression = kRgb;
   uint32_t colorsUsed = 0;
   ChannelMasks masks{};
-  uint64_t paletteStart = 0;      // bytes from the start of the file
+  uint64_t paletteStart = 0;  // bytes from the start of the file
   uint32_t paletteEntryBytes = 4;
-  uint32_t pixelOffset = 0;       // bytes from the start of the file
+  uint32_t pixelOffset = 0;  // bytes from the start of the file
 };
 
-bool IsMasked(uint32_t compression) { return compression == kBitfields || compression == kAlphaBitfields; }
+bool IsMasked(uint32_t compression) {
+  return compression == kBitfields || compression == kAlphaBitfields;
+}
 
 // The file header, the OS/2 or Windows header and the masks after it.
 Result<Headers> ReadHeaders(std::span<const uint8_t> file) {
@@ -93,7 +95,8 @@ Result<Headers> ReadHeaders(std::span<const uint8_t> file) {
   if (headerSize != kCoreHeaderSize && !IsSupportedInfoHeaderSize(headerSize)) {
     return R::Fail("unsupported BMP header size " + ToString(headerSize));
   }
-  if (sizeof(FileHeader) + uint64_t{headerSize} > file.size()) return R::Fail("truncated BMP header");
+  if (sizeof(FileHeader) + uint64_t{headerSize} > file.size())
+    return R::Fail("truncated BMP header");
 
   Headers h;
   h.pixelOffset = ReadRecord<FileHeader>(file, 0).pixelOffset;
@@ -171,8 +174,9 @@ std::string SetChannels(const Headers& h, Layout& layout) {
   layout.alpha = Channel::FromMask(masks.alpha, 255);
   const uint32_t allMasks = masks.red | masks.green | masks.blue | masks.alpha;
   const bool fits = h.bitsPerPixel == 32 || (allMasks >> 16) == 0;
-  if (!fits || !layout.red.IsContiguous() || !layout.green.IsContiguous() || !layout.blue.IsContiguous() ||
-      !layout.alpha.IsContiguous() || (masks.red | masks.green | masks.blue) == 0) {
+  if (!fits || !layout.red.IsContiguous() || !layout.green.IsContiguous() ||
+      !layout.blue.IsContiguous() || !layout.alpha.IsContiguous() ||
+      (masks.red | masks.green | masks.blue) == 0) {
     return "bad BMP bit masks";
   }
   return {};
@@ -229,7 +233,7 @@ Result<Layout> ReadLayout(std::span<const uint8_t> file) {
     return R::Fail("BMP pixel offset " + ToString(h.pixelOffset) + " past the end of the file (" +
                    ToString(file.size()) + " bytes)");
   }
-  std::string bad = h.bitsPerPixel <= 8 ? ReadPalette(file, h, layout)
+  std::string bad = h.bitsPerPixel <= 8    ? ReadPalette(file, h, layout)
                     : h.bitsPerPixel == 24 ? std::string()
                                            : SetChannels(h, layout);
   if (!bad.empty()) return R::Fail(bad);
@@ -308,16 +312,29 @@ Result<Image> DecodeBmp(std::span<const uint8_t> file) {
     uint32_t badIndex = 0;
     bool ok = true;
     switch (layout.bitsPerPixel) {
-      case 1: ok = DecodeIndexedRow<1>(src, layout, dst, &badIndex); break;
-      case 4: ok = DecodeIndexedRow<4>(src, layout, dst, &badIndex); break;
-      case 8: ok = DecodeIndexedRow<8>(src, layout, dst, &badIndex); break;
-      case 16: DecodeMaskedRow<2>(src, layout, dst); break;
-      case 24: DecodeBgrRow(src, layout, dst); break;
-      case 32: DecodeMaskedRow<4>(src, layout, dst); break;
+      case 1:
+        ok = DecodeIndexedRow<1>(src, layout, dst, &badIndex);
+        break;
+      case 4:
+        ok = DecodeIndexedRow<4>(src, layout, dst, &badIndex);
+        break;
+      case 8:
+        ok = DecodeIndexedRow<8>(src, layout, dst, &badIndex);
+        break;
+      case 16:
+        DecodeMaskedRow<2>(src, layout, dst);
+        break;
+      case 24:
+        DecodeBgrRow(src, layout, dst);
+        break;
+      case 32:
+        DecodeMaskedRow<4>(src, layout, dst);
+        break;
     }
     if (!ok) {
-      return Result<Image>::Fail("BMP palette index " + ToString(badIndex) + " past the end of the " +
-                                 ToString(layout.paletteSize) + "-colour palette");
+      return Result<Image>::Fail("BMP palette index " + ToString(badIndex) +
+                                 " past the end of the " + ToString(layout.paletteSize) +
+                                 "-colour palette");
     }
   }
   if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*image);
@@ -327,7 +344,8 @@ Result<Image> DecodeBmp(std::span<const uint8_t> file) {
 Result<Bytes> EncodeBmp(const Image& image, BmpDepth depth) {
   const bool withAlpha = depth == BmpDepth::Bits32;
   const uint32_t headerSize = withAlpha ? kV4HeaderSize : kInfoHeaderSize;
-  const uint64_t stride = withAlpha ? uint64_t(image.width) * 4 : (uint64_t(image.width) * 3 + 3) / 4 * 4;
+  const uint64_t stride =
+      withAlpha ? uint64_t(image.width) * 4 : (uint64_t(image.width) * 3 + 3) / 4 * 4;
   const uint64_t pixelOffset = sizeof(FileHeader) + headerSize;
   const uint64_t total = pixelOffset + stride * uint64_t(image.height);
   if (total > UINT32_MAX) return Result<Bytes>::Fail("picture too large for a BMP file");

@@ -14,20 +14,20 @@ static_assert(std::endian::native == std::endian::little,
 
 // At offset 0 of every BMP file.
 struct FileHeader {
-  uint8_t magic[2];         // "BM"
-  uint32_t fileSize;        // bytes; often wrong, not relied on
+  uint8_t magic[2];   // "BM"
+  uint32_t fileSize;  // bytes; often wrong, not relied on
   uint16_t reserved1;
   uint16_t reserved2;
-  uint32_t pixelOffset;     // bytes from the start of the file to the first pixel row
+  uint32_t pixelOffset;  // bytes from the start of the file to the first pixel row
 };
 static_assert(sizeof(FileHeader) == 14);
 static_assert(offsetof(FileHeader, pixelOffset) == 10);
 
 // The OS/2 1.x header (12 bytes): unsigned 16-bit dimensions, 3-byte palette entries.
 struct CoreHeader {
-  uint32_t headerSize;      // 12
-  uint16_t width;           // pixels
-  uint16_t height;          // pixels, always bottom-up
+  uint32_t headerSize;  // 12
+  uint16_t width;       // pixels
+  uint16_t height;      // pixels, always bottom-up
   uint16_t planes;
   uint16_t bitsPerPixel;
 };
@@ -36,16 +36,16 @@ static_assert(sizeof(CoreHeader) == 12);
 // The Windows header (40 bytes) and the leading part of its longer versions
 // (52, 56, 108 and 124 bytes), which add the bit masks and colour space.
 struct InfoHeader {
-  uint32_t headerSize;      // 40, 52, 56, 108 or 124
-  int32_t width;            // pixels
-  int32_t height;           // pixels; negative means rows top-down
+  uint32_t headerSize;  // 40, 52, 56, 108 or 124
+  int32_t width;        // pixels
+  int32_t height;       // pixels; negative means rows top-down
   uint16_t planes;
   uint16_t bitsPerPixel;
-  uint32_t compression;     // one of Compression
-  uint32_t imageSize;       // bytes of pixel data; may be 0, not relied on
+  uint32_t compression;  // one of Compression
+  uint32_t imageSize;    // bytes of pixel data; may be 0, not relied on
   int32_t xPixelsPerMeter;
   int32_t yPixelsPerMeter;
-  uint32_t colorsUsed;      // palette entries; 0 means 2^bitsPerPixel
+  uint32_t colorsUsed;  // palette entries; 0 means 2^bitsPerPixel
   uint32_t colorsImportant;
 };
 static_assert(sizeof(InfoHeader) == 40);
@@ -79,10 +79,10 @@ static_assert(offsetof(V4Header, colorSpaceType) == 56);
 #pragma pack(pop)
 
 enum Compression : uint32_t {
-  kRgb = 0,             // uncompressed
+  kRgb = 0,  // uncompressed
   kRle8 = 1,
   kRle4 = 2,
-  kBitfields = 3,       // uncompressed, channels placed by masks
+  kBitfields = 3,  // uncompressed, channels placed by masks
   kJpeg = 4,
   kPng = 5,
   kAlphaBitfields = 6,  // as Bitfields with an alpha mask
@@ -90,8 +90,8 @@ enum Compression : uint32_t {
 
 inline constexpr uint32_t kCoreHeaderSize = 12;
 inline constexpr uint32_t kInfoHeaderSize = 40;
-inline constexpr uint32_t kV2HeaderSize = 52;   // adds red, green, blue masks
-inline constexpr uint32_t kV3HeaderSize = 56;   // adds the alpha mask
+inline constexpr uint32_t kV2HeaderSize = 52;  // adds red, green, blue masks
+inline constexpr uint32_t kV3HeaderSize = 56;  // adds the alpha mask
 inline constexpr uint32_t kV4HeaderSize = 108;
 inline constexpr uint32_t kV5HeaderSize = 124;
 inline constexpr uint32_t kColorSpaceSrgb = 0x73524742;  // 'sRGB'

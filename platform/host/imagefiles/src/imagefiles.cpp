@@ -1,5 +1,5 @@
 // Format choice, file reading and writing, and the checks every codec shares.
-#include "codecs.h"
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include <sys/stat.h>
+#include "codecs.h"
 
 namespace zelk::imagefiles {
 namespace {
@@ -24,8 +24,7 @@ std::string Named(std::string_view name, std::string_view cause) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -49,7 +48,8 @@ Result<Bytes> ReadWholeFile(const std::string& path) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return Result<Bytes>::Fail(SystemCause("cannot open", errno));
   struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0) return Result<Bytes>::Fail(SystemCause("cannot read", errno));
+  if (fstat(fileno(file.get()), &info) != 0)
+    return Result<Bytes>::Fail(SystemCause("cannot read", errno));
   if (S_ISDIR(info.st_mode)) return Result<Bytes>::Fail(SystemCause("cannot read", EISDIR));
 
   // Read until the end rather than trusting st_size, so that pipes and files
@@ -141,7 +141,8 @@ std::optional<Format> FormatFromPath(std::string_view path) {
   if (dot == std::string_view::npos) return std::nullopt;
   std::string_view extension = leaf.substr(dot + 1);
   if (EqualsIgnoringCase(extension, "png")) return Format::Png;
-  if (EqualsIgnoringCase(extension, "jpg") || EqualsIgnoringCase(extension, "jpeg")) return Format::Jpeg;
+  if (EqualsIgnoringCase(extension, "jpg") || EqualsIgnoringCase(extension, "jpeg"))
+    return Format::Jpeg;
   if (EqualsIgnoringCase(extension, "bmp")) return Format::Bmp;
   return std::nullopt;
 }
@@ -162,9 +163,12 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
 
 std::string_view FormatName(Format format) {
   switch (format) {
-    case Format::Png: return "PNG";
-    case Format::Jpeg: return "JPEG";
-    case Format::Bmp: return "BMP";
+    case Format::Png:
+      return "PNG";
+    case Format::Jpeg:
+      return "JPEG";
+    case Format::Bmp:
+      return "BMP";
   }
   return "unknown";
 }
@@ -176,9 +180,15 @@ Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name)
   Result<Image> decoded;
   try {
     switch (*format) {
-      case Format::Png: decoded = detail::DecodePng(bytes); break;
-      case Format::Jpeg: decoded = detail::DecodeJpeg(bytes); break;
-      case Format::Bmp: decoded = detail::DecodeBmp(bytes); break;
+      case Format::Png:
+        decoded = detail::DecodePng(bytes);
+        break;
+      case Format::Jpeg:
+        decoded = detail::DecodeJpeg(bytes);
+        break;
+      case Format::Bmp:
+        decoded = detail::DecodeBmp(bytes);
+        break;
     }
   } catch (const std::bad_alloc&) {
     // The codecs catch their own large allocations; this is the last line for
@@ -200,20 +210,25 @@ namespace {
 // Encoding errors without a file name; the callers name the file or "image".
 Result<Bytes> Encode(const Image& image, Format format, int jpegQuality, BmpDepth bmpDepth) {
   std::string bad = detail::CheckImage(image);
-  if (!bad.empty()) return Result<Bytes>::Fail("cannot encode " + std::string(FormatName(format)) + ": " + bad);
+  if (!bad.empty())
+    return Result<Bytes>::Fail("cannot encode " + std::string(FormatName(format)) + ": " + bad);
   switch (format) {
-    case Format::Png: return detail::EncodePng(image);
+    case Format::Png:
+      return detail::EncodePng(image);
     case Format::Jpeg:
       if (jpegQuality < 1 || jpegQuality > 100) {
-        return Result<Bytes>::Fail("JPEG quality " + std::to_string(jpegQuality) + " outside 1..100");
+        return Result<Bytes>::Fail("JPEG quality " + std::to_string(jpegQuality) +
+                                   " outside 1..100");
       }
       return detail::EncodeJpeg(image, jpegQuality);
-    case Format::Bmp: return detail::EncodeBmp(image, bmpDepth);
+    case Format::Bmp:
+      return detail::EncodeBmp(image, bmpDepth);
   }
   return Result<Bytes>::Fail("unknown format");
 }
 
-Result<Bytes> EncodeCatchingMemoryErrors(const Image& image, Format format, int jpegQuality, BmpDepth bmpDepth) {
+Result<Bytes> EncodeCatchingMemoryErrors(const Image& image, Format format, int jpegQuality,
+                                         BmpDepth bmpDepth) {
   try {
     return Encode(image, format, jpegQuality, bmpDepth);
   } catch (const std::bad_alloc&) {
@@ -233,7 +248,9 @@ Result<std::vector<uint8_t>> EncodeImage(const Image& image, Format format, int 
 Status SaveImage(const std::string& path, const Image& image, std::optional<Format> format,
                  int jpegQuality, BmpDepth bmpDepth) {
   if (!format) format = FormatFromPath(path);
-  if (!format) return Status::Fail(Named(path, "unknown picture file extension (use .png, .jpg, .jpeg or .bmp)"));
+  if (!format)
+    return Status::Fail(
+        Named(path, "unknown picture file extension (use .png, .jpg, .jpeg or .bmp)"));
   Result<Bytes> encoded = EncodeCatchingMemoryErrors(image, *format, jpegQuality, bmpDepth);
   if (!encoded) return Status::Fail(Named(path, encoded.error));
   Status written = WriteWholeFile(path, *encoded.value);

@@ -5,16 +5,18 @@
 // that calls setjmp and keeps no local with a destructor; all state it changes
 // lives in a caller-owned struct, and the caller always destroys the libjpeg
 // object, so an error in the middle leaks nothing.
-#include "codecs.h"
-
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
+// clang-format off
+#include <cstdio>    // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 #include <jerror.h>  // after jpeglib.h, whose configuration decides its codes
+// clang-format on
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "codecs.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
@@ -69,10 +71,10 @@ struct DecodeState {
   ErrorManager errors;
   jpeg_decompress_struct cinfo;  // zeroed, so destroying it before creation is a no-op
   std::span<const uint8_t> file;
-  std::string problem;           // set when the picture is refused before decoding
+  std::string problem;  // set when the picture is refused before decoding
   bool outOfMemory = false;
   std::optional<Image> image;
-  Bytes cmykRow;                 // one row of 4-channel CMYK samples
+  Bytes cmykRow;  // one row of 4-channel CMYK samples
 };
 
 uint8_t MultiplyScaled(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
@@ -132,7 +134,8 @@ bool RunDecode(DecodeState* state) {
       cmyk = true;
       break;
     default:
-      state->problem = "unsupported JPEG colour space " + std::to_string(int(cinfo->jpeg_color_space));
+      state->problem =
+          "unsupported JPEG colour space " + std::to_string(int(cinfo->jpeg_color_space));
       return false;
   }
   jpeg_start_decompress(cinfo);
@@ -161,7 +164,7 @@ bool RunDecode(DecodeState* state) {
 
 struct EncodeState {
   ErrorManager errors;
-  jpeg_compress_struct cinfo;  // zeroed, so destroying it before creation is a no-op
+  jpeg_compress_struct cinfo;       // zeroed, so destroying it before creation is a no-op
   unsigned char* buffer = nullptr;  // malloc'ed by libjpeg's memory destination
   unsigned long size = 0;           // bytes
 };

@@ -4,8 +4,6 @@
 // its own that calls setjmp and keeps no local with a destructor, and all state
 // it changes lives in a caller-owned struct, so the jump skips no destructor and
 // leaves no local indeterminate. The caller always destroys the libpng structs.
-#include "codecs.h"
-
 #include <png.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "codecs.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
@@ -89,7 +89,8 @@ bool RunDecode(png_structp png, png_infop info, DecodeState* state) {
   png_set_bgr(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(width) * kBytesPerPixel) png_error(png, "unexpected row layout");
+  if (png_get_rowbytes(png, info) != size_t(width) * kBytesPerPixel)
+    png_error(png, "unexpected row layout");
 
   if (!AllocateRows(state, width, height)) {
     state->outOfMemory = true;
@@ -121,7 +122,8 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushMemory(png_structp) {}
 
-bool RunEncode(png_structp png, png_infop info, const Image& image, bool opaque, EncodeState* state) {
+bool RunEncode(png_structp png, png_infop info, const Image& image, bool opaque,
+               EncodeState* state) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, state, WriteToMemory, FlushMemory);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
@@ -147,7 +149,8 @@ bool IsOpaque(const Image& image) {
 Result<Image> DecodePng(std::span<const uint8_t> file) {
   DecodeState state;
   state.file = file;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
   if (!png) return Result<Image>::Fail("not enough memory to read PNG");
   png_infop info = png_create_info_struct(png);
   const bool haveInfo = info != nullptr;  // destroying clears info
@@ -155,7 +158,8 @@ Result<Image> DecodePng(std::span<const uint8_t> file) {
   png_destroy_read_struct(&png, haveInfo ? &info : nullptr, nullptr);
 
   if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (!haveInfo || state.outOfMemory) return Result<Image>::Fail("not enough memory for the PNG picture");
+  if (!haveInfo || state.outOfMemory)
+    return Result<Image>::Fail("not enough memory for the PNG picture");
   if (!state.dimensionProblem.empty()) return Result<Image>::Fail(state.dimensionProblem);
   if (std::strcmp(state.errors.message, kTruncated) == 0) return Result<Image>::Fail(kTruncated);
   return Result<Image>::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
@@ -172,9 +176,11 @@ Result<Bytes> EncodePng(const Image& image) {
   }
   for (int32_t y = 0; y < image.height; ++y) {
     // libpng only reads the rows while writing.
-    state.rows[size_t(y)] = const_cast<png_bytep>(image.pixels.data() + size_t(y) * size_t(image.width) * kBytesPerPixel);
+    state.rows[size_t(y)] = const_cast<png_bytep>(image.pixels.data() +
+                                                  size_t(y) * size_t(image.width) * kBytesPerPixel);
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
   if (!png) return Result<Bytes>::Fail("not enough memory to write PNG");
   png_infop info = png_create_info_struct(png);
   const bool haveInfo = info != nullptr;  // destroying clears info

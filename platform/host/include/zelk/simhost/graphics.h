@@ -37,9 +37,9 @@
 
 #include <cstdint>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 // The grey every unreachable picture draws as.
 inline constexpr uint8_t kUnreachablePictureGrey = 132;
@@ -48,4 +48,4 @@ inline constexpr uint8_t kUnreachablePictureGrey = 132;
 // when it starts, after the pictures.
 void InstallGraphics(Host& host);
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 enum class PixelStorage {
   kPackedDib,    // description type 1: a global memory handle holding header + pixels
@@ -100,9 +100,9 @@ class PictureView {
   BITMAPINFOHEADER header_{};
 };
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 // A picture loaded from a PNG, JPEG or BMP file: 32 bits, bottom-up, packed,
 // the file's alpha in the fourth byte. Nil with `error` set on failure.
@@ -111,4 +111,4 @@ ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* erro
 // follows the extension; false with `error` set on failure.
 bool SavePictureFile(Host& host, void* picture, const std::string& path, std::string* error);
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

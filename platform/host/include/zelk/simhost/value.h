@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 // One counted reference to a host object. Copying takes another reference,
 // destruction drops it; the host reports what is never dropped.
@@ -78,4 +78,4 @@ class Value {
   Data data_;
 };
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

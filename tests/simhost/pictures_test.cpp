@@ -16,7 +16,7 @@ Fn* Routine(const char* name) {
   return reinterpret_cast<Fn*>(Host::Resolve(name));
 }
 
-class Pictures : public BenchTest {
+class Pictures : public HostTest {
  protected:
   void SetUp() override { StartHost(); }
 };
@@ -40,7 +40,7 @@ TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
   const int32_t sizes[][3] = {
       {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
   for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
-  zelk::bench::FailNextNewPictures(host(), 1);
+  zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_EQ(newPicture(2, 2, 32), nullptr);
   ObjectRef ok = ObjectRef::Adopt(newPicture(2, 2, 32));
   EXPECT_TRUE(ok);
@@ -59,7 +59,7 @@ TEST_F(Pictures, DescriptionsFollowTheStorage) {
   lock(packed.get(), &d);
   EXPECT_EQ(d.type, 1u);
   EXPECT_EQ(d.width, 4);
-  EXPECT_EQ(zelk::bench::DescriptionLocks(host(), packed.get()), 1);
+  EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), packed.get()), 1);
   unlock(packed.get());
 
   ASSERT_TRUE(lockAs(section.get(), &d, 7));
@@ -68,7 +68,7 @@ TEST_F(Pictures, DescriptionsFollowTheStorage) {
   EXPECT_EQ(GetObjectA(d.handle, sizeof ds, &ds), int(sizeof ds));
   EXPECT_EQ(ds.dsBmih.biHeight, -3);
   unlock(section.get());
-  zelk::bench::SetAnswersDibSectionLock(host(), section.get(), false);
+  zelk::simhost::SetAnswersDibSectionLock(host(), section.get(), false);
   EXPECT_FALSE(lockAs(section.get(), &d, 7));
 
   lock(unreachable.get(), &d);
@@ -126,8 +126,8 @@ TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
     ObjectRef p = FilledPicture(host(), {5, 4, depth, depth == 24},
                                 [](int32_t x, int32_t y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
     std::string error;
-    ASSERT_TRUE(zelk::bench::SavePictureFile(host(), p.get(), path, &error)) << error;
-    ObjectRef loaded = zelk::bench::LoadPictureFile(host(), path, &error);
+    ASSERT_TRUE(zelk::simhost::SavePictureFile(host(), p.get(), path, &error)) << error;
+    ObjectRef loaded = zelk::simhost::LoadPictureFile(host(), path, &error);
     ASSERT_TRUE(loaded) << error;
     auto in = PictureView::Of(host(), p.get());
     auto out = PictureView::Of(host(), loaded.get());
@@ -141,7 +141,7 @@ TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
   }
   std::filesystem::remove(path);
   std::string error;
-  EXPECT_FALSE(zelk::bench::LoadPictureFile(host(), "/nonexistent.png", &error));
+  EXPECT_FALSE(zelk::simhost::LoadPictureFile(host(), "/nonexistent.png", &error));
   EXPECT_FALSE(error.empty());
 }
 

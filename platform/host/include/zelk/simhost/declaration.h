@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 struct Parameter {
   std::string name;
@@ -56,4 +56,4 @@ bool SameName(std::string_view a, std::string_view b);
 // The declaration written back in one canonical form, for messages and listings.
 std::string Describe(const Declaration& declaration);
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

@@ -1,4 +1,4 @@
-// The host stand-in ("the bench"): a simulated Zelkon host for tests and the
+// The host stand-in ("simhost"): a simulated Zelkon host for tests and the
 // zelk command.
 //
 // One Host is current at a time. It offers the host routines to plugins
@@ -25,11 +25,11 @@
 #include <typeindex>
 #include <vector>
 
-#include "zelk/bench/declaration.h"
-#include "zelk/bench/value.h"
 #include "zelk/records.h"
+#include "zelk/simhost/declaration.h"
+#include "zelk/simhost/value.h"
 
-namespace zelk::bench {
+namespace zelk::simhost {
 
 class HostError : public std::runtime_error {
  public:
@@ -267,4 +267,4 @@ class Host {
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-}  // namespace zelk::bench
+}  // namespace zelk::simhost

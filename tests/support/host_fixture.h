@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 namespace zelktest {
 
-using zelk::bench::Host;
-using zelk::bench::HostOptions;
-using zelk::bench::Nil;
-using zelk::bench::ObjectRef;
-using zelk::bench::Value;
+using zelk::simhost::Host;
+using zelk::simhost::HostOptions;
+using zelk::simhost::Nil;
+using zelk::simhost::ObjectRef;
+using zelk::simhost::Value;
 
 inline std::string PluginPath(const std::string& name) {
   return std::string(ZELK_PLUGIN_DIR) + "/" + name + ".so";
@@ -29,7 +29,7 @@ inline std::string Lines(const std::vector<std::string>& findings) {
   return text;
 }
 
-class BenchTest : public testing::Test {
+class HostTest : public testing::Test {
  protected:
   // Starts a (new) host; the previous one, if any, is audited and stopped.
   Host& StartHost(HostOptions options = {}) {

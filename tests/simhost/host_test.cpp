@@ -1,6 +1,6 @@
 // The host stand-in's own promises: it reports leaks and double releases,
 // and refuses records it cannot make sense of, naming them.
-#include "zelk/bench/host.h"
+#include "zelk/simhost/host.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ using zelk::ClassDefinition;
 using zelk::InterfaceDefinition;
 using zelk::MethodDefinition;
 using zelk::PropertyDefinition;
-using zelk::bench::Host;
-using zelk::bench::NativeClass;
-using zelk::bench::ObjectRef;
+using zelk::simhost::Host;
+using zelk::simhost::NativeClass;
+using zelk::simhost::ObjectRef;
 
 // Calls a host routine the way a plugin does: looked up through the resolver.
 template <class Fn>

@@ -1,13 +1,13 @@
 // The declaration forms plugins register, and what does not parse.
-#include "zelk/bench/declaration.h"
+#include "zelk/simhost/declaration.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using zelk::bench::Describe;
-using zelk::bench::ParseConstant;
-using zelk::bench::ParseDeclaration;
+using zelk::simhost::Describe;
+using zelk::simhost::ParseConstant;
+using zelk::simhost::ParseDeclaration;
 
 TEST(Declaration, ParsesEveryRegisteredForm) {
   const struct {
@@ -70,7 +70,7 @@ TEST(Declaration, RefusesMalformedTextWithAPosition) {
       {"3D() as Integer", 1},
   };
   for (const auto& c : cases) {
-    zelk::bench::DeclarationError error;
+    zelk::simhost::DeclarationError error;
     EXPECT_FALSE(ParseDeclaration(c.text, &error)) << c.text;
     EXPECT_EQ(error.column, c.column) << c.text << ": " << error.message;
     EXPECT_FALSE(error.message.empty());

@@ -98,10 +98,10 @@ HostObject Twirl(HostObject src, double angle, HostObject mask, HostObject progr
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
-  zelk::MaskBits bits;
-  if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
-    TwirlPixels(frame, bits, radians);
-    zelk::ReleaseMaskBits(bits);
+  zelk::MaskBitsLock bits;
+  if (mask == nullptr || bits.Lock(mask, in.width, in.height)) {
+    TwirlPixels(frame, bits.bits(), radians);
+    bits.Unlock();
   }
   return frame.Finish(in.height);
 }

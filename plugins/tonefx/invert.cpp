@@ -30,11 +30,9 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    [[maybe_unused]] const uint8_t* maskRow =
-        kMasked ? mask.bits + size_t(y) * mask.stride : nullptr;
     for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
       uint8_t flip = 0xFF;
-      if constexpr (kMasked) flip = ((maskRow[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;
+      if constexpr (kMasked) flip = mask.IsSet(x, y) ? 0xFF : 0x00;
       d[0] = s[0] ^ flip;
       d[1] = s[1] ^ flip;
       d[2] = s[2] ^ flip;
@@ -51,13 +49,6 @@ void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask, bool mas
     InvertPixelRows<kBytes, false>(frame, mask);
 }
 
-// A usable 1-bit mask covers the source and has rows long enough for it.
-zelk::MaskBits LockInvertMask(zelk::HostObject mask, const zelk::PixelLayout& source) {
-  zelk::MaskBits bits = zelk::LockMaskBits(mask, source.width, source.height);
-  if (bits && uint64_t(bits.stride) * 8 < uint64_t(source.width)) zelk::ReleaseMaskBits(bits);
-  return bits;
-}
-
 }  // namespace
 
 HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress) {
@@ -69,16 +60,16 @@ HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress) {
   if (in.depth == 1) {
     InvertBitRows(frame);  // the mask is not used at this depth
   } else {
-    zelk::MaskBits bits;
+    // A usable mask covers the source; a refused one leaves every pixel unwritten.
+    zelk::MaskBitsLock bits;
     const bool masked = mask != nullptr;
-    if (masked) bits = LockInvertMask(mask, in);
-    if (!masked || bits) {  // a refused mask leaves every pixel unwritten
+    if (!masked || bits.Lock(mask, in.width, in.height)) {
       if (in.bytesPerPixel == 3)
-        InvertPixels<3>(frame, bits, masked);
+        InvertPixels<3>(frame, bits.bits(), masked);
       else
-        InvertPixels<4>(frame, bits, masked);
+        InvertPixels<4>(frame, bits.bits(), masked);
     }
-    zelk::ReleaseMaskBits(bits);
+    bits.Unlock();
   }
   return frame.Finish(in.height);
 }

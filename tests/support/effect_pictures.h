@@ -84,9 +84,14 @@ inline ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
 }
 
 // The picture calls of an effect, in order, with each picture named by its
-// role; a picture not named in `roles` is the result.
+// role; a picture not named in `roles` is the result. References dropped
+// ("drop result") and pictures an old host builds ("build") are listed too.
 inline std::vector<std::string> FrameCalls(const Host& host,
                                            const std::map<std::string, std::string>& roles) {
+  const auto role = [&](const std::string& name) {
+    const auto found = roles.find(name);
+    return found != roles.end() ? found->second : std::string("result");
+  };
   std::vector<std::string> calls;
   for (const auto& e : host.Events()) {
     if (e.kind != zelk::simhost::HostEvent::Kind::kCall) continue;
@@ -94,10 +99,12 @@ inline std::vector<std::string> FrameCalls(const Host& host,
       calls.push_back("fetch progress");
     } else if (e.routine == "newPicture") {
       calls.push_back("newPicture");
+    } else if (e.routine == "ZELKBuildPictureFromDIB") {
+      calls.push_back("build");
+    } else if (e.routine == "ZELKUnlockObject") {
+      calls.push_back("drop " + role(e.detail));
     } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
-      const auto role = roles.find(e.detail);
-      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
-                      (role != roles.end() ? role->second : "result"));
+      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") + role(e.detail));
     }
   }
   return calls;

@@ -501,9 +501,11 @@ struct InPlaceResult {
   ProgressLog progress;
 };
 
-TEST_P(EffectContract, OldHostsGetThePictureTheyBuildAndTheIntermediateIsReleased) {
+// The rows of plugins that register under hosts older than 5.0 (wavefx does not).
+class OldHostContract : public EffectContract {};
+
+TEST_P(OldHostContract, OldHostsGetThePictureTheyBuildAndTheIntermediateIsReleased) {
   const EffectCase& c = effect();
-  if (c.oldestHost >= 5.0) GTEST_SKIP() << c.plugin << " registers only under newer hosts";
   Start(2007.04);
   InPlaceResult inPlace;
   {
@@ -550,7 +552,16 @@ TEST_P(EffectContract, NewerHostsGetThePictureNewPictureMade) {
 
 std::string CaseName(const testing::TestParamInfo<EffectCase>& info) { return info.param.name; }
 
+std::vector<EffectCase> RegisteredUnderOldHosts() {
+  std::vector<EffectCase> rows;
+  for (const EffectCase& c : kEffects)
+    if (c.oldestHost < 5.0) rows.push_back(c);
+  return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryEffect, EffectContract, testing::ValuesIn(kEffects), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryEffect, OldHostContract, testing::ValuesIn(RegisteredUnderOldHosts()),
+                         CaseName);
 
 }  // namespace
 }  // namespace zelktest

@@ -1,6 +1,5 @@
-// Helpers of the scaling, distortion and wave effect tests: 1-bit masks,
-// colours read back without the fourth byte, what a plugin registered, and
-// a newPicture whose pictures no effect can lock.
+// Helpers of the effect tests: 1-bit masks, colours read back without the
+// fourth byte, what a plugin registered, and the picture calls of an effect.
 #pragma once
 
 #include <cstdint>
@@ -52,23 +51,6 @@ inline std::vector<std::string> Registrations(const Host& host) {
         e.routine.rfind("PluginRegister", 0) == 0)
       out.push_back(e.routine + " " + e.detail);
   return out;
-}
-
-inline bool WasCalled(const Host& host, const std::string& routine) {
-  for (const auto& name : host.CalledRoutines())
-    if (name == routine) return true;
-  return false;
-}
-
-// newPicture answering with pictures whose pixels cannot be reached, so that
-// locking an effect's result fails. Offer it before the effect first runs.
-inline void* UnreachableNewPicture(int32_t width, int32_t height, int32_t depth) {
-  return MakePicture(Host::Current(),
-                     {width, height, depth, false, zelk::simhost::PixelStorage::kUnreachable})
-      .Release();
-}
-inline void OfferUnlockableResults(Host& host) {
-  host.OfferRoutine("newPicture", reinterpret_cast<void*>(&UnreachableNewPicture));
 }
 
 // A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,

@@ -94,11 +94,7 @@ HostObject SurfaceWave(HostObject src, double waves, HostObject mask, HostObject
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
-  zelk::MaskBitsLock bits;
-  if (mask == nullptr || bits.Lock(mask, in.width, in.height)) {
-    WavePixels(frame, bits.bits(), ripple);
-    bits.Unlock();
-  }
+  frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { WavePixels(frame, bits, ripple); });
   return frame.Finish(in.height);
 }
 

@@ -98,11 +98,7 @@ HostObject Twirl(HostObject src, double angle, HostObject mask, HostObject progr
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
-  zelk::MaskBitsLock bits;
-  if (mask == nullptr || bits.Lock(mask, in.width, in.height)) {
-    TwirlPixels(frame, bits.bits(), radians);
-    bits.Unlock();
-  }
+  frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { TwirlPixels(frame, bits, radians); });
   return frame.Finish(in.height);
 }
 

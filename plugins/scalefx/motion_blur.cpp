@@ -188,15 +188,14 @@ HostObject MotionBlur(HostObject src, int32_t repetitions, double angle, int32_t
   const double radians = ScreenAngle(angle, in.bottomUp) * kRadiansPerDegree;
   if (!frame.MakeResultLikeSource()) return nullptr;
   // A mask smaller than the source, unreachable or not 1 bit deep gives nil.
-  zelk::MaskBitsLock bits;
-  if (mask != nullptr && !bits.Lock(mask, in.width, in.height)) return nullptr;
-  const BlurredPixels blurred{bits.bits(), in.bottomUp};
-
-  if (in.bytesPerPixel == 4)
-    Blur<4>(frame, repetitions, radians, distance, blurType, blurred);
-  else
-    Blur<3>(frame, repetitions, radians, distance, blurType, blurred);
-  bits.Unlock();
+  const bool blurred = frame.RunMaskedBy(mask, [&](const MaskBits& bits) {
+    const BlurredPixels chosen{bits, in.bottomUp};
+    if (in.bytesPerPixel == 4)
+      Blur<4>(frame, repetitions, radians, distance, blurType, chosen);
+    else
+      Blur<3>(frame, repetitions, radians, distance, blurType, chosen);
+  });
+  if (!blurred) return nullptr;
   return frame.Finish(in.height);
 }
 

@@ -41,9 +41,10 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   }
 }
 
+// Empty mask bits: no mask was passed.
 template <int kBytes>
-void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask, bool masked) {
-  if (masked)
+void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask) {
+  if (mask)
     InvertPixelRows<kBytes, true>(frame, mask);
   else
     InvertPixelRows<kBytes, false>(frame, mask);
@@ -60,16 +61,13 @@ HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress) {
   if (in.depth == 1) {
     InvertBitRows(frame);  // the mask is not used at this depth
   } else {
-    // A usable mask covers the source; a refused one leaves every pixel unwritten.
-    zelk::MaskBitsLock bits;
-    const bool masked = mask != nullptr;
-    if (!masked || bits.Lock(mask, in.width, in.height)) {
+    // A refused mask leaves every pixel unwritten.
+    frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) {
       if (in.bytesPerPixel == 3)
-        InvertPixels<3>(frame, bits.bits(), masked);
+        InvertPixels<3>(frame, bits);
       else
-        InvertPixels<4>(frame, bits.bits(), masked);
-    }
-    bits.Unlock();
+        InvertPixels<4>(frame, bits);
+    });
   }
   return frame.Finish(in.height);
 }

@@ -50,10 +50,8 @@ HostObject RunWaveEffect(HostObject src, HostObject mask, HostObject progressObj
   if (!frame.SourceHasDepth({32})) return nullptr;
   const PixelLayout& in = frame.sourceLayout();
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
-  zelk::MaskBitsLock bits;
-  if (mask != nullptr && !bits.Lock(mask, in.width, in.height)) return nullptr;
-  pixels(frame, bits.bits());
-  bits.Unlock();
+  if (!frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { pixels(frame, bits); }))
+    return nullptr;
   return frame.Finish(in.height, kUnlockSourceLast);
 }
 

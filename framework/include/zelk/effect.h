@@ -105,6 +105,21 @@ class Frame {
     return MakeResult(in.width, in.height, in.depth);
   }
 
+  // Runs `loop(bits)` with the 1-bit `mask` locked at the source's size, and
+  // releases it right after; without a mask (nil) the bits are empty. False,
+  // with no loop run and nothing held, when a mask was passed that is smaller
+  // than the source, unreachable or not 1 bit deep: each effect says whether
+  // that gives nil or a result left as newPicture made it.
+  template <class Loop>
+  bool RunMaskedBy(HostObject mask, const Loop& loop) {
+    MaskBitsLock bits;
+    if (mask != nullptr && !bits.Lock(mask, source_.layout().width, source_.layout().height))
+      return false;
+    loop(bits.bits());
+    bits.Unlock();
+    return true;
+  }
+
   // Finishes the result with `total` for the last report and unlocks the source.
   HostObject Finish(int32_t total, SourceUnlock unlock = SourceUnlock::kBeforeFinishing) {
     if (unlock == SourceUnlock::kBeforeFinishing) source_.Unlock();

@@ -4,11 +4,10 @@
 // host builds from the result, and the picture a newer host gets.
 //
 // The table below is the one list of effect calls; every check runs every
-// row. A row names its call order once, for a source it accepts (with and
-// without a mask), a source of a depth no effect takes, and a source whose
-// pixels cannot be reached.
+// row. A row names its call orders once: for a source it accepts (without a
+// mask, with one, with one too narrow), a source of a depth it refuses, and
+// a source whose pixels cannot be reached.
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -79,7 +78,15 @@ Sequence Rebuilt(const EffectCase& c) {
 uint32_t Varied(int32_t x, int32_t y) { return Bgr(x * 37 + 5, y * 29 + 11, 200 - x * y, 0x3C); }
 uint32_t Grey100(int32_t, int32_t) { return Bgr(100, 100, 100); }
 
+// Sources of the rows, 32 bits deep: most rows take kShape; the others are
+// the sizes their pixel checks are worked out for.
 const PictureShape kShape{6, 5, 32};
+const PictureShape kGreySquare{4, 3, 32};
+const PictureShape kPage{20, 16, 32};
+const PictureShape kSquare{30, 30, 32};
+const PictureShape kLine{4, 2, 32};
+const PictureShape kStrip{10, 2, 32};
+const PictureShape kTwoRows{3, 2, 32};
 
 // The effect skeleton: progress fetched, source locked, result made and
 // locked, the mask taken and released, the source unlocked before the
@@ -235,16 +242,8 @@ void ShowsPairsAveraged(const PictureView& result, const PictureView&) {
 }
 
 const EffectCase kEffects[] = {
-    {"InvertPicture",
-     "tonefx",
-     4.0,
-     {4, 3, 32},
-     16,
-     Grey100,
-     MaskKind::kOneBit,
-     Effect("InvertPicture", {}, true),
-     kSkeleton,
-     ShowsInverseOfGrey100},
+    {"InvertPicture", "tonefx", 4.0, kGreySquare, 16, Grey100, MaskKind::kOneBit,
+     Effect("InvertPicture", {}, true), kSkeleton, ShowsInverseOfGrey100},
     {"GrayScale", "tonefx", 4.0, kShape, 16, Varied, MaskKind::kColour,
      Effect("GrayScale", {Value(2)}, true), kSkeleton},
     {"Brightness", "tonefx", 4.0, kShape, 16, Varied, MaskKind::kColour,
@@ -253,28 +252,12 @@ const EffectCase kEffects[] = {
      Effect("Contrast", {Value(50)}, true), kSkeleton},
     {"ColorFilter", "tonefx", 4.0, kShape, 16, Varied, MaskKind::kColour,
      Effect("ColorFilter", {Value(10), Value(-20), Value(30)}, true), kSkeleton},
-    {"Sepia",
-     "tonefx",
-     4.0,
-     {4, 3, 32},
-     16,
-     Grey100,
-     MaskKind::kColour,
-     Effect("Sepia", {Value(30)}, true),
-     kSkeleton,
-     ShowsSepiaOfGrey100},
+    {"Sepia", "tonefx", 4.0, kGreySquare, 16, Grey100, MaskKind::kColour,
+     Effect("Sepia", {Value(30)}, true), kSkeleton, ShowsSepiaOfGrey100},
     {"Blend", "tonefx", 4.0, kShape, 16, Varied, MaskKind::kOneBit, CallBlend, kBlend},
-    {"PageCurl", "curlfx", 4.0, {20, 16, 32}, 24, Varied, MaskKind::kNone, CallPageCurl, kPageCurl},
-    {"TwirlByNothing",
-     "distortfx",
-     4.0,
-     {30, 30, 32},
-     24,
-     Varied,
-     MaskKind::kOneBit,
-     Effect("Twirl", {Value(0.0)}, true),
-     kSourceFirst,
-     ShowsTheSourceColours},
+    {"PageCurl", "curlfx", 4.0, kPage, 24, Varied, MaskKind::kNone, CallPageCurl, kPageCurl},
+    {"TwirlByNothing", "distortfx", 4.0, kSquare, 24, Varied, MaskKind::kOneBit,
+     Effect("Twirl", {Value(0.0)}, true), kSourceFirst, ShowsTheSourceColours},
     {"SurfaceWave", "distortfx", 4.0, kShape, 24, Varied, MaskKind::kOneBit,
      Effect("SurfaceWave", {Value(2.0)}, true), kSourceFirst},
     {"StretchHorizontalNarrowing", "scalefx", 4.0, kShape, 16, Varied, MaskKind::kNone,
@@ -289,38 +272,15 @@ const EffectCase kEffects[] = {
      Effect("BilinearScale", {Value(9), Value(9)}, false), kEnlarging},
     {"BilinearScaleWideningOnly", "scalefx", 4.0, kShape, 16, Varied, MaskKind::kNone,
      Effect("BilinearScale", {Value(9), Value(2)}, false), kEnlarging},
-    {"BilinearScaleShrinking",
-     "scalefx",
-     4.0,
-     {4, 2, 32},
-     16,
-     GreyLine,
-     MaskKind::kNone,
-     Effect("BilinearScale", {Value(2), Value(1)}, false),
-     kShrinking,
-     ShowsPairsAveraged},
-    {"MotionBlur",
-     "scalefx",
-     4.0,
-     {10, 2, 32},
-     16,
-     Coordinates,
-     MaskKind::kOneBit,
-     Effect("MotionBlur", {Value(2), Value(90.0), Value(3), Value(0)}, true),
-     kMotionBlur,
+    {"BilinearScaleShrinking", "scalefx", 4.0, kLine, 16, GreyLine, MaskKind::kNone,
+     Effect("BilinearScale", {Value(2), Value(1)}, false), kShrinking, ShowsPairsAveraged},
+    {"MotionBlur", "scalefx", 4.0, kStrip, 16, Coordinates, MaskKind::kOneBit,
+     Effect("MotionBlur", {Value(2), Value(90.0), Value(3), Value(0)}, true), kMotionBlur,
      ShowsTheSampleThreeColumnsOn},
     {"FlipHorizontal", "rotatefx", 4.0, kShape, 24, Varied, MaskKind::kNone,
      Effect("FlipHorizontal", {}, false), kSkeleton},
-    {"FlipVertical",
-     "rotatefx",
-     4.0,
-     {3, 2, 32},
-     24,
-     Varied,
-     MaskKind::kNone,
-     Effect("FlipVertical", {}, false),
-     kSkeleton,
-     ShowsTheRowsSwapped},
+    {"FlipVertical", "rotatefx", 4.0, kTwoRows, 24, Varied, MaskKind::kNone,
+     Effect("FlipVertical", {}, false), kSkeleton, ShowsTheRowsSwapped},
     {"RotatePicture90", "rotatefx", 4.0, kShape, 24, Varied, MaskKind::kNone,
      Effect("RotatePicture", {Value(90.0), Value(0x102030), Value(1)}, false), kRotation},
     {"RotatePicture180", "rotatefx", 4.0, kShape, 24, Varied, MaskKind::kNone,
@@ -364,8 +324,9 @@ class EffectContract : public EffectTest, public testing::WithParamInterface<Eff
   NewPictureWatch& watch() { return *watch_; }
   PictureView Source() { return ViewOf(host(), Value(source_)); }
 
-  // The row's source (or another of its size), its mask when `masked`, and
-  // a progress recorder; host events are cleared just before the call.
+  // Calls the row's effect with its source (or `shape`, when that is
+  // another), a mask as `masking` says, and a progress recorder; host events
+  // are cleared just before the call.
   Value Run(const PictureShape& shape, Masking masking) {
     Host& h = host();
     const EffectCase& c = effect();

@@ -13,81 +13,32 @@ Progress FetchProgressRoutine(HostObject progress) {
 
 namespace {
 
-// Shared tail of both FinishEffect forms; `unlock` releases the result's locks.
-template <class Unlock>
-HostObject Finish(HostObject picture, const void* packedDib, int32_t total,
-                  const Progress& progress, Unlock unlock) {
+// Both lock forms hand their result back alike.
+template <class Lock>
+HostObject FinishLocked(Lock& result, int32_t total, const Progress& progress) {
+  const HostObject picture = result.picture();
   if (ChosenFinishingVariant() == FinishingVariant::kRebuild) {
-    HostObject built = host::ZELKBuildPictureFromDIB(const_cast<void*>(packedDib), 0);
-    unlock();
+    // The packed bitmap the host builds from: the header, followed by the pixels.
+    HostObject built =
+        host::ZELKBuildPictureFromDIB(const_cast<BITMAPINFOHEADER*>(result.header()), 0);
+    result.Unlock();
     progress.Report(total, total);
     host::ZELKUnlockObject(picture);
     return built;
   }
-  unlock();
+  result.Unlock();
   progress.Report(total, total);
   return picture;
 }
 
 }  // namespace
 
-HostObject FinishEffect(LockedPicture& result, int32_t total, const Progress& progress) {
-  return Finish(result.picture, result.header, total, progress, [&] { UnlockPicture(result); });
+HostObject FinishEffect(PictureLock& result, int32_t total, const Progress& progress) {
+  return FinishLocked(result, total, progress);
 }
 
-HostObject FinishEffect(HostObject picture, const PictureDescription& description,
-                        const BITMAPINFOHEADER* header, int32_t total, const Progress& progress) {
-  return Finish(picture, header, total, progress,
-                [&] { UnlockPackedPicture(picture, description); });
-}
-
-EffectFrame::~EffectFrame() {
-  // Only failure paths get here with anything held.
-  if (resultLocked_) {
-    UnlockPicture(result_);
-    host::ZELKUnlockObject(result_.picture);
-  }
-  if (sourceLocked_) UnlockPicture(source_);
-  // A result that could not be locked goes after the source is released.
-  if (unlockableResult_ != nullptr) host::ZELKUnlockObject(unlockableResult_);
-}
-
-bool EffectFrame::LockSource(HostObject source, std::initializer_list<int32_t> depths) {
-  if (!LockPicture(source, source_)) return false;
-  sourceLocked_ = true;
-  sourceLayout_ = LayoutOf(source_);
-  bool accepted = false;
-  for (int32_t depth : depths) accepted = accepted || sourceLayout_.depth == depth;
-  return accepted && sourceLayout_.RowsFit();
-}
-
-bool EffectFrame::MakeResult(int32_t width, int32_t height, int32_t depth) {
-  HostObject picture = host::newPicture(width, height, depth);
-  if (picture == nullptr) return false;
-  if (!LockPicture(picture, result_)) {
-    unlockableResult_ = picture;
-    return false;
-  }
-  resultLocked_ = true;
-  resultLayout_ = LayoutOf(result_);
-  // A result laid out otherwise than asked would be written past its rows.
-  return resultLayout_.RowsFit() && LaidOutAs(resultLayout_, width, height, depth);
-}
-
-bool EffectFrame::MakeResultLikeSource() {
-  return MakeResult(source_.description.width, source_.description.height, sourceLayout_.depth);
-}
-
-HostObject EffectFrame::Finish(int32_t total, SourceUnlock unlock) {
-  auto unlockSource = [this] {
-    if (sourceLocked_) UnlockPicture(source_);
-    sourceLocked_ = false;
-  };
-  if (unlock == SourceUnlock::kBeforeFinishing) unlockSource();
-  resultLocked_ = false;
-  HostObject finished = FinishEffect(result_, total, progress_);
-  if (unlock == SourceUnlock::kAfterFinishing) unlockSource();
-  return finished;
+HostObject FinishEffect(PackedPictureLock& result, int32_t total, const Progress& progress) {
+  return FinishLocked(result, total, progress);
 }
 
 ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t sourceHeight) {
@@ -100,21 +51,14 @@ ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t
     host::unlockPictureDescription(mask);
     return State::kSkipLoop;
   }
-  if (!LockPictureFromDescription(description, locked_, mask)) return State::kSkipLoop;
-  maskLocked_ = true;
-  layout_ = LayoutOf(locked_);
+  if (!locked_.LockFromDescription(description, mask)) return State::kSkipLoop;
   // The mask's own header decides how its pixels are read.
-  if ((layout_.depth != 24 && layout_.depth != 32) || !layout_.RowsFit()) {
+  const PixelLayout& layout = locked_.layout();
+  if ((layout.depth != 24 && layout.depth != 32) || !layout.RowsFit()) {
     Unlock();
     return State::kSkipLoop;
   }
   return State::kUsable;
-}
-
-void ColourMask::Unlock() {
-  if (!maskLocked_) return;
-  UnlockPicture(locked_);
-  maskLocked_ = false;
 }
 
 }  // namespace zelk

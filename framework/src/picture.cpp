@@ -102,6 +102,54 @@ void ReleaseMaskBits(MaskBits& mask) {
   mask = {};
 }
 
+bool PictureLock::Took(bool reached) {
+  held_ = reached;
+  if (held_) layout_ = LayoutOf(locked_);
+  return held_;
+}
+
+bool PictureLock::Lock(HostObject picture) {
+  Unlock();
+  return Took(LockPicture(picture, locked_));
+}
+
+bool PictureLock::LockFromDescription(const PictureDescription& description, HostObject picture) {
+  Unlock();
+  return Took(LockPictureFromDescription(description, locked_, picture));
+}
+
+void PictureLock::Unlock() {
+  if (held_) UnlockPicture(locked_);
+  held_ = false;
+}
+
+bool PackedPictureLock::Lock(HostObject picture) {
+  Unlock();
+  picture_ = picture;
+  header_ = LockPackedPicture(picture, description_);
+  if (header_ == nullptr) {
+    host::unlockPictureDescription(picture);
+    return false;
+  }
+  layout_ = LayoutOf(description_, *header_);
+  // The memory behind the handle is the picture's own, locked for writing.
+  auto* start = reinterpret_cast<uint8_t*>(const_cast<BITMAPINFOHEADER*>(header_));
+  bits_ = start + kHeaderBytes + (layout_.depth == 1 ? kTwoColourTableBytes : 0);
+  return true;
+}
+
+void PackedPictureLock::Unlock() {
+  if (header_ != nullptr) UnlockPackedPicture(picture_, description_);
+  header_ = nullptr;
+  bits_ = nullptr;
+}
+
+bool MaskBitsLock::Lock(HostObject mask, int32_t width, int32_t height) {
+  Unlock();
+  bits_ = LockMaskBits(mask, width, height);
+  return held();
+}
+
 uint32_t RowStride(const BITMAPINFOHEADER& header, int32_t descriptionHeight) {
   if (descriptionHeight == 0) return 0;
   return header.biSizeImage / static_cast<uint32_t>(descriptionHeight);

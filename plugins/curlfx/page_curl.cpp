@@ -18,12 +18,12 @@
 #include "page_curl_params.h"
 #include "zelk/binding.h"
 #include "zelk/effect.h"
+#include "zelk/packed_frame.h"
 #include "zelk/picture.h"
 
 namespace curlfx {
 namespace {
 
-using zelk::PictureDescription;
 using zelk::PixelLayout;
 
 constexpr int32_t kBytesPerPixel = 4;
@@ -36,78 +36,39 @@ uint8_t TruncLow8(double value) {
   return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
 }
 
-// A picture taken with the plain lock, released when the holder goes.
-class PackedPicture {
- public:
-  PackedPicture() = default;
-  PackedPicture(const PackedPicture&) = delete;
-  PackedPicture& operator=(const PackedPicture&) = delete;
-  ~PackedPicture() { Unlock(); }
-
-  // False, with the description released, when the pixels cannot be reached.
-  bool Lock(HostObject picture) {
-    picture_ = picture;
-    header_ = zelk::LockPackedPicture(picture, description_);
-    if (header_ == nullptr) {
-      zelk::host::unlockPictureDescription(picture);
-      return false;
-    }
-    layout_ = zelk::LayoutOf(description_, *header_);
-    bits_ = reinterpret_cast<uint8_t*>(const_cast<BITMAPINFOHEADER*>(header_)) + 40;
-    return true;
-  }
-  void Unlock() {
-    if (header_ != nullptr) zelk::UnlockPackedPicture(picture_, description_);
-    header_ = nullptr;
-  }
-  // Gives the lock up to FinishEffect, which releases it.
-  void Forget() { header_ = nullptr; }
-
-  bool Usable32() const { return layout_.depth == 32 && layout_.RowsFit(); }
-  HostObject picture() const { return picture_; }
-  const PictureDescription& description() const { return description_; }
-  const BITMAPINFOHEADER* header() const { return header_; }
-  const PixelLayout& layout() const { return layout_; }
-  uint8_t* bits() const { return bits_; }
-
- private:
-  HostObject picture_ = nullptr;
-  PictureDescription description_{};
-  const BITMAPINFOHEADER* header_ = nullptr;
-  PixelLayout layout_;
-  uint8_t* bits_ = nullptr;
-};
-
 // 32-bit pixels addressed by column and the source's storage row; reads
 // outside give 0, 0, 0, 0 and writes outside are dropped. `order` says which
 // memory row holds a storage row (the identity for the source itself).
-struct Surface {
-  uint8_t* bits = nullptr;
+// `Byte` is const for the pictures that are only read.
+template <class Byte>
+struct Pixels {
+  Byte* bits = nullptr;
   uint32_t stride = 0;
   int32_t width = 0, height = 0;
   zelk::RowOrder order{};
 
-  // `p` seen in the storage rows of a source laid out as `source`.
-  static Surface Of(const PackedPicture& p, const PixelLayout& source) {
-    return {p.bits(), p.layout().stride, p.layout().width, p.layout().height,
-            zelk::RowOrder::For(source, p.layout())};
+  // Bits laid out as `layout`, seen in the storage rows of a source laid out as `source`.
+  static Pixels Of(Byte* bits, const PixelLayout& layout, const PixelLayout& source) {
+    return {bits, layout.stride, layout.width, layout.height, zelk::RowOrder::For(source, layout)};
   }
-  uint8_t* Row(int32_t y) const { return bits + size_t(order.MemoryRow(y)) * stride; }
-  uint8_t* At(int32_t x, int32_t y) const {
+  Byte* Row(int32_t y) const { return bits + size_t(order.MemoryRow(y)) * stride; }
+  Byte* At(int32_t x, int32_t y) const {
     if (bits == nullptr || x < 0 || y < 0 || x >= width || y >= height) return nullptr;
     return Row(y) + size_t(x) * kBytesPerPixel;
   }
 };
+using ReadPixels = Pixels<const uint8_t>;
+using WrittenPixels = Pixels<uint8_t>;
 
 constexpr uint8_t kOutside[kBytesPerPixel] = {0, 0, 0, 0};
 
-const uint8_t* ReadOrOutside(const Surface& s, int32_t x, int32_t y) {
+const uint8_t* ReadOrOutside(const ReadPixels& s, int32_t x, int32_t y) {
   const uint8_t* p = s.At(x, y);
   return p != nullptr ? p : kOutside;
 }
 
 // The source's rows into a result of its size.
-void CopyRows(const Surface& from, const Surface& to) {
+void CopyRows(const ReadPixels& from, const WrittenPixels& to) {
   for (int32_t y = 0; y < from.height; ++y)
     std::memcpy(to.Row(y), from.Row(y), size_t(from.width) * kBytesPerPixel);
 }
@@ -194,7 +155,8 @@ Mapping MappingFor(int32_t corner, bool horizontal, const Selection& s, int32_t 
 
 // Everything the passes read, built once per call.
 struct RenderState {
-  Surface source, result, background;
+  ReadPixels source, background;
+  WrittenPixels result;
   bool hasBackground = false;
   Mapping map{};
   CurlGeometry geometry;
@@ -287,10 +249,12 @@ double ShadingBound(const Settings& settings, double gamma0) {
 
 // Takes the background picture when it covers the source, locks and is
 // 32-bit; otherwise it is released at once and the colour is used.
-bool UseBackground(PackedPicture& background, HostObject picture, int32_t width, int32_t height) {
+bool UseBackground(zelk::PackedPictureLock& background, HostObject picture, int32_t width,
+                   int32_t height) {
   if (picture == nullptr || !background.Lock(picture)) return false;
+  const PixelLayout& layout = background.layout();
   if (background.description().width < width || background.description().height < height ||
-      !background.Usable32()) {
+      layout.depth != 32 || !layout.RowsFit()) {
     background.Unlock();
     return false;
   }
@@ -301,37 +265,30 @@ bool UseBackground(PackedPicture& background, HostObject picture, int32_t width,
 
 HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
   if (src == nullptr) return nullptr;
-  PackedPicture source;
-  if (!source.Lock(src)) return nullptr;
+  // The source is locked before the settings and the progress routine are read.
+  zelk::PackedFrame frame;
+  if (!frame.LockSource(src)) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
   int32_t corner = (cornerNumber < 0 || cornerNumber > 3) ? 0 : cornerNumber;
-  const bool bottomUp = source.layout().bottomUp;
+  const bool bottomUp = in.bottomUp;
   if (bottomUp) corner ^= 2;  // 0 <-> 2, 1 <-> 3: the corner as stored
-  if (!source.Usable32()) return nullptr;
-  const int32_t width = source.description().width;
-  const int32_t height = source.description().height;
-
-  HostObject made = zelk::host::newPicture(width, height, 32);
-  if (made == nullptr) return nullptr;
-  PackedPicture result;
-  // A result of another size would be written past its rows.
-  if (!result.Lock(made) || !result.Usable32() ||
-      !zelk::LaidOutAs(result.layout(), width, height, 32)) {
-    result.Unlock();
-    source.Unlock();
-    zelk::host::ZELKUnlockObject(made);
-    return nullptr;
-  }
+  if (!frame.SourceHasDepth({32})) return nullptr;
+  const int32_t width = in.width;
+  const int32_t height = in.height;
+  if (!frame.MakeResult(width, height, 32)) return nullptr;
 
   RenderState state;
   state.settings = ReadSettings(params);
-  PackedPicture background;
+  zelk::PackedPictureLock background;
   state.hasBackground = UseBackground(background, state.settings.backgroundPicture, width, height);
   state.progress = zelk::FetchProgressRoutine(state.settings.progress);
-  state.source = Surface::Of(source, source.layout());
-  state.result = Surface::Of(result, source.layout());
+  frame.SetProgress(state.progress);
+  state.source = ReadPixels::Of(frame.sourceBits(), in, in);
+  state.result = WrittenPixels::Of(frame.resultBits(), frame.resultLayout(), in);
   // A background stored in the other row order is read from its other end
   // too, so that it shows the right way up behind the page.
-  if (state.hasBackground) state.background = Surface::Of(background, source.layout());
+  if (state.hasBackground)
+    state.background = ReadPixels::Of(background.bits(), background.layout(), in);
 
   Selection selection{0, 0, width, height};
   if (state.settings.selection != nullptr) {
@@ -360,11 +317,7 @@ HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
   }
 
   background.Unlock();
-  source.Unlock();
-  const BITMAPINFOHEADER* resultHeader = result.header();
-  result.Forget();
-  return zelk::FinishEffect(made, result.description(), resultHeader, state.progressTotal,
-                            state.progress);
+  return frame.Finish(state.progressTotal);
 }
 
 }  // namespace curlfx

@@ -94,11 +94,7 @@ HostObject SurfaceWave(HostObject src, double waves, HostObject mask, HostObject
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
-  zelk::MaskBits bits;
-  if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
-    WavePixels(frame, bits, ripple);
-    zelk::ReleaseMaskBits(bits);
-  }
+  frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { WavePixels(frame, bits, ripple); });
   return frame.Finish(in.height);
 }
 

@@ -98,11 +98,7 @@ HostObject Twirl(HostObject src, double angle, HostObject mask, HostObject progr
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
 
   // A mask that cannot be used leaves the result as newPicture made it.
-  zelk::MaskBits bits;
-  if (mask == nullptr || (bits = zelk::LockMaskBits(mask, in.width, in.height))) {
-    TwirlPixels(frame, bits, radians);
-    zelk::ReleaseMaskBits(bits);
-  }
+  frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { TwirlPixels(frame, bits, radians); });
   return frame.Finish(in.height);
 }
 

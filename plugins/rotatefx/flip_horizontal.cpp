@@ -30,15 +30,8 @@ void MirrorBitRows(const PackedFrame& frame, const RowOrder& order) {
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    for (int32_t x = 0; x < in.width; ++x) {
-      const int32_t from = in.width - 1 - x;
-      const bool set = (s[from >> 3] >> (7 - (from & 7))) & 1;
-      const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (set)
-        d[x >> 3] |= bit;
-      else
-        d[x >> 3] &= static_cast<uint8_t>(~bit);
-    }
+    for (int32_t x = 0; x < in.width; ++x)
+      zelk::SetOneBitPixel(d, x, zelk::OneBitPixel(s, in.width - 1 - x));
     frame.progress().AfterRow(y, in.height);
   }
 }

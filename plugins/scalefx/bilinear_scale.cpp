@@ -3,18 +3,12 @@
 // reports progress); any enlargement is one bilinear pass over both axes.
 //
 // The source is locked first, to learn its size, and the progress routine is
-// fetched only for the single pass; EffectFrame fetches before it locks, so
-// this effect holds its pictures itself.
+// fetched only for the single pass: the frame is made without a routine and
+// given one once the pass is chosen.
 #include "scalefx.h"
 
 namespace scalefx {
 namespace {
-
-using zelk::LockedPicture;
-
-bool AcceptedDepth(const PixelLayout& layout) {
-  return (layout.depth == 24 || layout.depth == 32) && layout.RowsFit() && HasPixels(layout);
-}
 
 // Both stretches in turn; the intermediate picture's reference is dropped.
 HostObject ShrinkBothWays(HostObject src, int32_t dstWidth, int32_t dstHeight,
@@ -31,41 +25,18 @@ HostObject ShrinkBothWays(HostObject src, int32_t dstWidth, int32_t dstHeight,
 HostObject BilinearScale(HostObject src, int32_t dstWidth, int32_t dstHeight,
                          HostObject progressObject) {
   if (src == nullptr || dstWidth < 1 || dstHeight < 1) return nullptr;
-  LockedPicture source;
-  if (!zelk::LockPicture(src, source)) return nullptr;
-  const PixelLayout in = zelk::LayoutOf(source);
-  if (!AcceptedDepth(in)) {
-    zelk::UnlockPicture(source);
-    return nullptr;
-  }
+  zelk::EffectFrame frame;
+  if (!frame.LockSource(src, {24, 32}) || !HasPixels(frame.sourceLayout())) return nullptr;
+  const PixelLayout& in = frame.sourceLayout();
   if (dstWidth <= in.width && dstHeight <= in.height) {
-    zelk::UnlockPicture(source);
+    frame.UnlockSource();
     return ShrinkBothWays(src, dstWidth, dstHeight, progressObject);
   }
 
-  const Progress progress = zelk::FetchProgressRoutine(progressObject);
-  HostObject picture = zelk::host::newPicture(dstWidth, dstHeight, in.depth);
-  if (picture == nullptr) {
-    zelk::UnlockPicture(source);
-    return nullptr;
-  }
-  LockedPicture result;
-  if (!zelk::LockPicture(picture, result)) {
-    zelk::host::ZELKUnlockObject(picture);
-    zelk::UnlockPicture(source);
-    return nullptr;
-  }
-  const PixelLayout out = zelk::LayoutOf(result);
-  // A result laid out otherwise than asked would be written past its rows.
-  if (!out.RowsFit() || !zelk::LaidOutAs(out, dstWidth, dstHeight, in.depth)) {
-    zelk::UnlockPicture(result);
-    zelk::host::ZELKUnlockObject(picture);
-    zelk::UnlockPicture(source);
-    return nullptr;
-  }
-  BilinearPass(in, source.bits, out, result.bits, progress);
-  zelk::UnlockPicture(source);
-  return zelk::FinishEffect(result, dstHeight, progress);
+  frame.SetProgress(zelk::FetchProgressRoutine(progressObject));
+  if (!frame.MakeResult(dstWidth, dstHeight, in.depth)) return nullptr;
+  BilinearPass(in, frame.sourceBits(), frame.resultLayout(), frame.resultBits(), frame.progress());
+  return frame.Finish(dstHeight);
 }
 
 }  // namespace scalefx

@@ -40,38 +40,19 @@ double ScreenAngle(double angle, bool bottomUp) {
   return angle;
 }
 
-// The 1-bit mask of a blur. A set bit blurs the pixel, a clear bit copies it.
-// Bit x of memory row y is read for a top-down source; a bottom-up source
-// reads row maskHeight - 1 - y, in the mask's own memory order. LockMaskBits
-// makes sure the mask has at least the source's rows, each holding its width.
-class BlurMask {
- public:
-  BlurMask() = default;
-  ~BlurMask() { Release(); }
-  BlurMask(const BlurMask&) = delete;
-  BlurMask& operator=(const BlurMask&) = delete;
-
-  // False, with nothing held, for a mask that is smaller than the source,
-  // cannot be locked or is not 1 bit deep.
-  bool Lock(HostObject mask, const PixelLayout& source) {
-    bits_ = zelk::LockMaskBits(mask, source.width, source.height);
-    if (!bits_) return false;
-    lastRow_ = bits_.height - 1;
-    fromOtherEnd_ = source.bottomUp;
-    return true;
-  }
-
-  void Release() { zelk::ReleaseMaskBits(bits_); }
+// Which pixels a blur changes: all of them without a mask; with one, those
+// whose bit is set (a clear bit copies the pixel). Bit x of memory row y is
+// read for a top-down source; a bottom-up source reads row mask height - 1 - y,
+// in the mask's own memory order. LockMaskBits makes sure the mask has at
+// least the source's rows, each holding its width.
+struct BlurredPixels {
+  const MaskBits& mask;
+  bool fromOtherEnd;
 
   bool Blurs(int32_t x, int32_t y) const {
-    if (!bits_) return true;
-    return bits_.IsSet(x, fromOtherEnd_ ? lastRow_ - y : y);
+    if (!mask) return true;
+    return mask.IsSet(x, fromOtherEnd ? mask.height - 1 - y : y);
   }
-
- private:
-  MaskBits bits_;
-  int32_t lastRow_ = 0;
-  bool fromOtherEnd_ = false;
 };
 
 // Where sample k (1, 2, ...) of the pixel last started lies on each path;
@@ -148,7 +129,7 @@ class ZoomPath : public CentredPath {
 
 template <int Bpp, class Path>
 void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
-                uint8_t* result, const BlurMask& mask, int32_t repetitions, Path path,
+                uint8_t* result, const BlurredPixels& blurred, int32_t repetitions, Path path,
                 const Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < in.height; ++y) {
@@ -157,7 +138,7 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
     for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
       int64_t sums[3] = {0, 0, 0};  // 64 bits: any number of samples fits
       int32_t count = 0;
-      if (mask.Blurs(x, y)) {
+      if (blurred.Blurs(x, y)) {
         path.Start(x, y);
         for (int32_t k = 1; k < repetitions; ++k) {
           int32_t sx = 0, sy = 0;
@@ -179,10 +160,10 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
 
 template <int Bpp>
 void Blur(const zelk::EffectFrame& frame, int32_t repetitions, double radians, int32_t distance,
-          int32_t blurType, const BlurMask& mask) {
+          int32_t blurType, const BlurredPixels& blurred) {
   const PixelLayout& in = frame.sourceLayout();
   const auto run = [&](auto path) {
-    BlurPixels<Bpp>(in, frame.sourceBits(), frame.resultLayout(), frame.resultBits(), mask,
+    BlurPixels<Bpp>(in, frame.sourceBits(), frame.resultLayout(), frame.resultBits(), blurred,
                     repetitions, path, frame.progress());
   };
   if (blurType == kRotational)
@@ -206,14 +187,15 @@ HostObject MotionBlur(HostObject src, int32_t repetitions, double angle, int32_t
   const PixelLayout& in = frame.sourceLayout();
   const double radians = ScreenAngle(angle, in.bottomUp) * kRadiansPerDegree;
   if (!frame.MakeResultLikeSource()) return nullptr;
-  BlurMask blurMask;
-  if (mask != nullptr && !blurMask.Lock(mask, in)) return nullptr;
-
-  if (in.bytesPerPixel == 4)
-    Blur<4>(frame, repetitions, radians, distance, blurType, blurMask);
-  else
-    Blur<3>(frame, repetitions, radians, distance, blurType, blurMask);
-  blurMask.Release();
+  // A mask smaller than the source, unreachable or not 1 bit deep gives nil.
+  const bool blurred = frame.RunMaskedBy(mask, [&](const MaskBits& bits) {
+    const BlurredPixels chosen{bits, in.bottomUp};
+    if (in.bytesPerPixel == 4)
+      Blur<4>(frame, repetitions, radians, distance, blurType, chosen);
+    else
+      Blur<3>(frame, repetitions, radians, distance, blurType, chosen);
+  });
+  if (!blurred) return nullptr;
   return frame.Finish(in.height);
 }
 

@@ -17,7 +17,7 @@
 namespace tonefx {
 namespace {
 
-using zelk::LockedPicture;
+using zelk::PictureLock;
 using zelk::PixelLayout;
 
 struct PointFields {
@@ -37,33 +37,6 @@ double ClampOpacity(double opacity) {
   if (!(opacity > 0.0)) return 0.0;
   return opacity > 1.0 ? 1.0 : opacity;
 }
-
-// A picture locked with the full lock, released when the holder goes.
-class HeldPicture {
- public:
-  HeldPicture() = default;
-  HeldPicture(const HeldPicture&) = delete;
-  HeldPicture& operator=(const HeldPicture&) = delete;
-  ~HeldPicture() { Unlock(); }
-
-  bool Lock(HostObject picture) {
-    held_ = zelk::LockPicture(picture, locked_);
-    if (held_) layout_ = zelk::LayoutOf(locked_);
-    return held_;
-  }
-  void Unlock() {
-    if (held_) zelk::UnlockPicture(locked_);
-    held_ = false;
-  }
-  const PixelLayout& layout() const { return layout_; }
-  const LockedPicture& locked() const { return locked_; }
-  uint8_t* bits() const { return locked_.bits; }
-
- private:
-  LockedPicture locked_;
-  PixelLayout layout_;
-  bool held_ = false;
-};
 
 // The part of the source the fill picture covers, upper bounds exclusive.
 struct FillArea {
@@ -94,15 +67,16 @@ struct RedByteMask {
 
 // A 1-bit fill mask: a set bit takes the plain mix, a clear bit keeps the source.
 struct BitMask {
-  zelk::MaskBits bits;
-  int32_t maskHeight;
+  const zelk::MaskBits& bits;
   bool fillBottomUp;
   struct Row {
     const zelk::MaskBits* bits;
     int32_t y;
     int32_t Weight(int32_t fillX) const { return bits->IsSet(fillX, y) ? 0 : 255; }
   };
-  Row ForRow(int32_t fillY) const { return {&bits, fillBottomUp ? maskHeight - 1 - fillY : fillY}; }
+  Row ForRow(int32_t fillY) const {
+    return {&bits, fillBottomUp ? bits.height - 1 - fillY : fillY};
+  }
 };
 
 struct Weights {
@@ -110,7 +84,7 @@ struct Weights {
 };
 
 template <int kBytesPerPixel, class Mask>
-void BlendArea(const HeldPicture& source, const HeldPicture& fill, uint8_t* resultBits,
+void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resultBits,
                const PixelLayout& resultLayout, const FillArea& area, Weights w, const Mask& mask,
                const zelk::Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(source.layout(), resultLayout);
@@ -139,7 +113,7 @@ void BlendArea(const HeldPicture& source, const HeldPicture& fill, uint8_t* resu
 }
 
 template <class Mask>
-void BlendWith(int32_t bytesPerPixel, const HeldPicture& source, const HeldPicture& fill,
+void BlendWith(int32_t bytesPerPixel, const PictureLock& source, const PictureLock& fill,
                zelk::EffectFrame& frame, const FillArea& area, Weights w, const Mask& mask) {
   if (bytesPerPixel == 4)
     BlendArea<4>(source, fill, frame.resultBits(), frame.resultLayout(), area, w, mask,
@@ -150,8 +124,8 @@ void BlendWith(int32_t bytesPerPixel, const HeldPicture& source, const HeldPictu
 }
 
 // Whether a picture's description covers at least `width` × `height`.
-bool Covers(const LockedPicture& picture, int32_t width, int32_t height) {
-  return picture.description.width >= width && picture.description.height >= height;
+bool Covers(const PictureLock& picture, int32_t width, int32_t height) {
+  return picture.description().width >= width && picture.description().height >= height;
 }
 
 }  // namespace
@@ -164,7 +138,7 @@ HostObject Blend(HostObject src, HostObject fillPicture, double opacity, HostObj
   opacity = ClampOpacity(opacity);
 
   zelk::EffectFrame frame(zelk::FetchProgressRoutine(progress));
-  HeldPicture source, fill;
+  PictureLock source, fill;
   if (!source.Lock(src)) return nullptr;
   if (!fill.Lock(fillPicture)) return nullptr;
   const bool fillBottomUp = fill.layout().bottomUp;
@@ -173,12 +147,12 @@ HostObject Blend(HostObject src, HostObject fillPicture, double opacity, HostObj
   const int32_t depth = source.layout().depth;
   if ((depth != 24 && depth != 32) || fill.layout().depth != depth) return nullptr;
   if (!source.layout().RowsFit() || !fill.layout().RowsFit()) return nullptr;
-  const int32_t width = source.locked().description.width;
-  const int32_t height = source.locked().description.height;
+  const int32_t width = source.description().width;
+  const int32_t height = source.description().height;
   if (!frame.MakeResult(width, height, depth)) return nullptr;
 
-  const int32_t fillWidth = fill.locked().description.width;
-  const int32_t fillHeight = fill.locked().description.height;
+  const int32_t fillWidth = fill.description().width;
+  const int32_t fillHeight = fill.description().height;
   int32_t sw = fillWidth, sh = fillHeight;
   if (size != nullptr) {
     const PointFields wanted = PointOrZero(size);
@@ -210,25 +184,21 @@ HostObject Blend(HostObject src, HostObject fillPicture, double opacity, HostObj
   } else if (fillMask == nullptr) {
     BlendWith(bytesPerPixel, source, fill, frame, area, w, NoMask{});
   } else {
-    HeldPicture mask;
+    PictureLock mask;
     if (mask.Lock(fillMask)) {
       const int32_t maskDepth = mask.layout().depth;
       if (maskDepth == 32) {
         // Refused when smaller than the used part of the fill, as 1-bit masks are.
-        if (Covers(mask.locked(), sw, sh) && mask.layout().RowsFit())
+        if (Covers(mask, sw, sh) && mask.layout().RowsFit())
           BlendWith(bytesPerPixel, source, fill, frame, area, w,
                     RedByteMask{mask.bits(), mask.layout()});
         mask.Unlock();
       } else {
         mask.Unlock();
-        if (maskDepth == 1) {
-          BitMask bitMask{zelk::LockMaskBits(fillMask, sw, sh), 0, fillBottomUp};
-          if (bitMask.bits) {
-            bitMask.maskHeight = mask.locked().description.height;
-            BlendWith(bytesPerPixel, source, fill, frame, area, w, bitMask);
-            zelk::ReleaseMaskBits(bitMask.bits);
-          }
-        }
+        zelk::MaskBitsLock bits;
+        if (maskDepth == 1 && bits.Lock(fillMask, sw, sh))
+          BlendWith(bytesPerPixel, source, fill, frame, area, w,
+                    BitMask{bits.bits(), fillBottomUp});
       }
     }
   }

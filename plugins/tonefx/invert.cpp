@@ -30,11 +30,9 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   for (int32_t y = 0; y < in.height; ++y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    [[maybe_unused]] const uint8_t* maskRow =
-        kMasked ? mask.bits + size_t(y) * mask.stride : nullptr;
     for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
       uint8_t flip = 0xFF;
-      if constexpr (kMasked) flip = ((maskRow[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;
+      if constexpr (kMasked) flip = mask.IsSet(x, y) ? 0xFF : 0x00;
       d[0] = s[0] ^ flip;
       d[1] = s[1] ^ flip;
       d[2] = s[2] ^ flip;
@@ -43,19 +41,13 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   }
 }
 
+// Empty mask bits: no mask was passed.
 template <int kBytes>
-void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask, bool masked) {
-  if (masked)
+void InvertPixels(const PackedFrame& frame, const zelk::MaskBits& mask) {
+  if (mask)
     InvertPixelRows<kBytes, true>(frame, mask);
   else
     InvertPixelRows<kBytes, false>(frame, mask);
-}
-
-// A usable 1-bit mask covers the source and has rows long enough for it.
-zelk::MaskBits LockInvertMask(zelk::HostObject mask, const zelk::PixelLayout& source) {
-  zelk::MaskBits bits = zelk::LockMaskBits(mask, source.width, source.height);
-  if (bits && uint64_t(bits.stride) * 8 < uint64_t(source.width)) zelk::ReleaseMaskBits(bits);
-  return bits;
 }
 
 }  // namespace
@@ -69,16 +61,13 @@ HostObject InvertPicture(HostObject p, HostObject mask, HostObject progress) {
   if (in.depth == 1) {
     InvertBitRows(frame);  // the mask is not used at this depth
   } else {
-    zelk::MaskBits bits;
-    const bool masked = mask != nullptr;
-    if (masked) bits = LockInvertMask(mask, in);
-    if (!masked || bits) {  // a refused mask leaves every pixel unwritten
+    // A refused mask leaves every pixel unwritten.
+    frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) {
       if (in.bytesPerPixel == 3)
-        InvertPixels<3>(frame, bits, masked);
+        InvertPixels<3>(frame, bits);
       else
-        InvertPixels<4>(frame, bits, masked);
-    }
-    zelk::ReleaseMaskBits(bits);
+        InvertPixels<4>(frame, bits);
+    });
   }
   return frame.Finish(in.height);
 }

@@ -35,7 +35,7 @@ inline constexpr int32_t kBytesPerPixel = 4;
 // routine: the source is locked before the routine is fetched, and its depth
 // checked after. Results are always asked for at 32 bits. The mask is
 // released, and the result finished, before the source is unlocked.
-inline constexpr auto kUnlockSourceLast = PackedFrame::SourceUnlock::kAfterFinishing;
+inline constexpr auto kUnlockSourceLast = zelk::SourceUnlock::kAfterFinishing;
 
 // The frame both effects share, around `pixels(frame, mask)`, their row loop:
 // lock the source, fetch progress, check the depth, make a 32-bit result,
@@ -50,10 +50,8 @@ HostObject RunWaveEffect(HostObject src, HostObject mask, HostObject progressObj
   if (!frame.SourceHasDepth({32})) return nullptr;
   const PixelLayout& in = frame.sourceLayout();
   if (!frame.MakeResult(in.width, in.height, 32)) return nullptr;
-  zelk::MaskBits bits;
-  if (mask != nullptr && !(bits = zelk::LockMaskBits(mask, in.width, in.height))) return nullptr;
-  pixels(frame, bits);
-  zelk::ReleaseMaskBits(bits);
+  if (!frame.RunMaskedBy(mask, [&](const zelk::MaskBits& bits) { pixels(frame, bits); }))
+    return nullptr;
   return frame.Finish(in.height, kUnlockSourceLast);
 }
 

@@ -355,10 +355,6 @@ TEST_F(CurlTest, RefusedSourcesGiveNil) {
   EXPECT_TRUE(Curl(section, 0).IsNil()) << "DIB section: no packed pixels";
   ObjectRef unreachable = MakePicture(host(), {20, 20, 32, true, PixelStorage::kUnreachable});
   EXPECT_TRUE(Curl(unreachable, 0).IsNil()) << "no pixels at all";
-  ObjectRef fine = Solid(20, 20, kSource);
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Curl(fine, 0).IsNil()) << "no new picture";
-  EXPECT_FALSE(Curl(fine, 0).IsNil());
 }
 
 // A host whose newPicture makes one row fewer than asked.

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <map>
 #include <string>
 
 #include "effect_pictures.h"
@@ -277,76 +276,6 @@ TEST_F(Distortion, ResultsShowTheWayTheirSourcesDo) {
     }
     EXPECT_FALSE(symmetric) << "this case cannot show a flipped result";
   }
-}
-
-struct CallOrderCase {
-  const char* what;
-  PictureShape source;
-  bool masked;
-  std::vector<std::string> calls;
-};
-
-// The source is locked before the progress routine is fetched, its depth
-// checked after, and it is unlocked before the result is handed back.
-TEST_F(Distortion, CallsComeInTheFrameOrder) {
-  const CallOrderCase cases[] = {
-      {"masked",
-       {6, 5, 32},
-       true,
-       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
-        "unlock source", "unlock result"}},
-      {"without a mask",
-       {6, 5, 32},
-       false,
-       {"lock source", "fetch progress", "newPicture", "lock result", "unlock source",
-        "unlock result"}},
-      {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
-      {"unreachable",
-       {6, 5, 32, false, PixelStorage::kUnreachable},
-       true,
-       {"lock source", "unlock source"}},
-  };
-  for (const char* method : {"Twirl", "SurfaceWave"})
-    for (const auto& c : cases) {
-      ObjectRef src = MakePicture(host(), c.source);
-      ObjectRef mask = MakePicture(host(), {6, 5, 1});
-      ProgressRecorder recorder(host());
-      host().ClearEvents();
-      const Value out = host().Call(
-          method,
-          {Value(src), Value(2.0), c.masked ? Value(mask) : Value(Nil{}), recorder.value()});
-      EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
-                                    {host().NameOf(mask.get()), "mask"}}),
-                c.calls)
-          << method << ", " << c.what;
-    }
-}
-
-TEST_F(Distortion, NoResultMeansNilWithNothingHeld) {
-  ObjectRef src = Ramps(8, 8);
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Twirl(src, 10).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Wave(src, 2).IsNil());
-}
-
-TEST_F(Distortion, AResultThatCannotBeLockedIsDropped) {
-  StartHost();
-  OfferUnlockableResults(host());
-  host().LoadPlugin(PluginPath("distortfx"));
-  ObjectRef src = Ramps(8, 8);
-  EXPECT_TRUE(Twirl(src, 10).IsNil());
-  EXPECT_TRUE(Wave(src, 2).IsNil());
-}
-
-TEST_F(Distortion, OldHostsGetThePictureTheyBuild) {
-  Load({.version = 4.5});
-  ObjectRef src = Ramps(30, 30);
-  const Value twirled = Twirl(src, 0);
-  ASSERT_FALSE(twirled.IsNil());
-  EXPECT_EQ(Colours(ViewOf(host(), twirled)), Colours(View(src)));
-  EXPECT_FALSE(Wave(src, 2).IsNil());
-  EXPECT_TRUE(WasCalled(host(), "ZELKBuildPictureFromDIB"));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The effect frame as the tone operations use it, with both lock forms
 // (Sepia: the full lock; InvertPicture: the plain lock): progress reports,
-// the finishing variants, pixel addressing and the failure paths.
+// pixel addressing and row orders. What every effect keeps to (call order,
+// failures, finishing variants) is checked in effect_contract_test.cpp.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "effect_test.h"
-#include "zelkwin32/control.h"
 
 namespace zelktest {
 namespace {
@@ -25,10 +25,6 @@ class EffectFrame : public EffectTest {
     std::vector<Value> arguments{Value(src), Value(Nil{}), std::move(progress)};
     arguments.insert(arguments.begin() + 1, operation.values.begin(), operation.values.end());
     return host().Call(operation.name, std::move(arguments));
-  }
-  std::vector<std::string> TailOfCalls(size_t count) {
-    std::vector<std::string> calls = host().CalledRoutines();
-    return {calls.end() - std::min(count, calls.size()), calls.end()};
   }
 };
 
@@ -54,47 +50,6 @@ TEST_F(EffectFrame, ProgressIsReportedAfterEveryTwentiethRowAndAtTheEnd) {
       Value quiet = Apply(operation, src);
       EXPECT_EQ(ScreenPixels(ViewOf(host(), quiet)), ScreenPixels(ViewOf(host(), reported)))
           << operation.name;
-    }
-  }
-}
-
-TEST_F(EffectFrame, OldHostsGetThePictureTheyBuildAndTheIntermediateIsReleased) {
-  for (const Operation& operation : {kSepia, kInvert}) {
-    for (double version : {4.0, 4.5, 4.99}) {
-      Load("tonefx", {.version = version});
-      NewPictureWatch watch(host());
-      ObjectRef src = SolidPicture(host(), {4, 3, 32}, Bgr(100, 100, 100));
-      ProgressRecorder recorder(host());
-      Value result = Apply(operation, src, recorder.value());
-      ASSERT_TRUE(result.IsObject()) << operation.name << " " << version;
-      ASSERT_EQ(watch.made().size(), 1u);
-      EXPECT_NE(result.Object(), watch.made()[0]);
-      EXPECT_FALSE(host().IsLive(watch.made()[0])) << "intermediate picture released";
-      EXPECT_EQ(host().ReferenceCount(result.Object()), 1);
-      // Built from the written bitmap, then the result unlocked and released.
-      EXPECT_EQ(TailOfCalls(3),
-                (std::vector<std::string>{"ZELKBuildPictureFromDIB", "unlockPictureDescription",
-                                          "ZELKUnlockObject"}));
-      EXPECT_EQ(recorder.log().back(), std::make_pair(3, 3));
-      const uint32_t expected =
-          operation.name == std::string("Sepia") ? Bgr(128, 91, 66) : Bgr(155, 155, 155);
-      EXPECT_EQ(Rgb(ViewOf(host(), result).Pixel(2, 1)), expected) << operation.name;
-    }
-  }
-}
-
-TEST_F(EffectFrame, NewerHostsGetThePictureNewPictureMade) {
-  for (const Operation& operation : {kSepia, kInvert}) {
-    for (double version : {5.0, 5.2, 2007.04}) {
-      Load("tonefx", {.version = version});
-      NewPictureWatch watch(host());
-      ObjectRef src = SolidPicture(host(), {4, 3, 32}, Bgr(100, 100, 100));
-      Value result = Apply(operation, src);
-      ASSERT_EQ(watch.made().size(), 1u);
-      EXPECT_EQ(result.Object(), watch.made()[0]) << operation.name << " " << version;
-      EXPECT_EQ(host().ReferenceCount(result.Object()), 1);
-      const auto calls = host().CalledRoutines();
-      EXPECT_EQ(std::count(calls.begin(), calls.end(), "ZELKBuildPictureFromDIB"), 0);
     }
   }
 }
@@ -157,48 +112,6 @@ TEST_F(EffectFrame, EveryPixelKeepsItsPlaceOnScreenWhateverTheRowOrder) {
     auto fromTopDown = ScreenPixels(ViewOf(host(), Apply(operation, topDown)));
     EXPECT_EQ(fromTopDown, fromBottomUp) << operation.name;
     EXPECT_NE(fromBottomUp.front(), fromBottomUp.back());
-  }
-}
-
-// Every failure releases what was taken before it; the audit at the end
-// proves that no reference, description lock or memory lock is left.
-TEST_F(EffectFrame, FailuresReleaseEverythingTakenBefore) {
-  enum class Failure { kNewPicture, kResultLock, kSourceLock, kSourceDepth };
-  for (const Operation& operation : {kSepia, kInvert}) {
-    for (Failure failure : {Failure::kNewPicture, Failure::kResultLock, Failure::kSourceLock,
-                            Failure::kSourceDepth}) {
-      Load("tonefx");
-      NewPictureWatch watch(host());
-      PictureShape shape{4, 3, failure == Failure::kSourceDepth ? 16 : 32};
-      if (failure == Failure::kSourceLock) shape.storage = PixelStorage::kUnreachable;
-      ObjectRef src = MakePicture(host(), shape);
-      if (failure == Failure::kNewPicture) zelk::simhost::FailNextNewPictures(host(), 1);
-      if (failure == Failure::kResultLock) watch.MakeUnreachable(1);
-      ProgressRecorder recorder(host());
-      const std::string label =
-          std::string(operation.name) + " failure " + std::to_string(int(failure));
-      EXPECT_TRUE(Apply(operation, src, recorder.value()).IsNil()) << label;
-      EXPECT_TRUE(recorder.log().empty()) << label;
-      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0) << label;
-      EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u) << label;
-      if (failure == Failure::kResultLock) {
-        ASSERT_EQ(watch.made().size(), 1u);
-        EXPECT_FALSE(host().IsLive(watch.made()[0])) << label << ": abandoned result released";
-        // The source is released first, then the reference on the new picture.
-        std::vector<std::string> tail;
-        for (const auto& e : host().Events())
-          if (e.kind == zelk::simhost::HostEvent::Kind::kCall &&
-              (e.routine == "unlockPictureDescription" || e.routine == "ZELKUnlockObject"))
-            tail.push_back(e.routine);
-        ASSERT_GE(tail.size(), 2u) << label;
-        EXPECT_EQ(std::vector<std::string>(tail.end() - 2, tail.end()),
-                  (std::vector<std::string>{"unlockPictureDescription", "ZELKUnlockObject"}))
-            << label;
-      }
-      if (failure == Failure::kSourceLock || failure == Failure::kSourceDepth) {
-        EXPECT_TRUE(watch.made().empty()) << label;
-      }
-    }
   }
 }
 

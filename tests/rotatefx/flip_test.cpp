@@ -94,35 +94,5 @@ TEST_F(Flips, RefusedInputGivesNilWithNothingLeftLocked) {
     EXPECT_TRUE(host().Call(flip, {Value(Nil{}), Value(Nil{})}).IsNil()) << flip;
 }
 
-TEST_F(Flips, FailuresAfterTheSourceIsLockedReleaseEverything) {
-  for (const char* flip : {"FlipHorizontal", "FlipVertical"}) {
-    for (bool failLock : {false, true}) {
-      Load("rotatefx");
-      NewPictureWatch watch(host());
-      ObjectRef src = SolidPicture(host(), {6, 4, 32}, 0x445566);
-      if (failLock)
-        watch.MakeUnreachable(1);
-      else
-        zelk::simhost::FailNextNewPictures(host(), 1);
-      EXPECT_TRUE(Flip(flip, src).IsNil()) << flip;
-      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
-      EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
-      for (void* made : watch.made()) EXPECT_FALSE(host().IsLive(made)) << flip;
-    }
-  }
-}
-
-TEST_F(Flips, OldHostsGetThePictureBuiltFromTheResult) {
-  Load("rotatefx", {.version = 4.5});
-  NewPictureWatch watch(host());
-  ObjectRef src = ScreenFilledPicture(host(), {3, 2, 32}, Distinct);
-  Value result = Flip("FlipVertical", src);
-  ASSERT_TRUE(result.IsObject());
-  ASSERT_EQ(watch.made().size(), 1u);
-  EXPECT_NE(result.Object(), watch.made()[0]);
-  EXPECT_FALSE(host().IsLive(watch.made()[0]));
-  EXPECT_EQ(ScreenOf(result)[0][2], Distinct(2, 1));
-}
-
 }  // namespace
 }  // namespace zelktest

@@ -243,44 +243,5 @@ TEST_F(Rotation, ADibSectionSourceIsRotated) {
   EXPECT_EQ(ScreenOf(Rotate(src, 90)), ScreenOf(Rotate(packed, 90)));
 }
 
-// An old host builds its own copy of the result: the plugin's picture is
-// built, released and dropped while the source is still locked, and the
-// source is unlocked last.
-TEST_F(Rotation, TheSourceIsUnlockedAfterTheResultIsHandedBack) {
-  Load("rotatefx", {.version = 4.5});
-  ObjectRef src = SolidPicture(host(), {6, 4, 32}, 0x445566);
-  for (double angle : {90.0, 180.0, 270.0, 30.0}) {
-    host().ClearEvents();
-    ASSERT_FALSE(Rotate(src, angle).IsNil()) << angle;
-    const std::vector<std::string> called = host().CalledRoutines();
-    const auto built = std::find(called.begin(), called.end(), "ZELKBuildPictureFromDIB");
-    ASSERT_NE(built, called.end()) << angle;
-    EXPECT_EQ(std::vector<std::string>(built, called.end()),
-              (std::vector<std::string>{"ZELKBuildPictureFromDIB", "unlockPictureDescription",
-                                        "ZELKUnlockObject", "unlockPictureDescription"}))
-        << angle;
-  }
-}
-
-TEST_F(Rotation, FailuresAfterTheSourceIsLockedReleaseEverything) {
-  for (double angle : {90.0, 180.0, 30.0}) {
-    for (bool failLock : {false, true}) {
-      Load("rotatefx");
-      NewPictureWatch watch(host());
-      ObjectRef src = SolidPicture(host(), {6, 4, 32}, 0x445566);
-      if (failLock)
-        watch.MakeUnreachable(1);
-      else
-        zelk::simhost::FailNextNewPictures(host(), 1);
-      ProgressRecorder recorder(host());
-      EXPECT_TRUE(Rotate(src, angle, 1, recorder.value()).IsNil()) << angle;
-      EXPECT_TRUE(recorder.log().empty());
-      EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), src.get()), 0);
-      EXPECT_EQ(zelkwin32::LockedGlobalHandles(), 0u);
-      for (void* made : watch.made()) EXPECT_FALSE(host().IsLive(made)) << angle;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace zelktest

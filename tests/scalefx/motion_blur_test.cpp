@@ -243,25 +243,8 @@ TEST_F(Blur, RefusedInputsGiveNilAndHoldNothing) {
   EXPECT_TRUE(
       Run(MakePicture(host(), {4, 4, 32, false, PixelStorage::kUnreachable}), 3, 0, 2, kLinear)
           .IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Run(src, 3, 0, 2, kLinear).IsNil());
   ObjectRef narrow = MakePicture(host(), {5, 6, 1});
   EXPECT_TRUE(Run(src, 3, 0, 2, kLinear, Value(narrow)).IsNil());
-}
-
-TEST_F(Blur, AResultThatCannotBeLockedIsDropped) {
-  StartHost();
-  OfferUnlockableResults(host());
-  host().LoadPlugin(PluginPath("scalefx"));
-  EXPECT_TRUE(Run(Coordinates(4, 4), 3, 0, 2, kLinear).IsNil());
-}
-
-TEST_F(Blur, OldHostsGetThePictureTheyBuild) {
-  Load({.version = 4.5});
-  ObjectRef src = Coordinates(10, 2);
-  Value out = Run(src, 2, 90, 3, kLinear);
-  ASSERT_FALSE(out.IsNil());
-  EXPECT_EQ(ColourAt(ViewOf(host(), out), 0, 0), Bgr(18, 0, 7));
 }
 
 }  // namespace

@@ -268,18 +268,6 @@ void* EverySecondNewPictureFails(int32_t width, int32_t height, int32_t depth) {
   return MakePicture(Host::Current(), {width, height, depth}).Release();
 }
 
-TEST_F(Scaling, NoResultPictureMeansNilWithNothingHeld) {
-  ObjectRef src = Varied(6, 6);
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(StretchH(src, 3).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(StretchV(src, 9).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Scale(src, 9, 9).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Scale(src, 3, 3).IsNil()) << "the first stretch fails";
-}
-
 TEST_F(Scaling, ScalingDownGivesNilWhenTheSecondStretchFails) {
   StartHost();
   host().OfferRoutine("newPicture", reinterpret_cast<void*>(&EverySecondNewPictureFails));
@@ -324,38 +312,6 @@ TEST_F(Scaling, AResultLaidOutOtherwiseThanAskedIsRefused) {
     EXPECT_TRUE(Scale(src, 9, 9).IsNil()) << layout.what;
     EXPECT_TRUE(Scale(src, 9, 4).IsNil()) << layout.what;
   }
-}
-
-TEST_F(Scaling, AResultThatCannotBeLockedIsDropped) {
-  StartHost();
-  OfferUnlockableResults(host());
-  host().LoadPlugin(PluginPath("scalefx"));
-  ObjectRef src = Varied(6, 6);
-  EXPECT_TRUE(StretchH(src, 3).IsNil());
-  EXPECT_TRUE(StretchH(src, 9).IsNil());
-  EXPECT_TRUE(StretchV(src, 3).IsNil());
-  EXPECT_TRUE(Scale(src, 9, 2).IsNil());
-  EXPECT_TRUE(Scale(src, 2, 2).IsNil());
-}
-
-TEST_F(Scaling, OldHostsGetThePictureTheyBuild) {
-  Load({.version = 4.5});
-  ObjectRef src = Line({10, 20, 30, 41}, true, 32);
-  const std::function<Value()> calls[] = {
-      [&] { return StretchH(src, 2); }, [&] { return StretchV(src, 3); },
-      [&] { return Scale(src, 2, 1); }, [&] { return Scale(src, 8, 2); }};
-  for (const auto& call : calls) {
-    host().ClearEvents();
-    const Value out = call();
-    ASSERT_FALSE(out.IsNil());
-    EXPECT_TRUE(WasCalled(host(), "ZELKBuildPictureFromDIB"));
-    EXPECT_EQ(host().ReferenceCount(out.Object()), 1);
-    EXPECT_EQ(host().LiveObjects(), 2u) << "the source and the result: the intermediate is gone";
-  }
-  const Value viewPicture = Scale(src, 2, 1);
-  PictureView view = ViewOf(host(), viewPicture);
-  EXPECT_EQ(ColourAt(view, 0, 0), Grey(15));
-  EXPECT_EQ(ColourAt(view, 1, 0), Grey(35));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Helpers of the scaling, distortion and wave effect tests: 1-bit masks,
-// colours read back without the fourth byte, what a plugin registered, and
-// a newPicture whose pictures no effect can lock.
+// Helpers of the effect tests: 1-bit masks, colours read back without the
+// fourth byte, what a plugin registered, and the picture calls of an effect.
 #pragma once
 
 #include <cstdint>
@@ -54,23 +53,6 @@ inline std::vector<std::string> Registrations(const Host& host) {
   return out;
 }
 
-inline bool WasCalled(const Host& host, const std::string& routine) {
-  for (const auto& name : host.CalledRoutines())
-    if (name == routine) return true;
-  return false;
-}
-
-// newPicture answering with pictures whose pixels cannot be reached, so that
-// locking an effect's result fails. Offer it before the effect first runs.
-inline void* UnreachableNewPicture(int32_t width, int32_t height, int32_t depth) {
-  return MakePicture(Host::Current(),
-                     {width, height, depth, false, zelk::simhost::PixelStorage::kUnreachable})
-      .Release();
-}
-inline void OfferUnlockableResults(Host& host) {
-  host.OfferRoutine("newPicture", reinterpret_cast<void*>(&UnreachableNewPicture));
-}
-
 // A packed 1-bit mask whose host left biSizeImage 0: a row stride of 0,
 // too short for any width, which LockMaskBits refuses.
 inline ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
@@ -84,9 +66,14 @@ inline ObjectRef MaskWithEmptyRows(Host& host, int32_t width, int32_t height) {
 }
 
 // The picture calls of an effect, in order, with each picture named by its
-// role; a picture not named in `roles` is the result.
+// role; a picture not named in `roles` is the result. References dropped
+// ("drop result") and pictures an old host builds ("build") are listed too.
 inline std::vector<std::string> FrameCalls(const Host& host,
                                            const std::map<std::string, std::string>& roles) {
+  const auto role = [&](const std::string& name) {
+    const auto found = roles.find(name);
+    return found != roles.end() ? found->second : std::string("result");
+  };
   std::vector<std::string> calls;
   for (const auto& e : host.Events()) {
     if (e.kind != zelk::simhost::HostEvent::Kind::kCall) continue;
@@ -94,10 +81,12 @@ inline std::vector<std::string> FrameCalls(const Host& host,
       calls.push_back("fetch progress");
     } else if (e.routine == "newPicture") {
       calls.push_back("newPicture");
+    } else if (e.routine == "ZELKBuildPictureFromDIB") {
+      calls.push_back("build");
+    } else if (e.routine == "ZELKUnlockObject") {
+      calls.push_back("drop " + role(e.detail));
     } else if (e.routine == "lockPictureDescription" || e.routine == "unlockPictureDescription") {
-      const auto role = roles.find(e.detail);
-      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") +
-                      (role != roles.end() ? role->second : "result"));
+      calls.push_back(std::string(e.routine[0] == 'l' ? "lock " : "unlock ") + role(e.detail));
     }
   }
   return calls;

@@ -196,8 +196,6 @@ TEST_F(ToneTest, BlendRefusesNilAndMismatchedDepths) {
   EXPECT_TRUE(Blend(p24, p32, 0.5).IsNil());
   EXPECT_TRUE(Blend(p32, p24, 0.5).IsNil());
   EXPECT_TRUE(Blend(p16, p16, 0.5).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Blend(p32, p32, 0.5).IsNil()) << "no new picture";
 }
 
 // A uniform fill mask and the channel value it leaves (source 100, plain mix 150).

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <map>
 #include <string>
 
 #include "effect_pictures.h"
@@ -270,70 +269,6 @@ TEST_F(WaveEffects, OnlyPacked32BitPicturesAreAccepted) {
     EXPECT_TRUE(Wave(src, 2).IsNil()) << shape.depth;
     EXPECT_TRUE(Pixelate(src, 2, true).IsNil()) << shape.depth;
   }
-}
-
-struct CallOrderCase {
-  const char* what;
-  PictureShape source;
-  bool masked;
-  std::vector<std::string> calls;
-};
-
-// The source is locked before the progress routine is fetched and its depth
-// checked after; the result is handed back before the source is unlocked.
-TEST_F(WaveEffects, CallsComeInTheFrameOrder) {
-  const CallOrderCase cases[] = {
-      {"masked",
-       {6, 5, 32},
-       true,
-       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
-        "unlock result", "unlock source"}},
-      {"without a mask",
-       {6, 5, 32},
-       false,
-       {"lock source", "fetch progress", "newPicture", "lock result", "unlock result",
-        "unlock source"}},
-      {"a mask too small",
-       {7, 5, 32},
-       true,
-       {"lock source", "fetch progress", "newPicture", "lock result", "lock mask", "unlock mask",
-        "unlock result", "unlock source"}},
-      {"24 bits", {6, 5, 24}, true, {"lock source", "fetch progress", "unlock source"}},
-      {"unreachable",
-       {6, 5, 32, false, PixelStorage::kUnreachable},
-       true,
-       {"lock source", "unlock source"}},
-  };
-  for (const char* method : kMethods)
-    for (const auto& c : cases) {
-      ObjectRef src = MakePicture(host(), c.source);
-      ObjectRef mask = MakePicture(host(), {6, 5, 1});
-      ProgressRecorder recorder(host());
-      host().ClearEvents();
-      const Value out =
-          Either(method, src, c.masked ? Value(mask) : Value(Nil{}), recorder.value());
-      EXPECT_EQ(FrameCalls(host(), {{host().NameOf(src.get()), "source"},
-                                    {host().NameOf(mask.get()), "mask"}}),
-                c.calls)
-          << method << ", " << c.what;
-    }
-}
-
-TEST_F(WaveEffects, NoResultMeansNilWithNothingHeld) {
-  ObjectRef src = Numbered(8, 8);
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Wave(src, 2).IsNil());
-  zelk::simhost::FailNextNewPictures(host(), 1);
-  EXPECT_TRUE(Pixelate(src, 2, true).IsNil());
-}
-
-TEST_F(WaveEffects, AResultThatCannotBeLockedIsDropped) {
-  StartHost({.version = 5.5});
-  OfferUnlockableResults(host());
-  host().LoadPlugin(PluginPath("wavefx"));
-  ObjectRef src = Numbered(8, 8);
-  EXPECT_TRUE(Wave(src, 2).IsNil());
-  EXPECT_TRUE(Pixelate(src, 2, true).IsNil());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // the lock-make-finish skeleton and the hand-back of the result.
 //
 // An effect reads as: its argument checks (nil on failure, before anything
-// is locked), an EffectFrame that locks the source and makes the result,
-// the pixel loop, and frame.Finish(). Every early return releases, through
+// is locked), a frame that locks the source and makes the result, the pixel
+// loop, and frame.Finish(). Every early return releases, through
 // the frame's destructor, exactly what was taken, in reverse order.
 #pragma once
 
@@ -32,56 +32,123 @@ struct Progress {
 // "IProgressHandler", "OnProgress"), whose null also means none.
 Progress FetchProgressRoutine(HostObject progress);
 
-// Hands a finished result back. Rebuild variant (hosts below 5.0): the host
-// builds a picture from the locked bitmap, the result is unlocked, the final
-// report made and the intermediate picture released; in place: unlocked,
-// reported, and the picture itself returned with its reference.
-HostObject FinishEffect(LockedPicture& result, int32_t total, const Progress& progress);
+// Hands a finished result back and releases the result's lock. Rebuild
+// variant (hosts below 5.0): the host builds a picture from the locked
+// bitmap, the result is unlocked, the final report made and the
+// intermediate picture released; in place: unlocked, reported, and the
+// picture itself returned with its reference.
+HostObject FinishEffect(PictureLock& result, int32_t total, const Progress& progress);
 // The same for a result taken with the plain lock.
-HostObject FinishEffect(HostObject picture, const PictureDescription& description,
-                        const BITMAPINFOHEADER* header, int32_t total, const Progress& progress);
+HostObject FinishEffect(PackedPictureLock& result, int32_t total, const Progress& progress);
 
 // When a frame unlocks the source: before the result is handed back (the
 // usual order), or after it.
 enum class SourceUnlock { kBeforeFinishing, kAfterFinishing };
 
-// The source and result of an effect that uses the full lock.
-class EffectFrame {
+// The source and result of an effect, both held with one lock form
+// (PictureLock: the full lock, EffectFrame; PackedPictureLock: the plain
+// lock, PackedFrame).
+//
+// Most effects fetch the progress routine first and pass it in. Those that
+// lock the source first make the frame without one, lock with
+// LockSource(source), call SetProgress, and then check the depth with
+// SourceHasDepth.
+template <class Lock>
+class Frame {
  public:
-  explicit EffectFrame(const Progress& progress) : progress_(progress) {}
-  ~EffectFrame();
-  EffectFrame(const EffectFrame&) = delete;
-  EffectFrame& operator=(const EffectFrame&) = delete;
+  Frame() = default;
+  explicit Frame(const Progress& progress) : progress_(progress) {}
+  ~Frame() {
+    // Only failure paths get here with anything held.
+    if (result_.held()) {
+      result_.Unlock();
+      DropNewPicture();
+    }
+    source_.Unlock();
+    // A result that could not be locked goes after the source is released.
+    DropNewPicture();
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
 
   // Locks the source and checks its header's depth against `depths`.
-  bool LockSource(HostObject source, std::initializer_list<int32_t> depths);
+  bool LockSource(HostObject source, std::initializer_list<int32_t> depths) {
+    return LockSource(source) && SourceHasDepth(depths);
+  }
+  // The lock alone: false only when the pixels cannot be reached.
+  bool LockSource(HostObject source) { return source_.Lock(source); }
+  // Whether the locked source's depth is one of `depths` and its rows fit its stride.
+  bool SourceHasDepth(std::initializer_list<int32_t> depths) const {
+    if (!source_.layout().RowsFit()) return false;
+    for (int32_t depth : depths)
+      if (source_.layout().depth == depth) return true;
+    return false;
+  }
+  // Releases the source before the frame goes, for an effect that hands the
+  // work to others once it has looked at the source.
+  void UnlockSource() { source_.Unlock(); }
+  // The routine fetched once the source is locked, for frames made without one.
+  void SetProgress(const Progress& progress) { progress_ = progress; }
+
   // newPicture(width, height, depth), locked with the same lock form; false
   // (and nothing new held) when the host cannot make or lock it, or makes it
   // other than asked.
-  bool MakeResult(int32_t width, int32_t height, int32_t depth);
+  bool MakeResult(int32_t width, int32_t height, int32_t depth) {
+    newPicture_ = host::newPicture(width, height, depth);
+    if (newPicture_ == nullptr || !result_.Lock(newPicture_)) return false;
+    // A result laid out otherwise than asked would be written past its rows.
+    return result_.layout().RowsFit() && LaidOutAs(result_.layout(), width, height, depth);
+  }
   // A result of the source's own size and depth.
-  bool MakeResultLikeSource();
+  bool MakeResultLikeSource() {
+    const PixelLayout& in = source_.layout();
+    return MakeResult(in.width, in.height, in.depth);
+  }
+
+  // Runs `loop(bits)` with the 1-bit `mask` locked at the source's size, and
+  // releases it right after; without a mask (nil) the bits are empty. False,
+  // with no loop run and nothing held, when a mask was passed that is smaller
+  // than the source, unreachable or not 1 bit deep: each effect says whether
+  // that gives nil or a result left as newPicture made it.
+  template <class Loop>
+  bool RunMaskedBy(HostObject mask, const Loop& loop) {
+    MaskBitsLock bits;
+    if (mask != nullptr && !bits.Lock(mask, source_.layout().width, source_.layout().height))
+      return false;
+    loop(bits.bits());
+    bits.Unlock();
+    return true;
+  }
 
   // Finishes the result with `total` for the last report and unlocks the source.
-  HostObject Finish(int32_t total, SourceUnlock unlock = SourceUnlock::kBeforeFinishing);
+  HostObject Finish(int32_t total, SourceUnlock unlock = SourceUnlock::kBeforeFinishing) {
+    if (unlock == SourceUnlock::kBeforeFinishing) source_.Unlock();
+    newPicture_ = nullptr;  // its reference passes to FinishEffect
+    HostObject finished = FinishEffect(result_, total, progress_);
+    if (unlock == SourceUnlock::kAfterFinishing) source_.Unlock();
+    return finished;
+  }
 
-  const LockedPicture& source() const { return source_; }
-  const PixelLayout& sourceLayout() const { return sourceLayout_; }
-  const PixelLayout& resultLayout() const { return resultLayout_; }
-  const uint8_t* sourceBits() const { return source_.bits; }
-  uint8_t* resultBits() const { return result_.bits; }
+  const PixelLayout& sourceLayout() const { return source_.layout(); }
+  const PixelLayout& resultLayout() const { return result_.layout(); }
+  const uint8_t* sourceBits() const { return source_.bits(); }
+  uint8_t* resultBits() const { return result_.bits(); }
   const Progress& progress() const { return progress_; }
 
  private:
+  // A new picture that is abandoned gets its reference dropped.
+  void DropNewPicture() {
+    if (newPicture_ != nullptr) host::ZELKUnlockObject(newPicture_);
+    newPicture_ = nullptr;
+  }
+
   Progress progress_;
-  LockedPicture source_;
-  LockedPicture result_;
-  PixelLayout sourceLayout_;
-  PixelLayout resultLayout_;
-  bool sourceLocked_ = false;
-  bool resultLocked_ = false;
-  HostObject unlockableResult_ = nullptr;  // made but not lockable: dropped after the source
+  Lock source_;
+  Lock result_;
+  HostObject newPicture_ = nullptr;  // made and not yet handed back
 };
+
+using EffectFrame = Frame<PictureLock>;
 
 // A colour mask (24 or 32 bits) paired pixel by pixel with the source.
 class ColourMask {
@@ -91,21 +158,14 @@ class ColourMask {
     kUsable,    // pixels reachable: mix by the mask
     kSkipLoop,  // too small, wrong depth or unreachable: write no pixel
   };
-  ColourMask() = default;
-  ~ColourMask() { Unlock(); }
-  ColourMask(const ColourMask&) = delete;
-  ColourMask& operator=(const ColourMask&) = delete;
-
   State Lock(HostObject mask, int32_t sourceWidth, int32_t sourceHeight);
-  void Unlock();
+  void Unlock() { locked_.Unlock(); }
 
-  const uint8_t* Row(int32_t y) const { return layout_.Row(locked_.bits, y); }
-  int32_t bytesPerPixel() const { return layout_.bytesPerPixel; }
+  const uint8_t* Row(int32_t y) const { return locked_.layout().Row(locked_.bits(), y); }
+  int32_t bytesPerPixel() const { return locked_.layout().bytesPerPixel; }
 
  private:
-  LockedPicture locked_;
-  PixelLayout layout_;
-  bool maskLocked_ = false;
+  PictureLock locked_;
 };
 
 // Effect value e and source value s of one channel mixed by mask byte m.

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "zelk/host_routines.h"
+#include "zelk/one_bit.h"
 
 namespace zelk {
 
@@ -51,10 +52,8 @@ struct MaskBits {
   int32_t height = 0;  // rows of the mask, from its description
   HGLOBAL memory = nullptr;
   explicit operator bool() const { return bits != nullptr; }
-  // Bit x of memory row y (most significant bit first).
-  bool IsSet(int32_t x, int32_t y) const {
-    return (bits[size_t(y) * stride + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
-  }
+  // Pixel x of memory row y.
+  bool IsSet(int32_t x, int32_t y) const { return OneBitPixel(bits + size_t(y) * stride, x); }
 };
 // A 1-bit packed mask at least `width` × `height` pixels, or an empty result
 // with nothing left locked. A mask whose row stride cannot hold `width` bits
@@ -102,5 +101,89 @@ inline bool LaidOutAs(const PixelLayout& layout, int32_t width, int32_t height, 
 uint32_t RowStride(const BITMAPINFOHEADER& header, int32_t descriptionHeight);
 PixelLayout LayoutOf(const LockedPicture& locked);
 PixelLayout LayoutOf(const PictureDescription& description, const BITMAPINFOHEADER& header);
+
+// Scoped holders of the three lock forms. Each releases what it holds when it
+// goes, so every early return lets go of it; Unlock() releases it earlier,
+// where the order of releases matters. Unlock() on a holder that holds
+// nothing does nothing. Holders are neither copied nor moved: a DIB
+// section's header lives inside the holder.
+
+// The full lock (LockPicture).
+class PictureLock {
+ public:
+  PictureLock() = default;
+  ~PictureLock() { Unlock(); }
+  PictureLock(const PictureLock&) = delete;
+  PictureLock& operator=(const PictureLock&) = delete;
+
+  // False, with nothing held, when the pixels cannot be reached.
+  bool Lock(HostObject picture);
+  // For a description the caller holds; its lock passes to the holder, and
+  // is released at once when the pixels cannot be reached.
+  bool LockFromDescription(const PictureDescription& description, HostObject picture);
+  void Unlock();
+
+  bool held() const { return held_; }
+  HostObject picture() const { return locked_.picture; }
+  const PictureDescription& description() const { return locked_.description; }
+  const BITMAPINFOHEADER* header() const { return locked_.header; }
+  const PixelLayout& layout() const { return layout_; }
+  uint8_t* bits() const { return locked_.bits; }
+
+ private:
+  bool Took(bool reached);
+
+  LockedPicture locked_;
+  PixelLayout layout_;
+  bool held_ = false;
+};
+
+// The plain lock (LockPackedPicture): packed bitmaps only.
+class PackedPictureLock {
+ public:
+  PackedPictureLock() = default;
+  ~PackedPictureLock() { Unlock(); }
+  PackedPictureLock(const PackedPictureLock&) = delete;
+  PackedPictureLock& operator=(const PackedPictureLock&) = delete;
+
+  // False, with the description released, when the pixels cannot be reached.
+  bool Lock(HostObject picture);
+  void Unlock();
+
+  bool held() const { return header_ != nullptr; }
+  HostObject picture() const { return picture_; }
+  const PictureDescription& description() const { return description_; }
+  const BITMAPINFOHEADER* header() const { return header_; }
+  const PixelLayout& layout() const { return layout_; }
+  uint8_t* bits() const { return bits_; }
+
+ private:
+  HostObject picture_ = nullptr;
+  PictureDescription description_{};
+  const BITMAPINFOHEADER* header_ = nullptr;
+  PixelLayout layout_;
+  uint8_t* bits_ = nullptr;
+};
+
+// A 1-bit mask (LockMaskBits); its memory stays locked while held.
+class MaskBitsLock {
+ public:
+  MaskBitsLock() = default;
+  ~MaskBitsLock() { Unlock(); }
+  MaskBitsLock(const MaskBitsLock&) = delete;
+  MaskBitsLock& operator=(const MaskBitsLock&) = delete;
+
+  // False, with nothing held, for a mask smaller than `width` × `height`,
+  // not reachable or not 1 bit deep.
+  bool Lock(HostObject mask, int32_t width, int32_t height);
+  void Unlock() { ReleaseMaskBits(bits_); }
+
+  bool held() const { return static_cast<bool>(bits_); }
+  // Empty (no bits) when nothing is held.
+  const MaskBits& bits() const { return bits_; }
+
+ private:
+  MaskBits bits_;
+};
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "zelk/host_routines.h"
+#include "zelk/one_bit.h"
 #include "zelkwin32/control.h"
 
 namespace zelk::simhost {
@@ -340,7 +341,7 @@ uint32_t PictureView::Pixel(int32_t x, int32_t memoryRow) const {
     case 8:
       return row[x];
     case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1;
+      return zelk::OneBitPixel(row, x);
   }
   return 0;
 }
@@ -377,11 +378,9 @@ void PictureView::SetPixel(int32_t x, int32_t memoryRow, uint32_t bgra) const {
     case 8:
       row[x] = uint8_t(bgra);
       break;
-    case 1: {
-      const uint8_t bit = uint8_t(0x80 >> (x % 8));
-      row[x / 8] = (bgra & 1) ? (row[x / 8] | bit) : (row[x / 8] & ~bit);
+    case 1:
+      zelk::SetOneBitPixel(row, x, (bgra & 1) != 0);
       break;
-    }
   }
 }
 

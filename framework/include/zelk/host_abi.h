@@ -10,7 +10,8 @@
 //   Fn        its function type (cdecl, the default of both targets' compilers
 //             for free functions; every argument and result one 32-bit word,
 //             except a Double, which is 8 bytes);
-//   kBinding  when a plugin looks it up (Binding below);
+//   kBinding  when the imaging plugins look it up (Binding below; the movie
+//             plugins look every routine up lazily);
 //   kWhen     when a plugin may call it (Calls below);
 //   kMissing  what a plugin's call answers when the host lacks the routine
 //             (routines without a result: the call is skipped).

@@ -81,13 +81,13 @@ ZELKQT_EXPORT size_t ZelkQTLockedHandles() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
   std::lock_guard lock(DispatchMutex());
-  return O().movies.size();
+  return AllObjects().movies.size();
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return O().editStates.size() + O().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());
-  return O().files.size();
+  return AllObjects().files.size();
 }

@@ -264,16 +264,12 @@ int32_t DoClearMovieChanged(const Args& a) {
 }
 int32_t DoMoviesTask(const Args& a) {
   if (a.UInt32At(0) != 0) {
-    MovieState* m = a.MovieAt(0);
-    if (m == nullptr) return Fail(invalidMovie);
-    (void)m;
+    if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
   }
   return noErr;
 }
 int32_t DoUpdateMovie(const Args& a) {
-  MovieState* m = a.MovieAt(0);
-  if (m == nullptr) return Fail(invalidMovie);
-  (void)m;
+  if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
   return noErr;
 }
 int32_t DoStartMovie(const Args& a) {
@@ -363,15 +359,11 @@ int32_t DoGetMovieNextInterestingTime(const Args& a) {
   return noErr;
 }
 int32_t DoSetMovieProgressProc(const Args& a) {
-  MovieState* m = a.MovieAt(0);
-  if (m == nullptr) return Fail(invalidMovie);
-  (void)m;
+  if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
   return noErr;
 }
 int32_t DoLoadMovieIntoRam(const Args& a) {
-  MovieState* m = a.MovieAt(0);
-  if (m == nullptr) return Fail(invalidMovie);
-  (void)m;
+  if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
   if (a.Int32At(1) < 0) return Fail(invalidTime);
   if (a.Int32At(2) < 0) return Fail(invalidDuration);
   return noErr;

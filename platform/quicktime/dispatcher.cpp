@@ -11,6 +11,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "files/file_calls.h"
+#include "media/media_calls.h"
+#include "metadata/user_data_calls.h"
+#include "movies/movie_calls.h"
 #include "objects.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "edits.h"
+#include "movies/edits.h"
 
 namespace zelkqt::standin {
 

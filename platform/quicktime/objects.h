@@ -130,13 +130,8 @@ struct Call {
   Handler handler;
 };
 
-// The calls of each family, each in its own file.
+// The calls of the system and of memory handles, shared by all families;
+// each family's calls are in its own folder's header.
 std::span<const Call> SystemCalls();
-std::span<const Call> FileCalls();
-std::span<const Call> MovieCalls();
-std::span<const Call> EditCalls();
-std::span<const Call> TrackCalls();
-std::span<const Call> MediaCalls();
-std::span<const Call> UserDataCalls();
 
 }  // namespace zelkqt::standin

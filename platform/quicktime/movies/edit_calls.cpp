@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "edits.h"
+#include "movie_calls.h"
 #include "objects.h"
 
 namespace zelkqt::standin {

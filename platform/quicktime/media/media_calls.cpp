@@ -1,4 +1,6 @@
 // Calls on media: samples, descriptions, data references, media handlers.
+#include "media_calls.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -1,4 +1,6 @@
 // Calls on user data lists: items and international texts.
+#include "user_data_calls.h"
+
 #include <algorithm>
 #include <cstring>
 

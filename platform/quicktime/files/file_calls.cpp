@@ -1,4 +1,6 @@
 // Calls on file specifications and movie files.
+#include "file_calls.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,4 +1,6 @@
 // Calls on movies: times, geometry, playback state, tracks.
+#include "movie_calls.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edits.h"
+#include "movie_calls.h"
 #include "objects.h"
 #include "time_math.h"
 

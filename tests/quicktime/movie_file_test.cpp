@@ -498,6 +498,28 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
   DisposeMovie(qt, movie);
 }
 
+// The movie FlattenMovieData hands back is the caller's: it counts as open
+// until disposed, and a flatten that fails hands back none.
+TEST_F(MovieFileTest, FlattenedMovieIsOpenUntilTheCallerDisposesIt) {
+  std::string source = dir / "source.mov";
+  WriteSampleMovie(source);
+  Movie movie = Open(source);
+  ASSERT_NE(movie, nullptr);
+  size_t open = Counts(qt.module()).movies;
+  FSSpec spec = Spec(qt, dir / "flat.mov");
+  Movie flat =
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(Counts(qt.module()).movies, open + 1);
+  EXPECT_EQ(GetMovieTrackCount(qt, flat), 2);
+  DisposeMovie(qt, flat);
+  EXPECT_EQ(Counts(qt.module()).movies, open);
+  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0),
+            nullptr);
+  EXPECT_EQ(Counts(qt.module()).movies, open);
+  DisposeMovie(qt, movie);
+}
+
 // Movie files ffmpeg makes, and what the stand-in must see in them.
 struct PeerFile {
   const char* name;

@@ -8,8 +8,6 @@
 namespace zelkqt::standin {
 namespace {
 
-bool Fits32(uint64_t v) { return v <= uint64_t(INT32_MAX); }
-
 // ---------------------------------------------------------------- user data and kept atoms
 
 void ReadUserData(const ContainerAtom* udta, UserDataList* list) {
@@ -92,7 +90,7 @@ std::unique_ptr<TkhdAtom> TrackHeaderAtom(const TrackState& track) {
 Status EditFromEntry(const ElstAtom::Entry& e, TimeValue mediaDuration, TimeScale mediaScale,
                      TimeScale movieScale, std::optional<Edit>* out) {
   out->reset();
-  if (!Fits32(e.duration)) return movieFileTooLarge;
+  if (!FitsTimeValue(e.duration)) return movieFileTooLarge;
   if (e.duration == 0) return noErr;
   Edit edit;
   edit.duration = TimeValue(e.duration);
@@ -124,7 +122,7 @@ Status ReadEdits(const ContainerAtom& trak, const MediaState& media, TimeScale m
   if (elst == nullptr) {
     if (mediaDuration <= 0) return noErr;
     uint64_t duration = uint64_t(MulDiv(mediaDuration, movieScale, media.timeScale));
-    if (!Fits32(duration)) return movieFileTooLarge;
+    if (!FitsTimeValue(duration)) return movieFileTooLarge;
     if (duration > 0) track.edits.push_back(Edit{TimeValue(duration), 0, mediaDuration});
     return noErr;
   }
@@ -186,7 +184,7 @@ std::unique_ptr<ContainerAtom> ReferencesAtom(const TrackState& track,
 // 'hdlr'
 
 Status ReadMediaHeader(const MdhdAtom& mdhd, const HdlrAtom& hdlr, MediaState& media) {
-  if (!Fits32(mdhd.timeScale)) return movieFileCorrupt;
+  if (!FitsTimeValue(mdhd.timeScale)) return movieFileCorrupt;
   media.type = hdlr.componentSubtype;
   media.timeScale = TimeScale(mdhd.timeScale);
   media.language = mdhd.language;
@@ -355,7 +353,7 @@ std::unique_ptr<ContainerAtom> TrackAtom(const TrackOut& out, const MovieState& 
 
 // All but what depends on the tracks (next track ID, current time).
 Status ReadMovieHeader(const MvhdAtom& mvhd, MovieState& movie) {
-  if (!Fits32(mvhd.timeScale)) return movieFileCorrupt;
+  if (!FitsTimeValue(mvhd.timeScale)) return movieFileCorrupt;
   movie.timeScale = TimeScale(mvhd.timeScale);
   movie.creationTime = uint32_t(mvhd.creationTime);
   movie.modificationTime = uint32_t(mvhd.modificationTime);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "time_math.h"
+
 namespace zelkqt::standin {
 namespace {
 
@@ -87,8 +89,6 @@ SampleTables FindTables(const ContainerAtom& stbl) {
   return t;
 }
 
-bool Fits32(uint64_t v) { return v <= uint64_t(INT32_MAX); }
-
 // As many samples as the size table, each with a duration, all of them
 // lasting a media duration that fits.
 Status CheckTimeToSample(const SttsAtom& stts, uint64_t count) {
@@ -99,7 +99,7 @@ Status CheckTimeToSample(const SttsAtom& stts, uint64_t count) {
     totalDuration += uint64_t(e.count) * e.duration;
   }
   if (timed != count) return movieFileCorrupt;
-  if (!Fits32(totalDuration)) return movieFileTooLarge;
+  if (!FitsTimeValue(totalDuration)) return movieFileTooLarge;
   return noErr;
 }
 

@@ -101,8 +101,7 @@ double Number(const Props& p, const std::string& key) {
   return it == p.end() ? -1.0 : std::stod(it->second);
 }
 
-#define SKIP_WITHOUT_PEERS() \
-  if (!HavePeerTools()) GTEST_SKIP() << "ffmpeg and ffprobe are not on PATH"
+constexpr const char* kNoPeers = "ffmpeg and ffprobe are not on PATH";
 
 class MovieFileTest : public QuickTimeTest {
  protected:
@@ -148,6 +147,18 @@ class MovieFileTest : public QuickTimeTest {
     DisposeMovie(qt, movie);
   }
 };
+
+TEST_F(MovieFileTest, FileSpecificationsRoundTripNativePaths) {
+  FSSpec spec = Spec(qt, dir / "new.mov");
+  char path[300];
+  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, sizeof path, 0), noErr);
+  EXPECT_EQ(std::string(path), dir / "new.mov");
+  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, 5, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, "", &spec, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, std::string(300, 'a').c_str(), &spec, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, (dir / "missing/x.mov").c_str(), &spec, 0), fnfErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, nullptr, &spec, 0), paramErr);
+}
 
 TEST_F(MovieFileTest, CreateRefusesToReplaceUnlessAsked) {
   std::string path = dir / "exists.mov";
@@ -431,7 +442,7 @@ TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
 }
 
 TEST_F(MovieFileTest, FfprobeReadsWhatTheStandInWrites) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string path = dir / "probe.mov";
   WriteSampleMovie(path);
   Props p = Probe(path);
@@ -456,7 +467,7 @@ TEST_F(MovieFileTest, FfprobeReadsWhatTheStandInWrites) {
 }
 
 TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string source = dir / "source.mov";
   WriteSampleMovie(source);
   Movie movie = Open(source);
@@ -549,7 +560,7 @@ void PrintTo(const PeerFile& f, std::ostream* os) { *os << f.name; }
 class PeerFiles : public MovieFileTest, public ::testing::WithParamInterface<PeerFile> {};
 
 TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   const PeerFile& f = GetParam();
   std::string path = dir / (std::string(f.name) + ".mov");
   std::vector<std::string> args = f.args;
@@ -635,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Key frames: the sync sample table of an ffmpeg file, as searches see it.
 TEST_F(MovieFileTest, SyncSamplesOfPeerFilesMatchTheirKeyFrames) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string path = dir / "keys.mov";
   ASSERT_TRUE(Ffmpeg(Join(kVideoSource, {"-c:v", "mpeg4", "-g", "3", path})));
   ProgramResult packets = test::Run({"ffprobe", "-v", "error", "-select_streams", "v",

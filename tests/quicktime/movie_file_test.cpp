@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "files/atoms.h"
 #include "quicktime_test_support.h"
 
 namespace zelkqt::test {
@@ -716,6 +717,77 @@ TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 5));
   DisposeHandle(qt, h);
   DisposeMovie(qt, movie);
+}
+
+template <typename Header>
+int Widen(standin::Atom& atom) {
+  auto* header = dynamic_cast<Header*>(&atom);
+  if (header != nullptr) header->header.version = 1;
+  return header != nullptr ? 1 : 0;
+}
+
+// Gives every header that has a version 1 (64-bit times) that version;
+// counts them.
+int WidenHeaders(standin::Atom& atom) {
+  int widened = Widen<standin::MvhdAtom>(atom) + Widen<standin::TkhdAtom>(atom) +
+                Widen<standin::MdhdAtom>(atom) + Widen<standin::ElstAtom>(atom);
+  if (auto* container = dynamic_cast<standin::ContainerAtom*>(&atom)) {
+    for (auto& child : container->children) widened += WidenHeaders(*child);
+  }
+  return widened;
+}
+
+// Writers of long movies use version 1 headers: the same movie opens from
+// them, and the peers read the same streams.
+TEST_F(MovieFileTest, VersionOneHeadersOpenAsTheSameMovie) {
+  std::string narrow = dir / "narrow.mov", wide = dir / "wide.mov";
+  WriteSampleMovie(narrow);
+  std::vector<uint8_t> bytes = ReadFileBytes(narrow);
+  Place moov = Find(bytes, "moov");
+  ASSERT_EQ(moov.at + moov.size, bytes.size()) << "the movie comes after its media data";
+  standin::ContainerAtom movieAtom(FourCC("moov"));
+  standin::AtomReader reader(&bytes[moov.at + 8], moov.size - 8);
+  ASSERT_TRUE(standin::ParseChildren(reader, 1, movieAtom).ok());
+  EXPECT_EQ(WidenHeaders(movieAtom), 1 + 2 * 3) << "mvhd, and tkhd, mdhd and elst of two tracks";
+  bytes.resize(moov.at);
+  standin::AtomWriter writer(bytes);
+  movieAtom.Write(writer);
+  WriteFileBytes(wide, bytes);
+  EXPECT_EQ(bytes[Find(bytes, "moov/trak/mdia/mdhd").at + 8], 1);
+
+  Movie a = Open(narrow), b = Open(wide);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetMovieTimeScale(qt, b), GetMovieTimeScale(qt, a));
+  EXPECT_EQ(GetMovieDuration(qt, b), GetMovieDuration(qt, a));
+  ASSERT_EQ(GetMovieTrackCount(qt, b), GetMovieTrackCount(qt, a));
+  for (int32_t i = 1; i <= GetMovieTrackCount(qt, a); ++i) {
+    Track ta = GetMovieIndTrack(qt, a, i), tb = GetMovieIndTrack(qt, b, i);
+    EXPECT_EQ(GetTrackID(qt, tb), GetTrackID(qt, ta));
+    EXPECT_EQ(GetMediaTimeScale(qt, GetTrackMedia(qt, tb)),
+              GetMediaTimeScale(qt, GetTrackMedia(qt, ta)));
+    EXPECT_EQ(GetMediaDuration(qt, GetTrackMedia(qt, tb)),
+              GetMediaDuration(qt, GetTrackMedia(qt, ta)));
+    ASSERT_EQ(GetTrackEditCount(qt, tb), GetTrackEditCount(qt, ta));
+    for (int32_t e = 1; e <= GetTrackEditCount(qt, ta); ++e) {
+      TimeValue da = 0, db = 0, ma = 0, mb = 0;
+      Fixed ra = 0, rb = 0;
+      EXPECT_EQ(GetTrackEdit(qt, ta, e, &da, &ma, &ra), noErr);
+      EXPECT_EQ(GetTrackEdit(qt, tb, e, &db, &mb, &rb), noErr);
+      EXPECT_EQ(std::make_tuple(db, mb, rb), std::make_tuple(da, ma, ra))
+          << "track " << i << " edit " << e;
+    }
+  }
+  DisposeMovie(qt, b);
+  DisposeMovie(qt, a);
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
+  EXPECT_EQ(PacketHashes(wide), PacketHashes(narrow));
+  Props pa = Probe(narrow), pb = Probe(wide);
+  for (const char* key :
+       {"format.duration", "streams.stream.0.start_time", "streams.stream.1.start_time"}) {
+    EXPECT_FALSE(pa[key].empty()) << key;
+    EXPECT_EQ(pb[key], pa[key]) << key;
+  }
 }
 
 // ---------------------------------------------------------------- bad input

@@ -1,6 +1,5 @@
-// The atoms of a movie and of its tracks ('moov', 'trak' and what they
-// hold above the sample table), each read into the model and written from
-// it side by side.
+// The movie atom ('moov' and its header 'mvhd'), read into the model and
+// written from it side by side; its tracks are in track_atoms.h.
 #pragma once
 
 #include <memory>
@@ -8,15 +7,9 @@
 
 #include "atoms.h"
 #include "model.h"
-#include "sample_table.h"
+#include "track_atoms.h"
 
 namespace zelkqt::standin {
-
-// A track to be written, with its media data laid out in chunks.
-struct TrackOut {
-  const TrackState* track;
-  std::vector<ChunkOut> chunks;
-};
 
 // Fills `movie` from its movie atom; samples are read from `file`.
 Status MovieFromAtom(const ContainerAtom& moov, const std::shared_ptr<FileSource>& file,

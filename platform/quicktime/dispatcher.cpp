@@ -29,7 +29,7 @@ const Call* FindCall(int32_t selector) {
                         MediaCalls(), UserDataCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
-        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w)))
+        if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
           map.emplace(int32_t(call.selector), &call);
       }
     }
@@ -57,7 +57,7 @@ ZELKQT_EXPORT int32_t theQuickTimeDispatcher(int32_t selector, ...) {
   Args args;
   va_list list;
   va_start(list, selector);
-  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.w[i] = va_arg(list, uint32_t);
+  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.words[i] = va_arg(list, uint32_t);
   va_end(list);
   // Status queries report the previous call's status and keep it.
   if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError)

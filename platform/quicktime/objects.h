@@ -105,17 +105,17 @@ inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_
 // The arguments of one call, 32-bit words in order, read as what the call
 // passes in each word. Objects that are not alive read as null.
 struct Args {
-  uint32_t w[12] = {};  // the most any call takes
-  int32_t Int32At(int i) const { return int32_t(w[i]); }
-  uint32_t UInt32At(int i) const { return w[i]; }
-  int16_t Int16At(int i) const { return int16_t(w[i]); }  // a 16-bit value widened to a word
+  uint32_t words[12] = {};  // the most any call takes
+  int32_t Int32At(int i) const { return int32_t(words[i]); }
+  uint32_t UInt32At(int i) const { return words[i]; }
+  int16_t Int16At(int i) const { return int16_t(words[i]); }  // a 16-bit value widened to a word
   template <typename T>
   T* PointerAt(int i) const {
-    return reinterpret_cast<T*>(uintptr_t(w[i]));
+    return reinterpret_cast<T*>(uintptr_t(words[i]));
   }
-  MovieState* MovieAt(int i) const { return FindMovie(w[i]); }
-  TrackState* TrackAt(int i) const { return Borrowed<TrackState>(Kind::Track, w[i]); }
-  MediaState* MediaAt(int i) const { return Borrowed<MediaState>(Kind::Media, w[i]); }
+  MovieState* MovieAt(int i) const { return FindMovie(words[i]); }
+  TrackState* TrackAt(int i) const { return Borrowed<TrackState>(Kind::Track, words[i]); }
+  MediaState* MediaAt(int i) const { return Borrowed<MediaState>(Kind::Media, words[i]); }
   Handle HandleAt(int i) const { return PointerAt<char*>(i); }
 };
 

@@ -18,6 +18,7 @@
 #include "model.h"
 
 namespace zelkqt {
+// Cell by cell, for the atoms that compare their fields.
 inline bool operator==(const MatrixRecord& a, const MatrixRecord& b) {
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {

@@ -342,6 +342,25 @@ TEST(Atoms, WrittenAndReadBackEachIsTheAtomItWas) {
   }
 }
 
+// Headers whose layout depends on the version know versions 0 and 1 only: a
+// later one is refused rather than read with the wrong field widths.
+TEST(Atoms, VersionsAfterOneAreRefused) {
+  for (const AtomCase& c : kCases) {
+    AtomPtr atom = c.make();
+    OSType type = atom->type();
+    if (type != FourCC("mvhd") && type != FourCC("tkhd") && type != FourCC("mdhd") &&
+        type != FourCC("elst")) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    Bytes bytes = Written(*atom);
+    bytes[8] = 2;  // the version, first byte of the payload
+    ContainerAtom parent(c.parent);
+    AtomReader reader(bytes.data(), bytes.size());
+    EXPECT_EQ(ParseChildren(reader, 1, parent).code, movieFileCorrupt);
+  }
+}
+
 TEST(Atoms, EveryInterpretedTypeHasARoundTrip) {
   for (OSType type : InterpretedAtomTypes()) {
     bool covered = false;

@@ -1,5 +1,6 @@
 // What the stand-in's calls share: the objects behind the opaque handles,
-// the last status, the decoded arguments of a call and the call tables.
+// the last status, the decoded arguments of a call, the form of a family's
+// call table and the system calls every family relies on.
 #pragma once
 
 #include <map>
@@ -65,6 +66,7 @@ struct Objects {
   std::unique_ptr<MovieState> scrap;
 };
 
+// Every object the stand-in keeps between calls.
 Objects& AllObjects();
 uint32_t NewId();
 

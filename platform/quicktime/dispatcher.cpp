@@ -11,6 +11,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "files/file_calls.h"
+#include "media/media_calls.h"
+#include "metadata/user_data_calls.h"
+#include "movies/movie_calls.h"
 #include "objects.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -25,7 +29,7 @@ const Call* FindCall(int32_t selector) {
                         MediaCalls(), UserDataCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
-        if (ArgumentWords(call.selector) <= int(std::size(Args{}.w)))
+        if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
           map.emplace(int32_t(call.selector), &call);
       }
     }
@@ -53,7 +57,7 @@ ZELKQT_EXPORT int32_t theQuickTimeDispatcher(int32_t selector, ...) {
   Args args;
   va_list list;
   va_start(list, selector);
-  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.w[i] = va_arg(list, uint32_t);
+  for (int i = 0; i < ArgumentWords(call->selector); ++i) args.words[i] = va_arg(list, uint32_t);
   va_end(list);
   // Status queries report the previous call's status and keep it.
   if (call->selector != Selector::GetMoviesError && call->selector != Selector::MemError)
@@ -81,13 +85,13 @@ ZELKQT_EXPORT size_t ZelkQTLockedHandles() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
   std::lock_guard lock(DispatchMutex());
-  return O().movies.size();
+  return AllObjects().movies.size();
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return O().editStates.size() + O().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());
-  return O().files.size();
+  return AllObjects().files.size();
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "edits.h"
+#include "movies/edits.h"
 
 namespace zelkqt::standin {
 
@@ -18,32 +18,32 @@ VersionAnswer& Version() {
   return answer;
 }
 
-Objects& O() {
+Objects& AllObjects() {
   static Objects objects;
   return objects;
 }
 
 uint32_t NewId() {
-  uint32_t id = O().nextId;
-  O().nextId += 4;
+  uint32_t id = AllObjects().nextId;
+  AllObjects().nextId += 4;
   return id;
 }
 
 uint32_t IdOf(Kind kind, void* object) {
-  auto& ids = O().borrowedIds[int(kind)];
+  auto& ids = AllObjects().borrowedIds[int(kind)];
   auto it = ids.find(object);
   if (it != ids.end()) return it->second;
   uint32_t id = NewId();
   ids.emplace(object, id);
-  O().borrowed.emplace(id, std::make_pair(kind, object));
+  AllObjects().borrowed.emplace(id, std::make_pair(kind, object));
   return id;
 }
 
 void Forget(Kind kind, const void* object) {
-  auto& ids = O().borrowedIds[int(kind)];
+  auto& ids = AllObjects().borrowedIds[int(kind)];
   auto it = ids.find(object);
   if (it == ids.end()) return;
-  O().borrowed.erase(it->second);
+  AllObjects().borrowed.erase(it->second);
   ids.erase(it);
 }
 
@@ -71,27 +71,27 @@ void ForgetMovieParts(MovieState* movie) {
 
 Movie NewMovieHandle(std::unique_ptr<MovieState> movie) {
   uint32_t id = NewId();
-  O().movieIds.emplace(movie.get(), id);
-  O().movies.emplace(id, std::move(movie));
+  AllObjects().movieIds.emplace(movie.get(), id);
+  AllObjects().movies.emplace(id, std::move(movie));
   return AsHandle<MovieObject>(id);
 }
 
 MovieState* FindMovie(uint32_t id) {
-  auto it = O().movies.find(id);
-  return it == O().movies.end() ? nullptr : it->second.get();
+  auto it = AllObjects().movies.find(id);
+  return it == AllObjects().movies.end() ? nullptr : it->second.get();
 }
 
 Movie MovieHandleOf(const MovieState* movie) {
-  auto it = O().movieIds.find(movie);
-  return it == O().movieIds.end() ? nullptr : AsHandle<MovieObject>(it->second);
+  auto it = AllObjects().movieIds.find(movie);
+  return it == AllObjects().movieIds.end() ? nullptr : AsHandle<MovieObject>(it->second);
 }
 
 void DisposeMovieState(uint32_t id) {
   MovieState* movie = FindMovie(id);
   if (movie == nullptr) return;
   ForgetMovieParts(movie);
-  O().movieIds.erase(movie);
-  O().movies.erase(id);
+  AllObjects().movieIds.erase(movie);
+  AllObjects().movies.erase(id);
 }
 
 void RemoveTrack(MovieState& movie, TrackState* track) {

@@ -1,5 +1,6 @@
 // What the stand-in's calls share: the objects behind the opaque handles,
-// the last status, the decoded arguments of a call and the call tables.
+// the last status, the decoded arguments of a call, the form of a family's
+// call table and the system calls every family relies on.
 #pragma once
 
 #include <map>
@@ -19,6 +20,12 @@ OSErr& LastError();
 inline int32_t Fail(OSErr code) {
   LastError() = code;
   return code;
+}
+// For calls that answer a value rather than a status: the error is set and
+// the caller reads `answer` (0, or -1 where the call says so).
+inline int32_t FailAnswering(OSErr code, int32_t answer) {
+  LastError() = code;
+  return answer;
 }
 
 // What the 'qtim' query answers (tests change it).
@@ -59,7 +66,8 @@ struct Objects {
   std::unique_ptr<MovieState> scrap;
 };
 
-Objects& O();
+// Every object the stand-in keeps between calls.
+Objects& AllObjects();
 uint32_t NewId();
 
 template <typename T>
@@ -73,8 +81,8 @@ uint32_t IdOf(Kind kind, void* object);
 void Forget(Kind kind, const void* object);
 template <typename T>
 T* Borrowed(Kind kind, uint32_t id) {
-  auto it = O().borrowed.find(id);
-  if (it == O().borrowed.end() || it->second.first != kind) return nullptr;
+  auto it = AllObjects().borrowed.find(id);
+  if (it == AllObjects().borrowed.end() || it->second.first != kind) return nullptr;
   return static_cast<T*>(it->second.second);
 }
 void ForgetMedia(MediaState* media);
@@ -96,20 +104,21 @@ inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_
 
 // ---------------------------------------------------------------- calls
 
-// The arguments of one call, 32-bit words in order.
+// The arguments of one call, 32-bit words in order, read as what the call
+// passes in each word. Objects that are not alive read as null.
 struct Args {
-  uint32_t w[12] = {};  // the most any call takes
-  int32_t I(int i) const { return int32_t(w[i]); }
-  uint32_t U(int i) const { return w[i]; }
-  int16_t S(int i) const { return int16_t(w[i]); }
+  uint32_t words[12] = {};  // the most any call takes
+  int32_t Int32At(int i) const { return int32_t(words[i]); }
+  uint32_t UInt32At(int i) const { return words[i]; }
+  int16_t Int16At(int i) const { return int16_t(words[i]); }  // a 16-bit value widened to a word
   template <typename T>
-  T* P(int i) const {
-    return reinterpret_cast<T*>(uintptr_t(w[i]));
+  T* PointerAt(int i) const {
+    return reinterpret_cast<T*>(uintptr_t(words[i]));
   }
-  MovieState* M(int i) const { return FindMovie(w[i]); }
-  TrackState* T(int i) const { return Borrowed<TrackState>(Kind::Track, w[i]); }
-  MediaState* D(int i) const { return Borrowed<MediaState>(Kind::Media, w[i]); }
-  Handle H(int i) const { return P<char*>(i); }
+  MovieState* MovieAt(int i) const { return FindMovie(words[i]); }
+  TrackState* TrackAt(int i) const { return Borrowed<TrackState>(Kind::Track, words[i]); }
+  MediaState* MediaAt(int i) const { return Borrowed<MediaState>(Kind::Media, words[i]); }
+  Handle HandleAt(int i) const { return PointerAt<char*>(i); }
 };
 
 template <typename T>
@@ -123,35 +132,8 @@ struct Call {
   Handler handler;
 };
 
-// The calls of each family, each in its own file.
+// The calls of the system and of memory handles, shared by all families;
+// each family's calls are in its own folder's header.
 std::span<const Call> SystemCalls();
-std::span<const Call> FileCalls();
-std::span<const Call> MovieCalls();
-std::span<const Call> EditCalls();
-std::span<const Call> TrackCalls();
-std::span<const Call> MediaCalls();
-std::span<const Call> UserDataCalls();
 
 }  // namespace zelkqt::standin
-
-// Looks the object up or fails with its status: `MOVIE(m, 0)` etc.
-#define MOVIE(name, index)       \
-  MovieState* name = a.M(index); \
-  if (name == nullptr) return Fail(invalidMovie)
-#define TRACK(name, index)       \
-  TrackState* name = a.T(index); \
-  if (name == nullptr) return Fail(invalidTrack)
-#define MEDIA(name, index)       \
-  MediaState* name = a.D(index); \
-  if (name == nullptr) return Fail(invalidMedia)
-
-// Values of a dead object read as 0 with the error set.
-#define MOVIE_VALUE(name, index) \
-  MovieState* name = a.M(index); \
-  if (name == nullptr) return (void)Fail(invalidMovie), 0
-#define TRACK_VALUE(name, index) \
-  TrackState* name = a.T(index); \
-  if (name == nullptr) return (void)Fail(invalidTrack), 0
-#define MEDIA_VALUE(name, index) \
-  MediaState* name = a.D(index); \
-  if (name == nullptr) return (void)Fail(invalidMedia), 0

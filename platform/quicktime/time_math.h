@@ -7,6 +7,9 @@
 
 namespace zelkqt::standin {
 
+// Whether a count of time units from a file fits a TimeValue or TimeScale.
+inline bool FitsTimeValue(uint64_t v) { return v <= uint64_t(std::numeric_limits<int32_t>::max()); }
+
 inline int64_t MulDiv(int64_t value, int64_t mul, int64_t div) {
   if (div == 0) return 0;
   int64_t product;

@@ -190,6 +190,12 @@ struct VersionCase {
   bool has3;
 };
 
+// Named by its answer: the record's padding bytes would otherwise make the
+// test's name differ from build to build.
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << std::hex << std::showbase << c.version << (c.present ? "" : " absent");
+}
+
 class VersionFlags : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionFlags, FollowTheVersionQuery) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "files/atoms.h"
 #include "quicktime_test_support.h"
 
 namespace zelkqt::test {
@@ -101,8 +102,7 @@ double Number(const Props& p, const std::string& key) {
   return it == p.end() ? -1.0 : std::stod(it->second);
 }
 
-#define SKIP_WITHOUT_PEERS() \
-  if (!HavePeerTools()) GTEST_SKIP() << "ffmpeg and ffprobe are not on PATH"
+constexpr const char* kNoPeers = "ffmpeg and ffprobe are not on PATH";
 
 class MovieFileTest : public QuickTimeTest {
  protected:
@@ -148,6 +148,18 @@ class MovieFileTest : public QuickTimeTest {
     DisposeMovie(qt, movie);
   }
 };
+
+TEST_F(MovieFileTest, FileSpecificationsRoundTripNativePaths) {
+  FSSpec spec = Spec(qt, dir / "new.mov");
+  char path[300];
+  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, sizeof path, 0), noErr);
+  EXPECT_EQ(std::string(path), dir / "new.mov");
+  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, 5, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, "", &spec, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, std::string(300, 'a').c_str(), &spec, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, (dir / "missing/x.mov").c_str(), &spec, 0), fnfErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, nullptr, &spec, 0), paramErr);
+}
 
 TEST_F(MovieFileTest, CreateRefusesToReplaceUnlessAsked) {
   std::string path = dir / "exists.mov";
@@ -431,7 +443,7 @@ TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
 }
 
 TEST_F(MovieFileTest, FfprobeReadsWhatTheStandInWrites) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string path = dir / "probe.mov";
   WriteSampleMovie(path);
   Props p = Probe(path);
@@ -456,7 +468,7 @@ TEST_F(MovieFileTest, FfprobeReadsWhatTheStandInWrites) {
 }
 
 TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string source = dir / "source.mov";
   WriteSampleMovie(source);
   Movie movie = Open(source);
@@ -498,6 +510,28 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
   DisposeMovie(qt, movie);
 }
 
+// The movie FlattenMovieData hands back is the caller's: it counts as open
+// until disposed, and a flatten that fails hands back none.
+TEST_F(MovieFileTest, FlattenedMovieIsOpenUntilTheCallerDisposesIt) {
+  std::string source = dir / "source.mov";
+  WriteSampleMovie(source);
+  Movie movie = Open(source);
+  ASSERT_NE(movie, nullptr);
+  size_t open = Counts(qt.module()).movies;
+  FSSpec spec = Spec(qt, dir / "flat.mov");
+  Movie flat =
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(Counts(qt.module()).movies, open + 1);
+  EXPECT_EQ(GetMovieTrackCount(qt, flat), 2);
+  DisposeMovie(qt, flat);
+  EXPECT_EQ(Counts(qt.module()).movies, open);
+  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0),
+            nullptr);
+  EXPECT_EQ(Counts(qt.module()).movies, open);
+  DisposeMovie(qt, movie);
+}
+
 // Movie files ffmpeg makes, and what the stand-in must see in them.
 struct PeerFile {
   const char* name;
@@ -527,7 +561,7 @@ void PrintTo(const PeerFile& f, std::ostream* os) { *os << f.name; }
 class PeerFiles : public MovieFileTest, public ::testing::WithParamInterface<PeerFile> {};
 
 TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   const PeerFile& f = GetParam();
   std::string path = dir / (std::string(f.name) + ".mov");
   std::vector<std::string> args = f.args;
@@ -613,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Key frames: the sync sample table of an ffmpeg file, as searches see it.
 TEST_F(MovieFileTest, SyncSamplesOfPeerFilesMatchTheirKeyFrames) {
-  SKIP_WITHOUT_PEERS();
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
   std::string path = dir / "keys.mov";
   ASSERT_TRUE(Ffmpeg(Join(kVideoSource, {"-c:v", "mpeg4", "-g", "3", path})));
   ProgramResult packets = test::Run({"ffprobe", "-v", "error", "-select_streams", "v",
@@ -683,6 +717,77 @@ TEST_F(MovieFileTest, WideChunkOffsetsAreRead) {
   EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(32 * 24 * 3, 5));
   DisposeHandle(qt, h);
   DisposeMovie(qt, movie);
+}
+
+template <typename Header>
+int Widen(standin::Atom& atom) {
+  auto* header = dynamic_cast<Header*>(&atom);
+  if (header != nullptr) header->header.version = 1;
+  return header != nullptr ? 1 : 0;
+}
+
+// Gives every header that has a version 1 (64-bit times) that version;
+// counts them.
+int WidenHeaders(standin::Atom& atom) {
+  int widened = Widen<standin::MvhdAtom>(atom) + Widen<standin::TkhdAtom>(atom) +
+                Widen<standin::MdhdAtom>(atom) + Widen<standin::ElstAtom>(atom);
+  if (auto* container = dynamic_cast<standin::ContainerAtom*>(&atom)) {
+    for (auto& child : container->children) widened += WidenHeaders(*child);
+  }
+  return widened;
+}
+
+// Writers of long movies use version 1 headers: the same movie opens from
+// them, and the peers read the same streams.
+TEST_F(MovieFileTest, VersionOneHeadersOpenAsTheSameMovie) {
+  std::string narrow = dir / "narrow.mov", wide = dir / "wide.mov";
+  WriteSampleMovie(narrow);
+  std::vector<uint8_t> bytes = ReadFileBytes(narrow);
+  Place moov = Find(bytes, "moov");
+  ASSERT_EQ(moov.at + moov.size, bytes.size()) << "the movie comes after its media data";
+  standin::ContainerAtom movieAtom(FourCC("moov"));
+  standin::AtomReader reader(&bytes[moov.at + 8], moov.size - 8);
+  ASSERT_TRUE(standin::ParseChildren(reader, 1, movieAtom).ok());
+  EXPECT_EQ(WidenHeaders(movieAtom), 1 + 2 * 3) << "mvhd, and tkhd, mdhd and elst of two tracks";
+  bytes.resize(moov.at);
+  standin::AtomWriter writer(bytes);
+  movieAtom.Write(writer);
+  WriteFileBytes(wide, bytes);
+  EXPECT_EQ(bytes[Find(bytes, "moov/trak/mdia/mdhd").at + 8], 1);
+
+  Movie a = Open(narrow), b = Open(wide);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetMovieTimeScale(qt, b), GetMovieTimeScale(qt, a));
+  EXPECT_EQ(GetMovieDuration(qt, b), GetMovieDuration(qt, a));
+  ASSERT_EQ(GetMovieTrackCount(qt, b), GetMovieTrackCount(qt, a));
+  for (int32_t i = 1; i <= GetMovieTrackCount(qt, a); ++i) {
+    Track ta = GetMovieIndTrack(qt, a, i), tb = GetMovieIndTrack(qt, b, i);
+    EXPECT_EQ(GetTrackID(qt, tb), GetTrackID(qt, ta));
+    EXPECT_EQ(GetMediaTimeScale(qt, GetTrackMedia(qt, tb)),
+              GetMediaTimeScale(qt, GetTrackMedia(qt, ta)));
+    EXPECT_EQ(GetMediaDuration(qt, GetTrackMedia(qt, tb)),
+              GetMediaDuration(qt, GetTrackMedia(qt, ta)));
+    ASSERT_EQ(GetTrackEditCount(qt, tb), GetTrackEditCount(qt, ta));
+    for (int32_t e = 1; e <= GetTrackEditCount(qt, ta); ++e) {
+      TimeValue da = 0, db = 0, ma = 0, mb = 0;
+      Fixed ra = 0, rb = 0;
+      EXPECT_EQ(GetTrackEdit(qt, ta, e, &da, &ma, &ra), noErr);
+      EXPECT_EQ(GetTrackEdit(qt, tb, e, &db, &mb, &rb), noErr);
+      EXPECT_EQ(std::make_tuple(db, mb, rb), std::make_tuple(da, ma, ra))
+          << "track " << i << " edit " << e;
+    }
+  }
+  DisposeMovie(qt, b);
+  DisposeMovie(qt, a);
+  if (!HavePeerTools()) GTEST_SKIP() << kNoPeers;
+  EXPECT_EQ(PacketHashes(wide), PacketHashes(narrow));
+  Props pa = Probe(narrow), pb = Probe(wide);
+  for (const char* key :
+       {"format.duration", "streams.stream.0.start_time", "streams.stream.1.start_time"}) {
+    EXPECT_FALSE(pa[key].empty()) << key;
+    EXPECT_EQ(pb[key], pa[key]) << key;
+  }
 }
 
 // ---------------------------------------------------------------- bad input

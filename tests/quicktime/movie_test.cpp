@@ -1,5 +1,5 @@
-// Movies, tracks, media, edits and user data in memory, through the same
-// wrappers the movie plugins call.
+// Movies, tracks and edits in memory, through the same wrappers the movie
+// plugins call.
 #include <cstring>
 
 #include "quicktime_test_support.h"
@@ -24,42 +24,6 @@ Edits EditsOf(QT& qt, Track t) {
     e.mediaTimes.push_back(mediaTime);
   }
   return e;
-}
-
-TEST_F(MovieTest, HandlesResizeLockAndDispose) {
-  Handle h = NewHandleClear(qt, 10);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(GetHandleSize(qt, h), 10);
-  EXPECT_EQ(BytesOf(qt, h), std::vector<uint8_t>(10, 0));
-  (*h)[9] = 7;
-  SetHandleSize(qt, h, 20);
-  EXPECT_EQ(MemError(qt), noErr);
-  EXPECT_EQ(GetHandleSize(qt, h), 20);
-  EXPECT_EQ((*h)[9], 7);
-  HLock(qt, h);
-  SetHandleSize(qt, h, 4000);  // a locked block cannot move
-  EXPECT_EQ(MemError(qt), memFullErr);
-  HUnlock(qt, h);
-  SetHandleSize(qt, h, 0);
-  EXPECT_EQ(GetHandleSize(qt, h), 0);
-  DisposeHandle(qt, h);
-  EXPECT_EQ(MemError(qt), noErr);
-  DisposeHandle(qt, h);
-  EXPECT_EQ(MemError(qt), nilHandleErr);
-  EXPECT_EQ(GetHandleSize(qt, h), 0);
-  EXPECT_EQ(NewHandle(qt, -1), nullptr);
-}
-
-TEST_F(MovieTest, FileSpecificationsRoundTripNativePaths) {
-  FSSpec spec = Spec(qt, dir / "new.mov");
-  char path[300];
-  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, sizeof path, 0), noErr);
-  EXPECT_EQ(std::string(path), dir / "new.mov");
-  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, 5, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, "", &spec, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, std::string(300, 'a').c_str(), &spec, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, (dir / "missing/x.mov").c_str(), &spec, 0), fnfErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, nullptr, &spec, 0), paramErr);
 }
 
 TEST_F(MovieTest, NewMovieHasDefaults) {
@@ -117,115 +81,6 @@ TEST_F(MovieTest, PlayHintsChangeOnlyTheMaskedBits) {
   SetMoviePlayHints(qt, m, 0x100 | 0x40, 0x100 | 0x40);
   SetMoviePlayHints(qt, m, 0, 0x100);
   EXPECT_EQ(GetMoviePlayHints(qt, m), 0x40u);
-  DisposeMovie(qt, m);
-}
-
-TEST_F(MovieTest, BuildsTracksFromSamples) {
-  Movie m = NewMovie(qt, newMovieActive);
-  Track video = AddRawVideoTrack(qt, m, 8, 6, 10, 100, 1000);  // 10 frames of 0.1 s
-  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 16000);       // 2 s
-  EXPECT_EQ(GetMovieTrackCount(qt, m), 2);
-  EXPECT_EQ(GetMovieDuration(qt, m), 1200);
-  EXPECT_EQ(GetTrackDuration(qt, video), 600);
-  EXPECT_EQ(GetTrackID(qt, video), 1);
-  EXPECT_EQ(GetTrackID(qt, sound), 2);
-  EXPECT_EQ(GetMovieIndTrack(qt, m, 2), sound);
-  EXPECT_EQ(GetMovieTrack(qt, m, 1), video);
-  EXPECT_EQ(GetMovieIndTrack(qt, m, 3), nullptr);
-  EXPECT_EQ(GetMoviesError(qt), badTrackIndex);
-  EXPECT_EQ(GetTrackMovie(qt, video), m);
-
-  Media vm = GetTrackMedia(qt, video);
-  EXPECT_EQ(GetMediaTrack(qt, vm), video);
-  EXPECT_EQ(GetMediaTimeScale(qt, vm), 1000);
-  EXPECT_EQ(GetMediaDuration(qt, vm), 1000);
-  EXPECT_EQ(GetMediaSampleCount(qt, vm), 10);
-  EXPECT_EQ(GetMediaSampleDescriptionCount(qt, vm), 1);
-  OSType type = 0;
-  unsigned char name[256] = {};
-  GetMediaHandlerDescription(qt, vm, &type, reinterpret_cast<char*>(name), nullptr);
-  EXPECT_EQ(type, VideoMediaType);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Video Media Handler");
-  EXPECT_NE(GetMediaHandler(qt, vm), nullptr);
-
-  // Descriptions come back as they were given, in memory order.
-  Handle desc = NewHandle(qt, 0);
-  GetMediaSampleDescription(qt, vm, 1, desc);
-  EXPECT_EQ(BytesOf(qt, desc), RawImageDescription(8, 6));
-  GetMediaSampleDescription(qt, vm, 2, desc);
-  EXPECT_EQ(GetMoviesError(qt), invalidSampleDescIndex);
-  EXPECT_EQ(GetHandleSize(qt, desc), 0);
-  GetMediaSampleDescription(qt, GetTrackMedia(qt, sound), 1, desc);
-  auto* sd = reinterpret_cast<SoundDescription*>(*desc);
-  EXPECT_EQ(sd->numChannels, 2);
-  EXPECT_EQ(sd->sampleRate, 8000u << 16);
-
-  // Sample 4 holds bytes of value 4 and starts at media time 400.
-  Handle data = NewHandle(qt, 0);
-  int32_t size = 0, count = 0, descIndex = 0;
-  TimeValue sampleTime = 0, duration = 0;
-  int16_t flags = -1;
-  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 450, &sampleTime, &duration, nullptr, &descIndex,
-                           1, &count, &flags),
-            noErr);
-  EXPECT_EQ(size, 8 * 6 * 3);
-  EXPECT_EQ(sampleTime, 400);
-  EXPECT_EQ(duration, 100);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(descIndex, 1);
-  EXPECT_EQ(flags, 0);
-  EXPECT_EQ(BytesOf(qt, data), std::vector<uint8_t>(size_t(size), 4));
-  EXPECT_EQ(GetMediaSample(qt, vm, data, 0, &size, 1000, nullptr, nullptr, nullptr, nullptr, 1,
-                           nullptr, nullptr),
-            invalidTime);
-
-  EXPECT_EQ(TrackTimeToMediaTime(qt, 330, video), 550);
-  EXPECT_EQ(TrackTimeToMediaTime(qt, 600, video), -1);
-  EXPECT_EQ(GetTrackDataSize(qt, video, 0, 120), 2 * 8 * 6 * 3);
-  EXPECT_EQ(GetMovieDataSize(qt, m, 0, 1200), 10 * 8 * 6 * 3 + 16000 * 4);
-  DisposeHandle(qt, data);
-  DisposeHandle(qt, desc);
-  DisposeMovie(qt, m);
-}
-
-TEST_F(MovieTest, AddMediaSampleChecksItsArguments) {
-  Movie m = NewMovie(qt, 0);
-  Track t = NewMovieTrack(qt, m, 0, 0, 256);
-  Media media = NewTrackMedia(qt, t, SoundMediaType, 8000, nullptr, 0);
-  Handle data = NewHandleClear(qt, 100);
-  Handle desc = HandleOf(qt, PcmSoundDescription(1, 8000));
-  Handle tiny = NewHandleClear(qt, 8);
-  struct Case {
-    const char* what;
-    Handle data, desc;
-    int32_t offset, size, duration, count;
-    OSErr expected;
-  } cases[] = {
-      {"no description yet", data, nullptr, 0, 100, 1, 50, paramErr},
-      {"bytes past the handle", data, desc, 10, 100, 1, 50, paramErr},
-      {"negative offset", data, desc, -1, 10, 1, 5, paramErr},
-      {"size not a multiple of the count", data, desc, 0, 99, 1, 50, paramErr},
-      {"no samples", data, desc, 0, 0, 1, 0, paramErr},
-      {"zero duration", data, desc, 0, 100, 0, 50, invalidDuration},
-      {"short description", data, tiny, 0, 100, 1, 50, paramErr},
-      {"dead data handle", reinterpret_cast<Handle>(uintptr_t(0x1230)), desc, 0, 100, 1, 50,
-       nilHandleErr},
-      {"good", data, desc, 0, 100, 1, 50, noErr},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AddMediaSample(qt, media, c.data, c.offset, c.size, c.duration, c.desc, c.count, 0,
-                             nullptr),
-              c.expected)
-        << c.what;
-  }
-  EXPECT_EQ(GetMediaSampleCount(qt, media), 50);
-  EXPECT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 51, 0x10000), invalidTime);
-  EXPECT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 50, 0), paramErr);
-  EXPECT_EQ(InsertMediaIntoTrack(qt, t, -1, 10, 40, 0x10000), noErr);
-  EXPECT_EQ(GetTrackDuration(qt, t), 40 * 600 / 8000);
-  DisposeHandle(qt, data);
-  DisposeHandle(qt, desc);
-  DisposeHandle(qt, tiny);
   DisposeMovie(qt, m);
 }
 
@@ -558,86 +413,6 @@ TEST_F(MovieTest, TrackReferences) {
   DisposeMovie(qt, m);
 }
 
-TEST_F(MovieTest, UserDataItemsAndTexts) {
-  Movie m = NewMovie(qt, 0);
-  UserData ud = GetMovieUserData(qt, m);
-  ASSERT_NE(ud, nullptr);
-  const OSType kInfo = FourCC(
-      "\xA9"
-      "inf");
-  Handle one = HandleOf(qt, {'o', 'n', 'e'});
-  Handle two = HandleOf(qt, {'t', 'w', 'o', '!'});
-  EXPECT_EQ(AddUserData(qt, ud, one, FourCC("zelk")), noErr);
-  EXPECT_EQ(AddUserData(qt, ud, two, FourCC("zelk")), noErr);
-  EXPECT_EQ(CountUserDataType(qt, ud, FourCC("zelk")), 2);
-  Handle out = NewHandle(qt, 0);
-  EXPECT_EQ(GetUserData(qt, ud, out, FourCC("zelk"), 2), noErr);
-  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'t', 'w', 'o', '!'}));
-  EXPECT_EQ(GetUserData(qt, ud, out, FourCC("zelk"), 3), userDataItemNotFound);
-  EXPECT_EQ(RemoveUserData(qt, ud, FourCC("zelk"), 1), noErr);
-  EXPECT_EQ(GetUserData(qt, ud, out, FourCC("zelk"), 1), noErr);
-  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'t', 'w', 'o', '!'}));
-
-  // Texts: one item holds one text per region code.
-  EXPECT_EQ(AddUserDataText(qt, ud, one, kInfo, 1, 0), noErr);
-  EXPECT_EQ(AddUserDataText(qt, ud, two, kInfo, 1, 3), noErr);
-  EXPECT_EQ(AddUserDataText(qt, ud, two, kInfo, 3, 0), userDataItemNotFound);
-  EXPECT_EQ(CountUserDataType(qt, ud, kInfo), 1);
-  EXPECT_EQ(GetUserDataText(qt, ud, out, kInfo, 1, 3), noErr);
-  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'t', 'w', 'o', '!'}));
-  EXPECT_EQ(GetUserDataText(qt, ud, out, kInfo, 1, 0), noErr);
-  EXPECT_EQ(BytesOf(qt, out), (std::vector<uint8_t>{'o', 'n', 'e'}));
-  EXPECT_EQ(GetUserDataText(qt, ud, out, kInfo, 1, 7), userDataItemNotFound);
-  EXPECT_EQ(GetUserData(qt, ud, out, kInfo, 1), noErr);
-  EXPECT_EQ(BytesOf(qt, out),
-            (std::vector<uint8_t>{0, 3, 0, 0, 'o', 'n', 'e', 0, 4, 0, 3, 't', 'w', 'o', '!'}));
-  EXPECT_EQ(RemoveUserDataText(qt, ud, kInfo, 1, 0), noErr);
-  EXPECT_EQ(RemoveUserDataText(qt, ud, kInfo, 1, 3), noErr);
-  EXPECT_EQ(CountUserDataType(qt, ud, kInfo), 0);
-  EXPECT_EQ(GetNextUserDataType(qt, ud, 0), FourCC("zelk"));
-
-  // Tracks have lists of their own; lists made alone are disposed alone.
-  Track t = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);
-  UserData trackData = GetTrackUserData(qt, t);
-  EXPECT_NE(trackData, ud);
-  EXPECT_EQ(CountUserDataType(qt, trackData, FourCC("zelk")), 0);
-  UserData alone = nullptr;
-  EXPECT_EQ(NewUserData(qt, &alone), noErr);
-  EXPECT_EQ(AddUserData(qt, alone, one, FourCC("name")), noErr);
-  EXPECT_EQ(DisposeUserData(qt, alone), noErr);
-  EXPECT_EQ(CountUserDataType(qt, alone, FourCC("name")), 0);
-  EXPECT_EQ(GetMoviesError(qt), paramErr);
-  for (Handle h : {one, two, out}) DisposeHandle(qt, h);
-  DisposeMovie(qt, m);
-}
-
-TEST_F(MovieTest, MediaHandlerCallsGoThroughTheComponentSelector) {
-  Movie m = NewMovie(qt, 0);
-  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
-  Track video = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);
-  MediaHandler sh = GetMediaHandler(qt, GetTrackMedia(qt, sound));
-  MediaHandler vh = GetMediaHandler(qt, GetTrackMedia(qt, video));
-  EXPECT_EQ(MediaSetSoundBalance(qt, sh, -20), noErr);
-  int16_t balance = 0, bass = 0, treble = 0;
-  EXPECT_EQ(MediaGetSoundBalance(qt, sh, &balance), noErr);
-  EXPECT_EQ(balance, -20);
-  EXPECT_EQ(MediaSetSoundBassAndTreble(qt, sh, 5, -6), noErr);
-  EXPECT_EQ(MediaGetSoundBassAndTreble(qt, sh, &bass, &treble), noErr);
-  EXPECT_EQ(bass, 5);
-  EXPECT_EQ(treble, -6);
-  EXPECT_EQ(MediaGetSoundBalance(qt, vh, &balance), badComponentSelector);
-  RGBColor color{1, 2, 3};
-  EXPECT_EQ(MediaSetGraphicsMode(qt, vh, 0x24, &color), noErr);
-  int32_t mode = 0;
-  RGBColor back{};
-  EXPECT_EQ(MediaGetGraphicsMode(qt, vh, &mode, &back), noErr);
-  EXPECT_EQ(mode, 0x24);
-  EXPECT_EQ(back.blue, 3);
-  EXPECT_EQ(MediaGetSoundBalance(qt, nullptr, &balance), badComponentSelector);
-  DisposeMovie(qt, m);
-  EXPECT_EQ(MediaGetSoundBalance(qt, sh, &balance), badComponentSelector);
-}
-
 TEST_F(MovieTest, SoundLocalizationSettingsRoundTrip) {
   Movie m = NewMovie(qt, 0);
   Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
@@ -681,43 +456,6 @@ TEST_F(MovieTest, AddSelectionLaysTracksSideBySide) {
   DisposeMovie(qt, m);
 }
 
-TEST_F(MovieTest, SoundMediaHandlerSettings) {
-  Movie m = NewMovie(qt, 0);
-  Track sound = AddPcmSoundTrack(qt, m, 2, 8000, 800);
-  MediaHandler mh = GetMediaHandler(qt, GetTrackMedia(qt, sound));
-  UnsignedFixed frequencies[8] = {200u << 16,  400u << 16,  800u << 16,   1600u << 16,
-                                  3200u << 16, 6400u << 16, 12800u << 16, 21000u << 16};
-  MediaEQSpectrumBandsRecord bands{8, frequencies};
-  EXPECT_EQ(MediaSetSoundEqualizerBands(qt, mh, &bands), noErr);
-  MediaEQSpectrumBandsRecord bad{-1, frequencies};
-  EXPECT_EQ(MediaSetSoundEqualizerBands(qt, mh, &bad), paramErr);
-  // Levels stay within the caller's buffer even when it is shorter than the bands.
-  uint8_t levels[5] = {9, 9, 9, 9, 9};
-  EXPECT_EQ(MediaGetSoundEqualizerBandLevels(qt, mh, levels, 4), noErr);
-  EXPECT_EQ(levels[3], 0);
-  EXPECT_EQ(levels[4], 9);
-  SetTrackVolume(qt, sound, 128);
-  SetMovieVolume(qt, m, 128);
-  int16_t volume = 0;
-  EXPECT_EQ(MediaGetSoundEffectiveVolume(qt, mh, &volume), noErr);
-  EXPECT_EQ(volume, 64);
-  EXPECT_EQ(MediaSetSoundLevelMeteringEnabled(qt, mh, true), noErr);
-  uint8_t enabled = 0;
-  EXPECT_EQ(MediaGetSoundLevelMeteringEnabled(qt, mh, &enabled), noErr);
-  EXPECT_EQ(enabled, 1);
-  LevelMeterInfo info{-1, 1, 1};
-  EXPECT_EQ(MediaGetSoundLevelMeterInfo(qt, mh, &info), noErr);
-  EXPECT_EQ(info.numChannels, 2);
-  EXPECT_EQ(info.leftMeter, 0);
-  ComponentInstance output = nullptr;
-  EXPECT_EQ(
-      MediaSetSoundOutputComponent(qt, mh, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234))),
-      noErr);
-  EXPECT_EQ(MediaGetSoundOutputComponent(qt, mh, &output), noErr);
-  EXPECT_EQ(output, reinterpret_cast<ComponentInstance>(uintptr_t(0x1234)));
-  DisposeMovie(qt, m);
-}
-
 TEST_F(MovieTest, QuadToQuadMatrixMapsCorners) {
   // The track rectangle 100 x 50 onto (10, 20) to (60, 120): scale and move.
   Fixed source[8] = {0, 0, 100 << 16, 0, 100 << 16, 50 << 16, 0, 50 << 16};
@@ -734,41 +472,6 @@ TEST_F(MovieTest, QuadToQuadMatrixMapsCorners) {
   EXPECT_EQ(m.matrix[2][2], 0x40000000);
   Fixed line[8] = {0, 0, 1 << 16, 0, 2 << 16, 0, 3 << 16, 0};
   EXPECT_EQ(QuadToQuadMatrix(qt, line, dest, &m), paramErr);
-}
-
-TEST_F(MovieTest, UnknownSelectorsAreRefused) {
-  EXPECT_EQ(qt.Call<Selector(0x00000999)>(), badComponentSelector);
-  EXPECT_EQ(GetMoviesError(qt), badComponentSelector);
-}
-
-TEST_F(MovieTest, DeadObjectsGiveErrorStatuses) {
-  Movie m = NewMovie(qt, 0);
-  Track t = AddRawVideoTrack(qt, m, 4, 4, 1, 60, 600);
-  Media media = GetTrackMedia(qt, t);
-  UserData ud = GetMovieUserData(qt, m);
-  DisposeMovie(qt, m);
-  Movie fake = reinterpret_cast<Movie>(uintptr_t(0xDEAD0));
-  for (Movie dead : {Movie(nullptr), m, fake}) {
-    EXPECT_EQ(GetMovieDuration(qt, dead), 0);
-    EXPECT_EQ(GetMoviesError(qt), invalidMovie);
-    EXPECT_EQ(InsertEmptyMovieSegment(qt, dead, 0, 10), invalidMovie);
-    EXPECT_EQ(NewMovieTrack(qt, dead, 0, 0, 0), nullptr);
-    EXPECT_EQ(CutMovieSelection(qt, dead), nullptr);
-    EXPECT_EQ(GetMoviesError(qt), invalidMovie);
-  }
-  DisposeMovie(qt, m);
-  EXPECT_EQ(GetMoviesError(qt), invalidMovie);
-  EXPECT_EQ(GetTrackMedia(qt, t), nullptr);
-  EXPECT_EQ(GetMoviesError(qt), invalidTrack);
-  EXPECT_EQ(InsertMediaIntoTrack(qt, t, 0, 0, 60, 0x10000), invalidTrack);
-  EXPECT_EQ(GetMediaDuration(qt, media), 0);
-  EXPECT_EQ(GetMoviesError(qt), invalidMedia);
-  EXPECT_EQ(BeginMediaEdits(qt, media), invalidMedia);
-  EXPECT_EQ(CountUserDataType(qt, ud, FourCC("name")), 0);
-  EXPECT_EQ(GetMoviesError(qt), paramErr);
-  EXPECT_EQ(GetMediaSample(qt, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                           0, nullptr, nullptr),
-            invalidMedia);
 }
 
 }  // namespace

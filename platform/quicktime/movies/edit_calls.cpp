@@ -3,17 +3,20 @@
 #include <cstring>
 
 #include "edits.h"
+#include "movie_calls.h"
 #include "objects.h"
 
 namespace zelkqt::standin {
 namespace {
 
 int32_t DoCopyMovieSelection(const Args& a) {
-  MOVIE_VALUE(m, 0);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return FailAnswering(invalidMovie, 0);
   return Word(NewMovieHandle(CopyMovieSegment(*m, m->selectionStart, m->selectionDuration)));
 }
 int32_t DoClearMovieSelection(const Args& a) {
-  MOVIE(m, 0);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
   if (m->selectionDuration > 0) {
     DeleteMovieSegment(*m, m->selectionStart, m->selectionDuration);
     Touch(*m);
@@ -29,8 +32,10 @@ int32_t DoCutMovieSelection(const Args& a) {
   return copy;
 }
 int32_t DoPasteMovieSelection(const Args& a) {
-  MOVIE(m, 0);
-  MOVIE(source, 1);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  MovieState* source = a.MovieAt(1);
+  if (source == nullptr) return Fail(invalidMovie);
   if (m->selectionDuration > 0) DeleteMovieSegment(*m, m->selectionStart, m->selectionDuration);
   TimeValue length = source->Duration();
   if (length > 0) {
@@ -44,8 +49,10 @@ int32_t DoPasteMovieSelection(const Args& a) {
   return noErr;
 }
 int32_t DoAddMovieSelection(const Args& a) {
-  MOVIE(m, 0);
-  MOVIE(source, 1);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  MovieState* source = a.MovieAt(1);
+  if (source == nullptr) return Fail(invalidMovie);
   std::unique_ptr<MovieState> part =
       CopyMovieSegment(*source, source->selectionStart, source->selectionDuration);
   for (auto& track : part->tracks) {
@@ -57,44 +64,51 @@ int32_t DoAddMovieSelection(const Args& a) {
   return noErr;
 }
 int32_t DoInsertMovieSegment(const Args& a) {
-  MOVIE(source, 0);
-  MOVIE(dest, 1);
+  MovieState* source = a.MovieAt(0);
+  if (source == nullptr) return Fail(invalidMovie);
+  MovieState* dest = a.MovieAt(1);
+  if (dest == nullptr) return Fail(invalidMovie);
   std::unique_ptr<MovieState> copy = source == dest ? CopyMovie(*source) : nullptr;
-  Status status = InsertMovieSegment(copy ? *copy : *source, *dest, a.I(2), a.I(3), a.I(4));
+  Status status =
+      InsertMovieSegment(copy ? *copy : *source, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4));
   if (!status.ok()) return Fail(status.code);
   Touch(*dest);
   return noErr;
 }
 int32_t DoInsertEmptyMovieSegment(const Args& a) {
-  MOVIE(m, 0);
-  if (a.I(1) < 0) return Fail(invalidTime);
-  if (a.I(2) < 0) return Fail(invalidDuration);
-  InsertEmptyMovieSegment(*m, a.I(1), a.I(2));
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  if (a.Int32At(1) < 0) return Fail(invalidTime);
+  if (a.Int32At(2) < 0) return Fail(invalidDuration);
+  InsertEmptyMovieSegment(*m, a.Int32At(1), a.Int32At(2));
   Touch(*m);
   return noErr;
 }
 int32_t DoScaleMovieSegment(const Args& a) {
-  MOVIE(m, 0);
-  Status status = ScaleMovieSegment(*m, a.I(1), a.I(2), a.I(3));
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  Status status = ScaleMovieSegment(*m, a.Int32At(1), a.Int32At(2), a.Int32At(3));
   if (!status.ok()) return Fail(status.code);
   Touch(*m);
   return noErr;
 }
 int32_t DoDeleteMovieSegment(const Args& a) {
-  MOVIE(m, 0);
-  if (a.I(1) < 0) return Fail(invalidTime);
-  if (a.I(2) < 0) return Fail(invalidDuration);
-  DeleteMovieSegment(*m, a.I(1), a.I(2));
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  if (a.Int32At(1) < 0) return Fail(invalidTime);
+  if (a.Int32At(2) < 0) return Fail(invalidDuration);
+  DeleteMovieSegment(*m, a.Int32At(1), a.Int32At(2));
   Touch(*m);
   return noErr;
 }
 int32_t DoNewMovieEditState(const Args& a) {
-  MOVIE_VALUE(m, 0);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return FailAnswering(invalidMovie, 0);
   auto snapshot = std::make_unique<EditSnapshot>();
-  snapshot->movieId = a.U(0);
+  snapshot->movieId = a.UInt32At(0);
   snapshot->copy = CopyMovie(*m);
   uint32_t id = NewId();
-  O().editStates.emplace(id, std::move(snapshot));
+  AllObjects().editStates.emplace(id, std::move(snapshot));
   return int32_t(id);
 }
 // Brings `track` to the content of `saved`, keeping the track and media objects.
@@ -123,9 +137,10 @@ void RestoreTrack(TrackState& track, const TrackState& saved) {
   }
 }
 int32_t DoUseMovieEditState(const Args& a) {
-  MOVIE(m, 0);
-  auto it = O().editStates.find(a.U(1));
-  if (it == O().editStates.end()) return Fail(invalidEditState);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  auto it = AllObjects().editStates.find(a.UInt32At(1));
+  if (it == AllObjects().editStates.end()) return Fail(invalidEditState);
   const MovieState& saved = *it->second->copy;
   std::vector<std::unique_ptr<TrackState>> tracks;
   for (const auto& savedTrack : saved.tracks) {
@@ -150,17 +165,18 @@ int32_t DoUseMovieEditState(const Args& a) {
   return noErr;
 }
 int32_t DoDisposeMovieEditState(const Args& a) {
-  if (O().editStates.erase(a.U(0)) == 0) return Fail(invalidEditState);
+  if (AllObjects().editStates.erase(a.UInt32At(0)) == 0) return Fail(invalidEditState);
   return noErr;
 }
 int32_t DoPutMovieOnScrap(const Args& a) {
-  MOVIE(m, 0);
-  O().scrap = CopyMovie(*m);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  AllObjects().scrap = CopyMovie(*m);
   return noErr;
 }
 int32_t DoNewMovieFromScrap(const Args& a) {
-  if (!O().scrap) return (void)Fail(scrapNoTypeErr), 0;
-  auto movie = CopyMovie(*O().scrap);
+  if (!AllObjects().scrap) return FailAnswering(scrapNoTypeErr, 0);
+  auto movie = CopyMovie(*AllObjects().scrap);
   movie->active = true;
   return Word(NewMovieHandle(std::move(movie)));
 }

@@ -1,4 +1,6 @@
 // Calls on media: samples, descriptions, data references, media handlers.
+#include "media_calls.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,27 +25,29 @@ std::string HandlerNameFor(OSType type) {
 }
 
 int32_t DoNewTrackMedia(const Args& a) {
-  TRACK_VALUE(t, 0);
-  if (t->media) return (void)Fail(paramErr), 0;
-  if (a.U(1) == 0 || a.I(2) <= 0) return (void)Fail(paramErr), 0;
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
+  if (t->media) return FailAnswering(paramErr, 0);
+  if (a.UInt32At(1) == 0 || a.Int32At(2) <= 0) return FailAnswering(paramErr, 0);
   auto media = std::make_unique<MediaState>();
   media->track = t;
-  media->type = a.U(1);
-  media->timeScale = a.I(2);
+  media->type = a.UInt32At(1);
+  media->timeScale = a.Int32At(2);
   media->handlerName = HandlerNameFor(media->type);
   media->creationTime = media->modificationTime = MacTimeNow();
-  if (Handle ref = a.H(3)) {
+  if (Handle ref = a.HandleAt(3)) {
     HandleRecord* r = FindHandle(ref);
-    if (r == nullptr) return (void)Fail(nilHandleErr), 0;
+    if (r == nullptr) return FailAnswering(nilHandleErr, 0);
     media->dataRef.assign(r->bytes, r->bytes + r->size);
-    media->dataRefType = a.U(4);
+    media->dataRefType = a.UInt32At(4);
   }
   t->media = std::move(media);
   Touch(*t->movie);
   return int32_t(IdOf(Kind::Media, t->media.get()));
 }
 int32_t DoDisposeTrackMedia(const Args& a) {
-  MEDIA(media, 0);
+  MediaState* media = a.MediaAt(0);
+  if (media == nullptr) return Fail(invalidMedia);
   TrackState* t = media->track;
   ForgetMedia(media);
   t->media.reset();
@@ -52,27 +56,32 @@ int32_t DoDisposeTrackMedia(const Args& a) {
   return noErr;
 }
 int32_t DoGetMediaTrack(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return int32_t(IdOf(Kind::Track, d->track));
 }
 int32_t DoBeginMediaEdits(const Args& a) {
-  MEDIA(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
   d->editing = true;
   return noErr;
 }
 int32_t DoEndMediaEdits(const Args& a) {
-  MEDIA(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
   d->editing = false;
   return noErr;
 }
 int32_t DoGetMediaTimeScale(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return d->timeScale;
 }
 int32_t DoSetMediaTimeScale(const Args& a) {
-  MEDIA(d, 0);
-  if (a.I(1) <= 0) return Fail(paramErr);
-  TimeScale scale = a.I(1);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  if (a.Int32At(1) <= 0) return Fail(paramErr);
+  TimeScale scale = a.Int32At(1);
   if (scale == d->timeScale) return noErr;
   // Sample durations keep their unit count; edits keep their movie time.
   for (Edit& e : d->track->edits) {
@@ -88,33 +97,38 @@ int32_t DoSetMediaTimeScale(const Args& a) {
   return noErr;
 }
 int32_t DoGetMediaDuration(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return d->Duration();
 }
 int32_t DoGetMediaHandlerDescription(const Args& a) {
-  MEDIA(d, 0);
-  Put(a.P<OSType>(1), d->type);
-  if (unsigned char* name = a.P<unsigned char>(2)) {
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  Put(a.PointerAt<OSType>(1), d->type);
+  if (unsigned char* name = a.PointerAt<unsigned char>(2)) {
     size_t length = std::min<size_t>(d->handlerName.size(), 255);
     name[0] = uint8_t(length);
     std::memcpy(name + 1, d->handlerName.data(), length);
   }
-  Put(a.P<OSType>(3), FourCC("appl"));
+  Put(a.PointerAt<OSType>(3), FourCC("appl"));
   return noErr;
 }
 int32_t DoGetMediaHandler(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return int32_t(IdOf(Kind::Handler, d));
 }
 int32_t DoGetMediaSampleDescriptionCount(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return int32_t(d->descriptions.size());
 }
 int32_t DoGetMediaSampleDescription(const Args& a) {
-  MEDIA(d, 0);
-  Handle h = a.H(2);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  Handle h = a.HandleAt(2);
   if (h != nullptr && FindHandle(h) == nullptr) return Fail(nilHandleErr);
-  int32_t index = a.I(1);
+  int32_t index = a.Int32At(1);
   if (index < 1 || size_t(index) > d->descriptions.size()) {
     if (h != nullptr) (void)SetHandleSize(h, 0);
     return Fail(invalidSampleDescIndex);
@@ -125,12 +139,13 @@ int32_t DoGetMediaSampleDescription(const Args& a) {
 }
 
 int32_t DoAddMediaSample(const Args& a) {
-  MEDIA(d, 0);
-  HandleRecord* data = FindHandle(a.H(1));
-  HandleRecord* desc = a.H(5) ? FindHandle(a.H(5)) : nullptr;
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  HandleRecord* data = FindHandle(a.HandleAt(1));
+  HandleRecord* desc = a.HandleAt(5) ? FindHandle(a.HandleAt(5)) : nullptr;
   if (data == nullptr) return Fail(nilHandleErr);
-  int32_t offset = a.I(2), size = a.I(3), count = a.I(6);
-  TimeValue duration = a.I(4);
+  int32_t offset = a.Int32At(2), size = a.Int32At(3), count = a.Int32At(6);
+  TimeValue duration = a.Int32At(4);
   if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > data->size)
     return Fail(paramErr);
   if (count < 1 || size % count != 0) return Fail(paramErr);
@@ -175,30 +190,31 @@ int32_t DoAddMediaSample(const Args& a) {
   run.size = uint32_t(size / count);
   run.duration = duration;
   run.description = descIndex;
-  run.sync = (a.S(7) & mediaSampleNotSync) == 0;
+  run.sync = (a.Int16At(7) & mediaSampleNotSync) == 0;
   run.chunk = d->nextChunk++;
   d->runs.push_back(run);
   d->modificationTime = MacTimeNow();
-  Put(a.P<TimeValue>(8), at);
+  Put(a.PointerAt<TimeValue>(8), at);
   Touch(*d->track->movie);
   return noErr;
 }
 
 int32_t DoGetMediaSample(const Args& a) {
-  MEDIA(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
   TimeValue runStart = 0;
-  int index = d->RunAt(a.I(4), &runStart);
+  int index = d->RunAt(a.Int32At(4), &runStart);
   if (index < 0) return Fail(invalidTime);
   const SampleRun& run = d->runs[size_t(index)];
-  uint32_t k = uint32_t((a.I(4) - runStart) / run.duration);
-  uint32_t count = std::max<int32_t>(1, a.I(9));
+  uint32_t k = uint32_t((a.Int32At(4) - runStart) / run.duration);
+  uint32_t count = std::max<int32_t>(1, a.Int32At(9));
   count = std::min(count, run.count - k);
-  int32_t maxSize = a.I(2);
+  int32_t maxSize = a.Int32At(2);
   if (maxSize > 0 && run.size > 0)
     count = std::min<uint32_t>(count, std::max<uint32_t>(1, uint32_t(maxSize) / run.size));
   uint64_t bytes = uint64_t(count) * run.size;
   if (bytes > 0x7FFFFFFF) return Fail(memFullErr);
-  if (Handle h = a.H(1)) {
+  if (Handle h = a.HandleAt(1)) {
     if (FindHandle(h) == nullptr) return Fail(nilHandleErr);
     Status status = SetHandleSize(h, uint32_t(bytes));
     if (!status.ok()) return Fail(status.code);
@@ -207,36 +223,39 @@ int32_t DoGetMediaSample(const Args& a) {
       return Fail(ioErr);
     }
   }
-  Put(a.P<int32_t>(3), int32_t(bytes));
-  Put(a.P<TimeValue>(5), TimeValue(runStart + TimeValue(k) * run.duration));
-  Put(a.P<TimeValue>(6), run.duration);
-  if (Handle h = a.H(7)) {
+  Put(a.PointerAt<int32_t>(3), int32_t(bytes));
+  Put(a.PointerAt<TimeValue>(5), TimeValue(runStart + TimeValue(k) * run.duration));
+  Put(a.PointerAt<TimeValue>(6), run.duration);
+  if (Handle h = a.HandleAt(7)) {
     if (FindHandle(h) == nullptr) return Fail(nilHandleErr);
     const Bytes& desc = d->descriptions[run.description - 1];
     Status status = HandleFromBytes(h, desc.data(), desc.size());
     if (!status.ok()) return Fail(status.code);
   }
-  Put(a.P<int32_t>(8), int32_t(run.description));
-  Put(a.P<int32_t>(10), int32_t(count));
-  Put(a.P<int16_t>(11), int16_t(run.sync ? 0 : mediaSampleNotSync));
+  Put(a.PointerAt<int32_t>(8), int32_t(run.description));
+  Put(a.PointerAt<int32_t>(10), int32_t(count));
+  Put(a.PointerAt<int16_t>(11), int16_t(run.sync ? 0 : mediaSampleNotSync));
   return noErr;
 }
 int32_t DoGetMediaSampleCount(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return Clamp32(d->SampleCount());
 }
 int32_t DoGetMediaDataRefCount(const Args& a) {
-  MEDIA(d, 0);
-  Put(a.P<int16_t>(1), int16_t(1));
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  Put(a.PointerAt<int16_t>(1), int16_t(1));
   return noErr;
 }
 int32_t DoGetMediaDataRef(const Args& a) {
-  MEDIA(d, 0);
-  Handle* refOut = a.P<Handle>(2);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return Fail(invalidMedia);
+  Handle* refOut = a.PointerAt<Handle>(2);
   Put(refOut, Handle(nullptr));
-  if (a.S(1) != 1) return Fail(invalidDataRefIndex);
-  Put(a.P<OSType>(3), d->dataRefType);
-  Put(a.P<int32_t>(4), int32_t(0));
+  if (a.Int16At(1) != 1) return Fail(invalidDataRefIndex);
+  Put(a.PointerAt<OSType>(3), d->dataRefType);
+  Put(a.PointerAt<int32_t>(4), int32_t(0));
   if (refOut != nullptr) {
     // The default reference names the movie's own file by its native path.
     std::string path = d->track->movie->filePath;
@@ -250,15 +269,18 @@ int32_t DoGetMediaDataRef(const Args& a) {
   return noErr;
 }
 int32_t DoGetMediaUserData(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return int32_t(IdOf(Kind::UserData, &d->userData));
 }
 int32_t DoGetMediaLanguage(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return d->language;
 }
 int32_t DoGetMediaQuality(const Args& a) {
-  MEDIA_VALUE(d, 0);
+  MediaState* d = a.MediaAt(0);
+  if (d == nullptr) return FailAnswering(invalidMedia, 0);
   return d->quality;
 }
 
@@ -267,8 +289,8 @@ int32_t DoGetMediaQuality(const Args& a) {
 constexpr int kMaxEqualizerBands = 64;
 
 int32_t DoComponentCall(const Args& a) {
-  MediaState* d = Borrowed<MediaState>(Kind::Handler, a.U(0));
-  const ComponentParameters* block = a.P<const ComponentParameters>(1);
+  MediaState* d = Borrowed<MediaState>(Kind::Handler, a.UInt32At(0));
+  const ComponentParameters* block = a.PointerAt<const ComponentParameters>(1);
   if (d == nullptr) return Fail(badComponentSelector);
   if (block == nullptr || block->paramSize > sizeof block->params) return Fail(paramErr);
   auto param = [block](int i) { return block->params[i]; };

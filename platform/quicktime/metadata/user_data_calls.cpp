@@ -1,4 +1,6 @@
 // Calls on user data lists: items and international texts.
+#include "user_data_calls.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,28 +10,25 @@ namespace zelkqt::standin {
 namespace {
 
 UserDataList* List(uint32_t id) {
-  auto own = O().ownLists.find(id);
-  if (own != O().ownLists.end()) return own->second.get();
+  auto own = AllObjects().ownLists.find(id);
+  if (own != AllObjects().ownLists.end()) return own->second.get();
   return Borrowed<UserDataList>(Kind::UserData, id);
 }
-#define LIST(name, index)                \
-  UserDataList* name = List(a.U(index)); \
-  if (name == nullptr) return Fail(paramErr)
 
 int32_t DoNewUserData(const Args& a) {
-  UserData* out = a.P<UserData>(0);
+  UserData* out = a.PointerAt<UserData>(0);
   if (out == nullptr) return Fail(paramErr);
   uint32_t id = NewId();
-  O().ownLists.emplace(id, std::make_unique<UserDataList>());
+  AllObjects().ownLists.emplace(id, std::make_unique<UserDataList>());
   *out = AsHandle<UserDataObject>(id);
   return noErr;
 }
 int32_t DoDisposeUserData(const Args& a) {
-  if (O().ownLists.erase(a.U(0)) == 0) return Fail(paramErr);
+  if (AllObjects().ownLists.erase(a.UInt32At(0)) == 0) return Fail(paramErr);
   return noErr;
 }
 void TouchOwner(const UserDataList* list) {
-  for (auto& [id, movie] : O().movies) {
+  for (auto& [id, movie] : AllObjects().movies) {
     if (&movie->userData == list) return Touch(*movie);
     for (auto& track : movie->tracks) {
       if (&track->userData == list) return Touch(*movie);
@@ -37,29 +36,32 @@ void TouchOwner(const UserDataList* list) {
   }
 }
 int32_t DoCountUserDataType(const Args& a) {
-  UserDataList* list = List(a.U(0));
-  if (list == nullptr) return (void)Fail(paramErr), 0;
-  return list->Count(a.U(1));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return FailAnswering(paramErr, 0);
+  return list->Count(a.UInt32At(1));
 }
 int32_t DoGetUserData(const Args& a) {
-  LIST(list, 0);
-  Bytes* item = list->Find(a.U(2), a.I(3));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  Bytes* item = list->Find(a.UInt32At(2), a.Int32At(3));
   if (item == nullptr) return Fail(userDataItemNotFound);
-  if (a.H(1) == nullptr) return Fail(paramErr);
-  return Fail(HandleFromBytes(a.H(1), item->data(), item->size()).code);
+  if (a.HandleAt(1) == nullptr) return Fail(paramErr);
+  return Fail(HandleFromBytes(a.HandleAt(1), item->data(), item->size()).code);
 }
 int32_t DoAddUserData(const Args& a) {
-  LIST(list, 0);
-  HandleRecord* data = FindHandle(a.H(1));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  HandleRecord* data = FindHandle(a.HandleAt(1));
   if (data == nullptr) return Fail(nilHandleErr);
-  if (a.U(2) == 0) return Fail(paramErr);
-  list->items.emplace_back(a.U(2), Bytes(data->bytes, data->bytes + data->size));
+  if (a.UInt32At(2) == 0) return Fail(paramErr);
+  list->items.emplace_back(a.UInt32At(2), Bytes(data->bytes, data->bytes + data->size));
   TouchOwner(list);
   return noErr;
 }
 int32_t DoRemoveUserData(const Args& a) {
-  LIST(list, 0);
-  Bytes* item = list->Find(a.U(1), a.I(2));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  Bytes* item = list->Find(a.UInt32At(1), a.Int32At(2));
   if (item == nullptr) return Fail(userDataItemNotFound);
   list->items.erase(std::find_if(list->items.begin(), list->items.end(),
                                  [item](const auto& i) { return &i.second == item; }));
@@ -86,25 +88,27 @@ bool ParseText(const Bytes& item, std::vector<TextRecord>* records) {
   return at == item.size();
 }
 int32_t DoGetUserDataText(const Args& a) {
-  LIST(list, 0);
-  Bytes* item = list->Find(a.U(2), a.I(3));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  Bytes* item = list->Find(a.UInt32At(2), a.Int32At(3));
   std::vector<TextRecord> records;
   if (item == nullptr || !ParseText(*item, &records)) return Fail(userDataItemNotFound);
   for (const TextRecord& r : records) {
-    if (r.region != a.S(4)) continue;
-    if (a.H(1) == nullptr) return Fail(paramErr);
-    return Fail(HandleFromBytes(a.H(1), item->data() + r.at + 4, r.length).code);
+    if (r.region != a.Int16At(4)) continue;
+    if (a.HandleAt(1) == nullptr) return Fail(paramErr);
+    return Fail(HandleFromBytes(a.HandleAt(1), item->data() + r.at + 4, r.length).code);
   }
   return Fail(userDataItemNotFound);
 }
 int32_t DoAddUserDataText(const Args& a) {
-  LIST(list, 0);
-  HandleRecord* data = FindHandle(a.H(1));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  HandleRecord* data = FindHandle(a.HandleAt(1));
   if (data == nullptr) return Fail(nilHandleErr);
-  if (data->size > 0xFFFF || a.U(2) == 0) return Fail(paramErr);
-  OSType type = a.U(2);
-  int32_t index = a.I(3);
-  int16_t region = a.S(4);
+  if (data->size > 0xFFFF || a.UInt32At(2) == 0) return Fail(paramErr);
+  OSType type = a.UInt32At(2);
+  int32_t index = a.Int32At(3);
+  int16_t region = a.Int16At(4);
   Bytes record = {uint8_t(data->size >> 8), uint8_t(data->size), uint8_t(uint16_t(region) >> 8),
                   uint8_t(region)};
   record.insert(record.end(), data->bytes, data->bytes + data->size);
@@ -129,12 +133,13 @@ int32_t DoAddUserDataText(const Args& a) {
   return noErr;
 }
 int32_t DoRemoveUserDataText(const Args& a) {
-  LIST(list, 0);
-  Bytes* item = list->Find(a.U(1), a.I(2));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return Fail(paramErr);
+  Bytes* item = list->Find(a.UInt32At(1), a.Int32At(2));
   std::vector<TextRecord> records;
   if (item == nullptr || !ParseText(*item, &records)) return Fail(userDataItemNotFound);
   for (const TextRecord& r : records) {
-    if (r.region != a.S(3)) continue;
+    if (r.region != a.Int16At(3)) continue;
     item->erase(item->begin() + ptrdiff_t(r.at), item->begin() + ptrdiff_t(r.at + 4 + r.length));
     if (item->empty()) {
       list->items.erase(std::find_if(list->items.begin(), list->items.end(),
@@ -146,9 +151,9 @@ int32_t DoRemoveUserDataText(const Args& a) {
   return Fail(userDataItemNotFound);
 }
 int32_t DoGetNextUserDataType(const Args& a) {
-  UserDataList* list = List(a.U(0));
-  if (list == nullptr) return (void)Fail(paramErr), 0;
-  return int32_t(list->NextType(a.U(1)));
+  UserDataList* list = List(a.UInt32At(0));
+  if (list == nullptr) return FailAnswering(paramErr, 0);
+  return int32_t(list->NextType(a.UInt32At(1)));
 }
 
 }  // namespace

@@ -4,12 +4,30 @@
 // and limits every count to the bytes present before anything is read;
 // atoms of other types are kept byte for byte (RawAtom) so that a rewrite
 // loses nothing. All numbers in files are big-endian.
+//
+// Every atom writes the version and flags it holds, which are the ones it
+// was read with: mvhd, tkhd, mdhd and elst of version 1 keep their 64-bit
+// times, so a file read and written again says what it said (converting to
+// version 0 would cut large values). Atoms made in memory hold version 0,
+// whose 32-bit fields take every value the model keeps.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "model.h"
+
+namespace zelkqt {
+// Cell by cell, for the atoms that compare their fields.
+inline bool operator==(const MatrixRecord& a, const MatrixRecord& b) {
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      if (a.matrix[row][column] != b.matrix[row][column]) return false;
+    }
+  }
+  return true;
+}
+}  // namespace zelkqt
 
 namespace zelkqt::standin {
 
@@ -50,6 +68,9 @@ class AtomWriter {
   void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
   size_t Begin(OSType type);  // writes a header; gives its position
   void End(size_t at);        // patches the size of the atom begun at `at`
+  // The header of an atom of `payloadBytes` written apart from it, with a
+  // 64-bit size when a 32-bit one cannot hold it.
+  void Header(OSType type, uint64_t payloadBytes);
   size_t size() const { return out_.size(); }
 
  private:
@@ -62,6 +83,7 @@ class Atom {
   virtual ~Atom() = default;
   OSType type() const { return type_; }
   void Write(AtomWriter& w) const;
+  bool operator==(const Atom&) const = default;
 
  protected:
   virtual void WritePayload(AtomWriter& w) const = 0;
@@ -77,6 +99,7 @@ class RawAtom : public Atom {
  public:
   RawAtom(OSType type, Bytes payload) : Atom(type), payload(std::move(payload)) {}
   Bytes payload;
+  bool operator==(const RawAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override { w.Put(payload); }
@@ -107,6 +130,8 @@ class ContainerAtom : public Atom {
 struct FullHeader {
   uint8_t version = 0;
   uint32_t flags = 0;
+  bool wide() const { return version == 1; }  // 64-bit times and durations
+  bool operator==(const FullHeader&) const = default;
 };
 
 class FtypAtom : public Atom {
@@ -116,6 +141,7 @@ class FtypAtom : public Atom {
   OSType major = FourCC("qt  ");
   uint32_t minor = 0x20050300;
   std::vector<OSType> compatible{FourCC("qt  ")};
+  bool operator==(const FtypAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -135,6 +161,7 @@ class MvhdAtom : public Atom {
   int32_t previewTime = 0, previewDuration = 0, posterTime = 0;
   int32_t selectionTime = 0, selectionDuration = 0, currentTime = 0;
   uint32_t nextTrackID = 1;
+  bool operator==(const MvhdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -151,6 +178,7 @@ class TkhdAtom : public Atom {
   int16_t layer = 0, alternateGroup = 0, volume = 0;
   MatrixRecord matrix{};
   Fixed width = 0, height = 0;
+  bool operator==(const TkhdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -164,9 +192,11 @@ class ElstAtom : public Atom {
     uint64_t duration;  // movie units
     int64_t mediaTime;  // media units, -1 empty
     Fixed rate;
+    bool operator==(const Entry&) const = default;
   };
   FullHeader header;
   std::vector<Entry> entries;
+  bool operator==(const ElstAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -181,6 +211,7 @@ class MdhdAtom : public Atom {
   uint32_t timeScale = 600;
   uint64_t duration = 0;
   int16_t language = 0, quality = 0;
+  bool operator==(const MdhdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -194,6 +225,7 @@ class HdlrAtom : public Atom {
   OSType componentType = 0, componentSubtype = 0, manufacturer = 0;
   uint32_t componentFlags = 0, componentFlagsMask = 0;
   std::string name;  // written as a length-prefixed string
+  bool operator==(const HdlrAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -206,6 +238,7 @@ class VmhdAtom : public Atom {
   FullHeader header{0, 1};
   uint16_t graphicsMode = 0x40;
   uint16_t opColor[3] = {0x8000, 0x8000, 0x8000};
+  bool operator==(const VmhdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -217,6 +250,7 @@ class SmhdAtom : public Atom {
   static Status Create(AtomReader& r, AtomPtr* out);
   FullHeader header;
   int16_t balance = 0;
+  bool operator==(const SmhdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -240,6 +274,7 @@ class StsdAtom : public Atom {
   static Status Create(AtomReader& r, AtomPtr* out);
   FullHeader header;
   std::vector<Bytes> entries;
+  bool operator==(const StsdAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -252,9 +287,11 @@ class SttsAtom : public Atom {
   struct Entry {
     uint32_t count;
     uint32_t duration;
+    bool operator==(const Entry&) const = default;
   };
   FullHeader header;
   std::vector<Entry> entries;
+  bool operator==(const SttsAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -266,6 +303,7 @@ class StssAtom : public Atom {
   static Status Create(AtomReader& r, AtomPtr* out);
   FullHeader header;
   std::vector<uint32_t> samples;  // 1-based sample numbers
+  bool operator==(const StssAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -279,9 +317,11 @@ class StscAtom : public Atom {
     uint32_t firstChunk;
     uint32_t samplesPerChunk;
     uint32_t description;
+    bool operator==(const Entry&) const = default;
   };
   FullHeader header;
   std::vector<Entry> entries;
+  bool operator==(const StscAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -295,6 +335,7 @@ class StszAtom : public Atom {
   uint32_t constantSize = 0;  // 0: sizes below
   uint32_t count = 0;
   std::vector<uint32_t> sizes;
+  bool operator==(const StszAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -308,6 +349,7 @@ class ChunkOffsetAtom : public Atom {
   FullHeader header;
   bool wide;
   std::vector<uint64_t> offsets;
+  bool operator==(const ChunkOffsetAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -319,6 +361,7 @@ class TrackReferenceAtom : public Atom {
   explicit TrackReferenceAtom(OSType type) : Atom(type) {}
   static Status Create(OSType type, AtomReader& r, AtomPtr* out);
   std::vector<uint32_t> trackIDs;
+  bool operator==(const TrackReferenceAtom&) const = default;
 
  protected:
   void WritePayload(AtomWriter& w) const override;
@@ -326,6 +369,25 @@ class TrackReferenceAtom : public Atom {
 
 // Limits of what a file may ask of the reader.
 constexpr int kMaxAtomDepth = 16;
+
+// Where one atom lies: its type, the bytes of its header (8, or 16 with a
+// 64-bit size) and its whole size with the header.
+struct AtomHeader {
+  OSType type = 0;
+  uint64_t headerBytes = 8;
+  uint64_t size = 0;
+  uint64_t payloadBytes() const { return size - headerBytes; }
+};
+constexpr size_t kLongestAtomHeader = 16;
+
+// Reads the header at the start of `r`. `space` is the count of bytes from
+// there to the end of what encloses the atom (a file or another atom): a
+// size of 0 means "to that end", and an atom that does not fit in it is
+// corrupt.
+Status ReadAtomHeader(AtomReader& r, uint64_t space, AtomHeader* header);
+
+// The atom types this code interprets (all others are kept raw).
+std::vector<OSType> InterpretedAtomTypes();
 
 // Parses the atoms that fill `r` into `into` (a container's children).
 Status ParseChildren(AtomReader& r, int depth, ContainerAtom& into);

@@ -91,6 +91,16 @@ size_t AtomWriter::Begin(OSType type) {
   U32(type);
   return at;
 }
+void AtomWriter::Header(OSType type, uint64_t payloadBytes) {
+  if (payloadBytes + 8 > UINT32_MAX) {
+    U32(1);
+    U32(type);
+    U64(payloadBytes + 16);
+  } else {
+    U32(uint32_t(payloadBytes + 8));
+    U32(type);
+  }
+}
 void AtomWriter::End(size_t at) {
   uint32_t size = uint32_t(out_.size() - at);
   out_[at] = uint8_t(size >> 24);
@@ -150,6 +160,13 @@ bool ReadSized(AtomReader& r, bool wide, uint64_t* v) {
   *v = narrow;
   return true;
 }
+void WriteSized(AtomWriter& w, bool wide, uint64_t v) {
+  if (wide) {
+    w.U64(v);
+  } else {
+    w.U32(uint32_t(v));
+  }
+}
 
 // The count of a table, checked against the bytes present for it.
 bool ReadCount(AtomReader& r, size_t entryBytes, uint32_t* count) {
@@ -186,7 +203,7 @@ void FtypAtom::WritePayload(AtomWriter& w) const {
 Status MvhdAtom::Create(AtomReader& r, AtomPtr* out) {
   auto a = std::make_unique<MvhdAtom>();
   if (!ReadHeader(r, &a->header) || a->header.version > 1) return kCorrupt;
-  bool wide = a->header.version == 1;
+  bool wide = a->header.wide();
   uint32_t next;
   if (!ReadSized(r, wide, &a->creationTime) || !ReadSized(r, wide, &a->modificationTime) ||
       !r.U32(&a->timeScale) || !ReadSized(r, wide, &a->duration) || !r.I32(&a->preferredRate) ||
@@ -201,11 +218,11 @@ Status MvhdAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void MvhdAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
-  w.U32(uint32_t(creationTime));
-  w.U32(uint32_t(modificationTime));
+  WriteHeader(w, header);
+  WriteSized(w, header.wide(), creationTime);
+  WriteSized(w, header.wide(), modificationTime);
   w.U32(timeScale);
-  w.U32(uint32_t(duration));
+  WriteSized(w, header.wide(), duration);
   w.U32(uint32_t(preferredRate));
   w.U16(uint16_t(preferredVolume));
   w.Zeros(10);
@@ -220,7 +237,7 @@ void MvhdAtom::WritePayload(AtomWriter& w) const {
 Status TkhdAtom::Create(AtomReader& r, AtomPtr* out) {
   auto a = std::make_unique<TkhdAtom>();
   if (!ReadHeader(r, &a->header) || a->header.version > 1) return kCorrupt;
-  bool wide = a->header.version == 1;
+  bool wide = a->header.wide();
   if (!ReadSized(r, wide, &a->creationTime) || !ReadSized(r, wide, &a->modificationTime) ||
       !r.U32(&a->trackID) || !r.Skip(4) || !ReadSized(r, wide, &a->duration) || !r.Skip(8) ||
       !r.I16(&a->layer) || !r.I16(&a->alternateGroup) || !r.I16(&a->volume) || !r.Skip(2) ||
@@ -230,12 +247,12 @@ Status TkhdAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void TkhdAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, header.flags});
-  w.U32(uint32_t(creationTime));
-  w.U32(uint32_t(modificationTime));
+  WriteHeader(w, header);
+  WriteSized(w, header.wide(), creationTime);
+  WriteSized(w, header.wide(), modificationTime);
   w.U32(trackID);
   w.U32(0);
-  w.U32(uint32_t(duration));
+  WriteSized(w, header.wide(), duration);
   w.Zeros(8);
   w.U16(uint16_t(layer));
   w.U16(uint16_t(alternateGroup));
@@ -250,7 +267,7 @@ Status ElstAtom::Create(AtomReader& r, AtomPtr* out) {
   auto a = std::make_unique<ElstAtom>();
   uint32_t count;
   if (!ReadHeader(r, &a->header) || a->header.version > 1) return kCorrupt;
-  bool wide = a->header.version == 1;
+  bool wide = a->header.wide();
   if (!ReadCount(r, wide ? 20 : 12, &count)) return kCorrupt;
   a->entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -264,11 +281,11 @@ Status ElstAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void ElstAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(entries.size()));
   for (const Entry& e : entries) {
-    w.U32(uint32_t(e.duration));
-    w.U32(uint32_t(int32_t(e.mediaTime)));
+    WriteSized(w, header.wide(), e.duration);
+    WriteSized(w, header.wide(), uint64_t(e.mediaTime));  // -1 (empty) as all ones either way
     w.U32(uint32_t(e.rate));
   }
 }
@@ -276,7 +293,7 @@ void ElstAtom::WritePayload(AtomWriter& w) const {
 Status MdhdAtom::Create(AtomReader& r, AtomPtr* out) {
   auto a = std::make_unique<MdhdAtom>();
   if (!ReadHeader(r, &a->header) || a->header.version > 1) return kCorrupt;
-  bool wide = a->header.version == 1;
+  bool wide = a->header.wide();
   if (!ReadSized(r, wide, &a->creationTime) || !ReadSized(r, wide, &a->modificationTime) ||
       !r.U32(&a->timeScale) || !ReadSized(r, wide, &a->duration) || !r.I16(&a->language) ||
       !r.I16(&a->quality)) {
@@ -286,11 +303,11 @@ Status MdhdAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void MdhdAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
-  w.U32(uint32_t(creationTime));
-  w.U32(uint32_t(modificationTime));
+  WriteHeader(w, header);
+  WriteSized(w, header.wide(), creationTime);
+  WriteSized(w, header.wide(), modificationTime);
   w.U32(timeScale);
-  w.U32(uint32_t(duration));
+  WriteSized(w, header.wide(), duration);
   w.U16(uint16_t(language));
   w.U16(uint16_t(quality));
 }
@@ -380,7 +397,7 @@ Status StsdAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void StsdAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(entries.size()));
   for (const Bytes& entry : entries) w.Put(entry);
 }
@@ -396,7 +413,7 @@ Status SttsAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void SttsAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(entries.size()));
   for (const Entry& e : entries) {
     w.U32(e.count);
@@ -415,7 +432,7 @@ Status StssAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void StssAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(samples.size()));
   for (uint32_t s : samples) w.U32(s);
 }
@@ -432,7 +449,7 @@ Status StscAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void StscAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(entries.size()));
   for (const Entry& e : entries) {
     w.U32(e.firstChunk);
@@ -456,7 +473,7 @@ Status StszAtom::Create(AtomReader& r, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void StszAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(constantSize);
   w.U32(count);
   if (constantSize == 0) {
@@ -475,7 +492,7 @@ Status ChunkOffsetAtom::Create(AtomReader& r, bool wide, AtomPtr* out) {
   return Done(std::move(a), out);
 }
 void ChunkOffsetAtom::WritePayload(AtomWriter& w) const {
-  WriteHeader(w, FullHeader{0, 0});
+  WriteHeader(w, header);
   w.U32(uint32_t(offsets.size()));
   for (uint64_t o : offsets) {
     if (wide) {
@@ -584,6 +601,27 @@ bool AllZero(const uint8_t* p, size_t n) {
 
 }  // namespace
 
+Status ReadAtomHeader(AtomReader& r, uint64_t space, AtomHeader* header) {
+  uint32_t size32;
+  if (!r.U32(&size32) || !r.U32(&header->type)) return kCorrupt;
+  header->headerBytes = 8;
+  header->size = size32;
+  if (size32 == 1) {
+    if (!r.U64(&header->size)) return kCorrupt;
+    header->headerBytes = 16;
+  } else if (size32 == 0) {
+    header->size = space;
+  }
+  if (header->size < header->headerBytes || header->size > space) return kCorrupt;
+  return noErr;
+}
+
+std::vector<OSType> InterpretedAtomTypes() {
+  std::vector<OSType> types;
+  for (const AtomType& t : kAtomTypes) types.push_back(t.type);
+  return types;
+}
+
 Status ParseChildren(AtomReader& r, int depth, ContainerAtom& into) {
   if (depth > kMaxAtomDepth) return kCorrupt;
   while (r.remaining() > 0) {
@@ -592,20 +630,13 @@ Status ParseChildren(AtomReader& r, int depth, ContainerAtom& into) {
       if (AllZero(r.here(), r.remaining())) break;
       return kCorrupt;
     }
-    uint32_t size32, type;
-    if (!r.U32(&size32) || !r.U32(&type)) return kCorrupt;
-    uint64_t size = size32, header = 8;
-    if (size32 == 1) {
-      if (!r.U64(&size)) return kCorrupt;
-      header = 16;
-    } else if (size32 == 0) {
-      size = header + r.remaining();  // to the end of the enclosing atom
-    }
-    if (size < header || size - header > r.remaining()) return kCorrupt;
+    AtomHeader header;
+    Status status = ReadAtomHeader(r, r.remaining(), &header);
+    if (!status.ok()) return status;
     AtomReader payload(nullptr, 0);
-    if (!r.Sub(size_t(size - header), &payload)) return kCorrupt;
+    if (!r.Sub(size_t(header.payloadBytes()), &payload)) return kCorrupt;
     AtomPtr atom;
-    Status status = CreateAtom(into.type(), type, payload, depth + 1, &atom);
+    status = CreateAtom(into.type(), header.type, payload, depth + 1, &atom);
     if (!status.ok()) return status;
     into.children.push_back(std::move(atom));
   }

@@ -1,4 +1,6 @@
 // Calls on file specifications and movie files.
+#include "file_calls.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,8 @@ OSErr PathOf(const FSSpec* spec, std::string* path) {
 }
 
 int32_t DoNativePathToFSSpec(const Args& a) {
-  const char* path = a.P<const char>(0);
-  FSSpec* spec = a.P<FSSpec>(1);
+  const char* path = a.PointerAt<const char>(0);
+  FSSpec* spec = a.PointerAt<FSSpec>(1);
   if (path == nullptr || spec == nullptr) return Fail(paramErr);
   size_t length = strnlen(path, kMaxPathBytes + 1);
   if (length == 0 || length > kMaxPathBytes) return Fail(bdNamErr);
@@ -50,11 +52,11 @@ int32_t DoNativePathToFSSpec(const Args& a) {
 
 int32_t DoFSSpecToNativePath(const Args& a) {
   std::string path;
-  OSErr err = PathOf(a.P<const FSSpec>(0), &path);
+  OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
   if (err != noErr) return Fail(err);
-  char* out = a.P<char>(1);
-  if (out == nullptr || a.I(2) <= 0) return Fail(paramErr);
-  if (path.size() + 1 > size_t(a.I(2))) return Fail(bdNamErr);
+  char* out = a.PointerAt<char>(1);
+  if (out == nullptr || a.Int32At(2) <= 0) return Fail(paramErr);
+  if (path.size() + 1 > size_t(a.Int32At(2))) return Fail(bdNamErr);
   std::memcpy(out, path.c_str(), path.size() + 1);
   return noErr;
 }
@@ -63,22 +65,22 @@ int32_t DoFSSpecToNativePath(const Args& a) {
 int16_t OpenRef(const std::string& path, int8_t permission) {
   int16_t ref;
   do {
-    ref = O().nextFileRef;
-    O().nextFileRef = ref == INT16_MAX ? 1 : int16_t(ref + 1);
-  } while (O().files.count(ref) != 0);
-  O().files[ref] = OpenFile{path, permission};
+    ref = AllObjects().nextFileRef;
+    AllObjects().nextFileRef = ref == INT16_MAX ? 1 : int16_t(ref + 1);
+  } while (AllObjects().files.count(ref) != 0);
+  AllObjects().files[ref] = OpenFile{path, permission};
   return ref;
 }
 
 int32_t DoCreateMovieFile(const Args& a) {
   std::string path;
-  OSErr err = PathOf(a.P<const FSSpec>(0), &path);
-  int16_t* ref = a.P<int16_t>(4);
-  Movie* movieOut = a.P<Movie>(5);
+  OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
+  int16_t* ref = a.PointerAt<int16_t>(4);
+  Movie* movieOut = a.PointerAt<Movie>(5);
   Put(ref, int16_t(0));
   Put(movieOut, Movie(nullptr));
   if (err != noErr) return Fail(err);
-  uint32_t flags = a.U(3);
+  uint32_t flags = a.UInt32At(3);
   if (FileExists(path) && !(flags & createMovieFileDeleteCurFile)) return Fail(dupFNErr);
   {
     std::ofstream create(path, std::ios::binary | std::ios::trunc);
@@ -96,13 +98,13 @@ int32_t DoCreateMovieFile(const Args& a) {
 
 int32_t DoOpenMovieFile(const Args& a) {
   std::string path;
-  OSErr err = PathOf(a.P<const FSSpec>(0), &path);
-  int16_t* ref = a.P<int16_t>(1);
+  OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
+  int16_t* ref = a.PointerAt<int16_t>(1);
   Put(ref, int16_t(0));
   if (err != noErr) return Fail(err);
   if (ref == nullptr) return Fail(paramErr);
   if (!FileExists(path)) return Fail(fnfErr);
-  int8_t permission = int8_t(a.I(2));
+  int8_t permission = int8_t(a.Int32At(2));
   if (permission & fsWrPerm) {
     if (::access(path.c_str(), W_OK) != 0) return Fail(wrPermErr);
   } else if (::access(path.c_str(), R_OK) != 0) {
@@ -113,29 +115,29 @@ int32_t DoOpenMovieFile(const Args& a) {
 }
 
 OpenFile* FindFile(int16_t ref) {
-  auto it = O().files.find(ref);
-  return it == O().files.end() ? nullptr : &it->second;
+  auto it = AllObjects().files.find(ref);
+  return it == AllObjects().files.end() ? nullptr : &it->second;
 }
 
 int32_t DoCloseMovieFile(const Args& a) {
-  if (O().files.erase(a.S(0)) == 0) return Fail(rfNumErr);
+  if (AllObjects().files.erase(a.Int16At(0)) == 0) return Fail(rfNumErr);
   return noErr;
 }
 
 int32_t DoNewMovieFromFile(const Args& a) {
-  Movie* out = a.P<Movie>(0);
+  Movie* out = a.PointerAt<Movie>(0);
   if (out == nullptr) return Fail(paramErr);
   *out = nullptr;
-  OpenFile* file = FindFile(a.S(1));
+  OpenFile* file = FindFile(a.Int16At(1));
   if (file == nullptr) return Fail(rfNumErr);
   std::unique_ptr<MovieState> movie;
   Status status = ReadMovieFile(file->path, &movie);
   if (!status.ok()) return Fail(status.code);
-  movie->active = (a.S(4) & newMovieActive) != 0;
+  movie->active = (a.Int16At(4) & newMovieActive) != 0;
   movie->filePath = file->path;
   movie->fileWritable = (file->permission & fsWrPerm) != 0;
-  Put(a.P<int16_t>(2), movieInDataForkResID);
-  Put(a.P<uint8_t>(5), uint8_t(0));
+  Put(a.PointerAt<int16_t>(2), movieInDataForkResID);
+  Put(a.PointerAt<uint8_t>(5), uint8_t(0));
   *out = NewMovieHandle(std::move(movie));
   return noErr;
 }
@@ -153,42 +155,46 @@ int32_t WriteResource(MovieState& movie, int16_t ref) {
 }
 
 int32_t DoAddMovieResource(const Args& a) {
-  MOVIE(movie, 0);
-  int32_t status = WriteResource(*movie, a.S(1));
-  if (status == noErr) Put(a.P<int16_t>(2), movieInDataForkResID);
+  MovieState* movie = a.MovieAt(0);
+  if (movie == nullptr) return Fail(invalidMovie);
+  int32_t status = WriteResource(*movie, a.Int16At(1));
+  if (status == noErr) Put(a.PointerAt<int16_t>(2), movieInDataForkResID);
   return status;
 }
 
 int32_t DoUpdateMovieResource(const Args& a) {
-  MOVIE(movie, 0);
-  return WriteResource(*movie, a.S(1));
+  MovieState* movie = a.MovieAt(0);
+  if (movie == nullptr) return Fail(invalidMovie);
+  return WriteResource(*movie, a.Int16At(1));
 }
 
 int32_t DoFlattenMovieData(const Args& a) {
-  MOVIE_VALUE(movie, 0);
-  uint32_t flatten = a.U(1);
+  MovieState* movie = a.MovieAt(0);
+  if (movie == nullptr) return FailAnswering(invalidMovie, 0);
+  uint32_t flatten = a.UInt32At(1);
   std::string path;
-  OSErr err = PathOf(a.P<const FSSpec>(2), &path);
-  if (err != noErr) return (void)Fail(err), 0;
-  uint32_t create = a.U(5);
-  if (FileExists(path) && !(create & createMovieFileDeleteCurFile)) return (void)Fail(dupFNErr), 0;
+  OSErr err = PathOf(a.PointerAt<const FSSpec>(2), &path);
+  if (err != noErr) return FailAnswering(err, 0);
+  uint32_t create = a.UInt32At(5);
+  if (FileExists(path) && !(create & createMovieFileDeleteCurFile))
+    return FailAnswering(dupFNErr, 0);
   WriteOptions options;
   options.activeTracksOnly = (flatten & flattenActiveTracksOnly) != 0;
   options.movieFirst = (flatten & flattenForceMovieResourceBeforeMovieData) != 0;
   Status status = WriteMovieFile(*movie, path, options);
-  if (!status.ok()) return (void)Fail(status.code), 0;
+  if (!status.ok()) return FailAnswering(status.code, 0);
   if (path == movie->filePath) movie->dataFile.reset();
   // The new file's own movie, as QuickTime hands it back; the caller disposes it.
   std::unique_ptr<MovieState> written;
   status = ReadMovieFile(path, &written);
-  if (!status.ok()) return (void)Fail(status.code), 0;
+  if (!status.ok()) return FailAnswering(status.code, 0);
   written->filePath = path;
   return Word(NewMovieHandle(std::move(written)));
 }
 
 int32_t DoDeleteMovieFile(const Args& a) {
   std::string path;
-  OSErr err = PathOf(a.P<const FSSpec>(0), &path);
+  OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
   if (err != noErr) return Fail(err);
   if (::unlink(path.c_str()) != 0) return Fail(fnfErr);
   return noErr;
@@ -197,9 +203,9 @@ int32_t DoDeleteMovieFile(const Args& a) {
 // The aliases of data references name their file by its zero-terminated
 // native path.
 int32_t DoResolveAlias(const Args& a) {
-  HandleRecord* alias = FindHandle(a.H(1));
-  FSSpec* target = a.P<FSSpec>(2);
-  Put(a.P<uint8_t>(3), uint8_t(0));
+  HandleRecord* alias = FindHandle(a.HandleAt(1));
+  FSSpec* target = a.PointerAt<FSSpec>(2);
+  Put(a.PointerAt<uint8_t>(3), uint8_t(0));
   if (alias == nullptr) return Fail(nilHandleErr);
   if (target == nullptr) return Fail(paramErr);
   size_t length = strnlen(alias->bytes, alias->size);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edits.h"
+#include "movie_calls.h"
 #include "objects.h"
 #include "time_math.h"
 
@@ -11,121 +12,139 @@ namespace zelkqt::standin {
 namespace {
 
 int32_t DoNewMovieTrack(const Args& a) {
-  MOVIE_VALUE(m, 0);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return FailAnswering(invalidMovie, 0);
   TrackState& track = AddTrack(*m);
-  track.width = a.I(1);
-  track.height = a.I(2);
-  track.volume = a.S(3);
+  track.width = a.Int32At(1);
+  track.height = a.Int32At(2);
+  track.volume = a.Int16At(3);
   Touch(*m);
   return int32_t(IdOf(Kind::Track, &track));
 }
 int32_t DoDisposeMovieTrack(const Args& a) {
-  TRACK(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
   MovieState* m = t->movie;
   RemoveTrack(*m, t);
   Touch(*m);
   return noErr;
 }
 int32_t DoGetTrackMovie(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return Word(MovieHandleOf(t->movie));
 }
 int32_t DoGetTrackMedia(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   if (!t->media) return 0;
   return int32_t(IdOf(Kind::Media, t->media.get()));
 }
 int32_t DoGetTrackDuration(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return t->Duration();
 }
 int32_t DoGetTrackOffset(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return t->Offset();
 }
 int32_t DoSetTrackOffset(const Args& a) {
-  TRACK(t, 0);
-  if (a.I(1) < 0) return Fail(invalidTime);
-  t->SetOffset(a.I(1));
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  if (a.Int32At(1) < 0) return Fail(invalidTime);
+  t->SetOffset(a.Int32At(1));
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackEnabled(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return t->enabled ? 1 : 0;
 }
 int32_t DoSetTrackEnabled(const Args& a) {
-  TRACK(t, 0);
-  t->enabled = (a.U(1) & 0xFF) != 0;
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  t->enabled = (a.UInt32At(1) & 0xFF) != 0;
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackVolume(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return t->volume;
 }
 int32_t DoSetTrackVolume(const Args& a) {
-  TRACK(t, 0);
-  t->volume = a.S(1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  t->volume = a.Int16At(1);
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackLayer(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return t->layer;
 }
 int32_t DoSetTrackLayer(const Args& a) {
-  TRACK(t, 0);
-  t->layer = a.S(1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  t->layer = a.Int16At(1);
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackDimensions(const Args& a) {
-  TrackState* t = a.T(0);
-  Put(a.P<Fixed>(1), t ? t->width : 0);
-  Put(a.P<Fixed>(2), t ? t->height : 0);
+  TrackState* t = a.TrackAt(0);
+  Put(a.PointerAt<Fixed>(1), t ? t->width : 0);
+  Put(a.PointerAt<Fixed>(2), t ? t->height : 0);
   return t ? noErr : Fail(invalidTrack);
 }
 int32_t DoSetTrackDimensions(const Args& a) {
-  TRACK(t, 0);
-  if (a.I(1) < 0 || a.I(2) < 0) return Fail(paramErr);
-  t->width = a.I(1);
-  t->height = a.I(2);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  if (a.Int32At(1) < 0 || a.Int32At(2) < 0) return Fail(paramErr);
+  t->width = a.Int32At(1);
+  t->height = a.Int32At(2);
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackID(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return int32_t(t->id);
 }
 int32_t DoGetTrackCreationTime(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return int32_t(t->creationTime);
 }
 int32_t DoGetTrackModificationTime(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return int32_t(t->modificationTime);
 }
 int32_t DoTrackTimeToMediaTime(const Args& a) {
-  TrackState* t = a.T(1);
-  if (t == nullptr) return (void)Fail(invalidTrack), -1;
-  return TrackTimeToMediaTime(*t, a.I(0));
+  TrackState* t = a.TrackAt(1);
+  if (t == nullptr) return FailAnswering(invalidTrack, -1);
+  return TrackTimeToMediaTime(*t, a.Int32At(0));
 }
 int32_t DoGetTrackNextInterestingTime(const Args& a) {
-  TrackState* t = a.T(0);
-  Put(a.P<TimeValue>(4), TimeValue(-1));
-  Put(a.P<TimeValue>(5), TimeValue(0));
+  TrackState* t = a.TrackAt(0);
+  Put(a.PointerAt<TimeValue>(4), TimeValue(-1));
+  Put(a.PointerAt<TimeValue>(5), TimeValue(0));
   if (t == nullptr) return Fail(invalidTrack);
-  InterestingTime found = NextInterestingTime(*t, a.S(1), a.I(2), a.I(3));
-  Put(a.P<TimeValue>(4), found.time);
-  Put(a.P<TimeValue>(5), found.duration);
+  InterestingTime found = NextInterestingTime(*t, a.Int16At(1), a.Int32At(2), a.Int32At(3));
+  Put(a.PointerAt<TimeValue>(4), found.time);
+  Put(a.PointerAt<TimeValue>(5), found.duration);
   return noErr;
 }
 int32_t DoInsertMediaIntoTrack(const Args& a) {
-  TRACK(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
   if (!t->media) return Fail(invalidMedia);
-  TimeValue start = a.I(1), mediaTime = a.I(2), mediaDuration = a.I(3);
-  Fixed rate = a.I(4);
+  TimeValue start = a.Int32At(1), mediaTime = a.Int32At(2), mediaDuration = a.Int32At(3);
+  Fixed rate = a.Int32At(4);
   if (rate <= 0) return Fail(paramErr);
   if (mediaTime < 0 || int64_t(mediaTime) + mediaDuration > t->media->Duration())
     return Fail(invalidTime);
@@ -139,45 +158,53 @@ int32_t DoInsertMediaIntoTrack(const Args& a) {
   return noErr;
 }
 int32_t DoInsertTrackSegment(const Args& a) {
-  TRACK(source, 0);
-  TRACK(dest, 1);
+  TrackState* source = a.TrackAt(0);
+  if (source == nullptr) return Fail(invalidTrack);
+  TrackState* dest = a.TrackAt(1);
+  if (dest == nullptr) return Fail(invalidTrack);
   // A track inserted into itself reads from a copy taken first.
   std::unique_ptr<TrackState> copy = source == dest ? CopyTrack(*source, source->movie) : nullptr;
-  Status status = copy ? InsertTrackSegment(*copy, *dest, a.I(2), a.I(3), a.I(4))
-                       : InsertTrackSegment(*source, *dest, a.I(2), a.I(3), a.I(4));
+  Status status =
+      copy ? InsertTrackSegment(*copy, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4))
+           : InsertTrackSegment(*source, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4));
   if (!status.ok()) return Fail(status.code);
   Touch(*dest->movie);
   return noErr;
 }
 int32_t DoInsertEmptyTrackSegment(const Args& a) {
-  TRACK(t, 0);
-  if (a.I(1) < 0) return Fail(invalidTime);
-  if (a.I(2) <= 0) return Fail(invalidDuration);
-  InsertEdits(*t, a.I(1), {Edit{a.I(2), -1, 0}});
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  if (a.Int32At(1) < 0) return Fail(invalidTime);
+  if (a.Int32At(2) <= 0) return Fail(invalidDuration);
+  InsertEdits(*t, a.Int32At(1), {Edit{a.Int32At(2), -1, 0}});
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoDeleteTrackSegment(const Args& a) {
-  TRACK(t, 0);
-  if (a.I(1) < 0) return Fail(invalidTime);
-  if (a.I(2) < 0) return Fail(invalidDuration);
-  DeleteEdits(*t, a.I(1), a.I(2));
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  if (a.Int32At(1) < 0) return Fail(invalidTime);
+  if (a.Int32At(2) < 0) return Fail(invalidDuration);
+  DeleteEdits(*t, a.Int32At(1), a.Int32At(2));
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoScaleTrackSegment(const Args& a) {
-  TRACK(t, 0);
-  Status status = ScaleEdits(*t, a.I(1), a.I(2), a.I(3));
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  Status status = ScaleEdits(*t, a.Int32At(1), a.Int32At(2), a.Int32At(3));
   if (!status.ok()) return Fail(status.code);
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoGetTrackDataSize(const Args& a) {
-  TRACK_VALUE(t, 0);
-  return Clamp32(TrackDataSize(*t, a.I(1), a.I(2)));
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
+  return Clamp32(TrackDataSize(*t, a.Int32At(1), a.Int32At(2)));
 }
 int32_t DoGetTrackUserData(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return int32_t(IdOf(Kind::UserData, &t->userData));
 }
 std::vector<uint32_t>* ReferencesOf(TrackState& t, OSType type, bool create) {
@@ -189,24 +216,27 @@ std::vector<uint32_t>* ReferencesOf(TrackState& t, OSType type, bool create) {
   return &t.references.back().second;
 }
 int32_t DoAddTrackReference(const Args& a) {
-  TRACK(t, 0);
-  TRACK(ref, 1);
-  if (ref->movie != t->movie || ref == t || a.U(2) == 0) return Fail(paramErr);
-  std::vector<uint32_t>& ids = *ReferencesOf(*t, a.U(2), true);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  TrackState* ref = a.TrackAt(1);
+  if (ref == nullptr) return Fail(invalidTrack);
+  if (ref->movie != t->movie || ref == t || a.UInt32At(2) == 0) return Fail(paramErr);
+  std::vector<uint32_t>& ids = *ReferencesOf(*t, a.UInt32At(2), true);
   auto found = std::find(ids.begin(), ids.end(), ref->id);
   if (found == ids.end()) found = ids.insert(ids.end(), ref->id);
-  Put(a.P<int32_t>(3), int32_t(found - ids.begin() + 1));
+  Put(a.PointerAt<int32_t>(3), int32_t(found - ids.begin() + 1));
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoDeleteTrackReference(const Args& a) {
-  TRACK(t, 0);
-  std::vector<uint32_t>* ids = ReferencesOf(*t, a.U(1), false);
-  int32_t index = a.I(2);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  std::vector<uint32_t>* ids = ReferencesOf(*t, a.UInt32At(1), false);
+  int32_t index = a.Int32At(2);
   if (ids == nullptr || index < 1 || size_t(index) > ids->size()) return Fail(badTrackIndex);
   ids->erase(ids->begin() + (index - 1));
   if (ids->empty()) {
-    OSType type = a.U(1);
+    OSType type = a.UInt32At(1);
     t->references.erase(std::remove_if(t->references.begin(), t->references.end(),
                                        [type](const auto& r) { return r.first == type; }),
                         t->references.end());
@@ -215,33 +245,38 @@ int32_t DoDeleteTrackReference(const Args& a) {
   return noErr;
 }
 int32_t DoGetTrackReferenceCount(const Args& a) {
-  TRACK_VALUE(t, 0);
-  std::vector<uint32_t>* ids = ReferencesOf(*t, a.U(1), false);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
+  std::vector<uint32_t>* ids = ReferencesOf(*t, a.UInt32At(1), false);
   return ids ? int32_t(ids->size()) : 0;
 }
 int32_t DoGetNextTrackReferenceType(const Args& a) {
-  TRACK_VALUE(t, 0);
-  bool passed = a.U(1) == 0;
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
+  bool passed = a.UInt32At(1) == 0;
   for (const auto& [type, ids] : t->references) {
     if (passed) return int32_t(type);
-    if (type == a.U(1)) passed = true;
+    if (type == a.UInt32At(1)) passed = true;
   }
   return 0;
 }
 int32_t DoGetTrackReference(const Args& a) {
-  TRACK_VALUE(t, 0);
-  std::vector<uint32_t>* ids = ReferencesOf(*t, a.U(1), false);
-  int32_t index = a.I(2);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
+  std::vector<uint32_t>* ids = ReferencesOf(*t, a.UInt32At(1), false);
+  int32_t index = a.Int32At(2);
   if (ids == nullptr || index < 1 || size_t(index) > ids->size())
-    return (void)Fail(badTrackIndex), 0;
+    return FailAnswering(badTrackIndex, 0);
   TrackState* ref = t->movie->TrackByID((*ids)[size_t(index - 1)]);
   return ref ? int32_t(IdOf(Kind::Track, ref)) : 0;
 }
 int32_t DoAddClonedTrackToMovie(const Args& a) {
-  Track* out = a.P<Track>(3);
+  Track* out = a.PointerAt<Track>(3);
   Put(out, Track(nullptr));
-  TRACK(t, 0);
-  MOVIE(dest, 1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  MovieState* dest = a.MovieAt(1);
+  if (dest == nullptr) return Fail(invalidMovie);
   std::unique_ptr<TrackState> clone = CopyTrack(*t, dest);
   clone->id = dest->nextTrackID++;
   clone->references.clear();
@@ -253,23 +288,26 @@ int32_t DoAddClonedTrackToMovie(const Args& a) {
   return noErr;
 }
 int32_t DoGetTrackMatrix(const Args& a) {
-  TRACK(t, 0);
-  MatrixRecord* out = a.P<MatrixRecord>(1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  MatrixRecord* out = a.PointerAt<MatrixRecord>(1);
   if (out == nullptr) return Fail(paramErr);
   *out = t->matrix;
   return noErr;
 }
 int32_t DoSetTrackMatrix(const Args& a) {
-  TRACK(t, 0);
-  const MatrixRecord* matrix = a.P<const MatrixRecord>(1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  const MatrixRecord* matrix = a.PointerAt<const MatrixRecord>(1);
   t->matrix = matrix ? *matrix : IdentityMatrix();
   Touch(*t->movie);
   return noErr;
 }
 int32_t DoSetTrackSoundLocalization(const Args& a) {
-  TRACK(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
   if (!t->media || t->media->type != SoundMediaType) return Fail(paramErr);
-  HandleRecord* settings = FindHandle(a.H(1));
+  HandleRecord* settings = FindHandle(a.HandleAt(1));
   if (settings == nullptr) return Fail(nilHandleErr);
   // Shorter records leave the rest zero; longer ones keep the first 196 bytes.
   t->localization = SSpLocalizationData{};
@@ -280,9 +318,10 @@ int32_t DoSetTrackSoundLocalization(const Args& a) {
   return noErr;
 }
 int32_t DoGetTrackSoundLocalization(const Args& a) {
-  Handle* out = a.P<Handle>(1);
+  Handle* out = a.PointerAt<Handle>(1);
   Put(out, Handle(nullptr));
-  TRACK(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
   if (out == nullptr || !t->media || t->media->type != SoundMediaType) return Fail(paramErr);
   if (!t->hasLocalization) return noErr;  // no settings: no handle
   Handle h = NewHandle(sizeof t->localization, false);
@@ -292,21 +331,23 @@ int32_t DoGetTrackSoundLocalization(const Args& a) {
   return noErr;
 }
 int32_t DoGetTrackEditCount(const Args& a) {
-  TRACK_VALUE(t, 0);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return FailAnswering(invalidTrack, 0);
   return int32_t(t->edits.size());
 }
 int32_t DoGetTrackEdit(const Args& a) {
-  TRACK(t, 0);
-  int32_t index = a.I(1);
+  TrackState* t = a.TrackAt(0);
+  if (t == nullptr) return Fail(invalidTrack);
+  int32_t index = a.Int32At(1);
   if (index < 1 || size_t(index) > t->edits.size()) return Fail(badEditList);
   const Edit& e = t->edits[size_t(index - 1)];
-  Put(a.P<TimeValue>(2), e.duration);
-  Put(a.P<TimeValue>(3), e.mediaTime);
+  Put(a.PointerAt<TimeValue>(2), e.duration);
+  Put(a.PointerAt<TimeValue>(3), e.mediaTime);
   int64_t rate =
       e.empty() || e.mediaDuration == 0 || !t->media
           ? 0x10000
           : EditRate(e.mediaDuration, e.duration, t->movie->timeScale, t->media->timeScale);
-  Put(a.P<Fixed>(4), Fixed(std::min<int64_t>(rate, INT32_MAX)));
+  Put(a.PointerAt<Fixed>(4), Fixed(std::min<int64_t>(rate, INT32_MAX)));
   return noErr;
 }
 
@@ -314,9 +355,9 @@ int32_t DoGetTrackEdit(const Args& a) {
 // points each, in order): a projective map, found by solving the eight
 // equations the corners give.
 int32_t DoQuadToQuadMatrix(const Args& a) {
-  const Fixed* source = a.P<const Fixed>(0);
-  const Fixed* dest = a.P<const Fixed>(1);
-  MatrixRecord* out = a.P<MatrixRecord>(2);
+  const Fixed* source = a.PointerAt<const Fixed>(0);
+  const Fixed* dest = a.PointerAt<const Fixed>(1);
+  MatrixRecord* out = a.PointerAt<MatrixRecord>(2);
   if (source == nullptr || dest == nullptr || out == nullptr) return Fail(paramErr);
   // Unknowns: a, b, c, d, tx, ty, u, v; with rows [x y 1] * M:
   // X (u x + v y + 1) = a x + c y + tx and Y (u x + v y + 1) = b x + d y + ty.

@@ -1,6 +1,7 @@
-// What the language itself provides: Str, Len, Hex, Abs, Round, the
-// script's arguments, and the host's pictures and folder items. Each
-// built-in is one row of a table: its name, its parameters and its handler.
+// What the language itself provides: Str, Len, Hex, Abs, Round, RGB and the
+// channels of a Color, the script's arguments, and the host's pictures and
+// folder items. Each built-in is one row of a table: its name, its
+// parameters and its handler; a name may have rows for several parameter lists.
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +45,7 @@ constexpr ParameterKind kNumber{"Number", [](const Value& v) { return IsNumber(v
 constexpr ParameterKind kInteger{"Integer", [](const Value& v) { return v.IsInteger(); }};
 constexpr ParameterKind kString{"String", [](const Value& v) { return v.IsString(); }};
 constexpr ParameterKind kObject{"Object", [](const Value& v) { return IsObjectOrNil(v); }};
+constexpr ParameterKind kBoolean{"Boolean", [](const Value& v) { return v.IsBoolean(); }};
 
 struct Builtin {
   std::string_view name;
@@ -78,6 +80,17 @@ Value Round(const Call& call) {
   return Value(static_cast<int32_t>(r));
 }
 
+Value Rgb(const Call& call) {
+  int32_t colour = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    const int32_t channel = call[i].AsInteger();
+    if (channel < 0 || channel > 255)
+      call.Fail("RGB takes channels from 0 to 255, not " + std::to_string(channel));
+    colour = colour << 8 | channel;
+  }
+  return Value(colour);
+}
+
 Value ArgCount(const Call& call) {
   return Value(static_cast<int32_t>(call.ScriptArguments().size()) - 1);
 }
@@ -92,7 +105,11 @@ Value Arg(const Call& call) {
 }
 
 Value LoadPicture(const Call& call) {
-  return Value(call.HostFacilities().LoadPicture(call[0].AsString()));
+  return Value(call.HostFacilities().LoadPicture(call[0].AsString(), false));
+}
+
+Value LoadPictureInFileRowOrder(const Call& call) {
+  return Value(call.HostFacilities().LoadPicture(call[0].AsString(), call[1].AsBoolean()));
 }
 
 Value SavePicture(const Call& call) {
@@ -111,18 +128,14 @@ const Builtin kBuiltins[] = {
     {"Len", {kString}, Len},
     {"Abs", {kNumber}, Abs},
     {"Round", {kNumber}, Round},
+    {"RGB", {kInteger, kInteger, kInteger}, Rgb},
     {"ArgCount", {}, ArgCount},
     {"Arg", {kInteger}, Arg},
     {"LoadPicture", {kString}, LoadPicture},
+    {"LoadPicture", {kString, kBoolean}, LoadPictureInFileRowOrder},
     {"SavePicture", {kObject, kString}, SavePicture},
     {"GetFolderItem", {kString}, GetFolderItem},
 };
-
-const Builtin* FindBuiltin(std::string_view name) {
-  for (const Builtin& builtin : kBuiltins)
-    if (SameName(builtin.name, name)) return &builtin;
-  return nullptr;
-}
 
 bool Fits(const std::vector<ParameterKind>& parameters, const std::vector<Value>& arguments) {
   if (arguments.size() != parameters.size()) return false;
@@ -131,18 +144,46 @@ bool Fits(const std::vector<ParameterKind>& parameters, const std::vector<Value>
   return true;
 }
 
+// "(Integer)", or "(String) or (String, Boolean)" for a name with several rows.
+std::string ParameterLists(std::string_view name) {
+  std::string lists;
+  for (const Builtin& builtin : kBuiltins) {
+    if (!SameName(builtin.name, name)) continue;
+    std::string list;
+    for (const ParameterKind& kind : builtin.parameters)
+      list += (list.empty() ? "" : ", ") + std::string(kind.name);
+    lists += (lists.empty() ? "(" : " or (") + list + ")";
+  }
+  return lists;
+}
+
 }  // namespace
+
+std::optional<Value> detail::ColourChannel(const Value& colour, std::string_view name) {
+  if (!colour.IsInteger()) return std::nullopt;
+  const uint32_t c = static_cast<uint32_t>(colour.AsInteger());
+  if (SameName(name, "Red")) return Value(static_cast<int32_t>(c >> 16 & 255));
+  if (SameName(name, "Green")) return Value(static_cast<int32_t>(c >> 8 & 255));
+  if (SameName(name, "Blue")) return Value(static_cast<int32_t>(c & 255));
+  return std::nullopt;
+}
 
 std::optional<Value> Interpreter::CallBuiltin(Location where, const std::string& name,
                                               std::vector<Value>& arguments) {
-  const Builtin* builtin = FindBuiltin(name);
-  if (builtin == nullptr) return std::nullopt;
-  if (!Fits(builtin->parameters, arguments)) {
-    std::string wanted;
-    for (const ParameterKind& kind : builtin->parameters)
-      wanted += (wanted.empty() ? "" : ", ") + std::string(kind.name);
-    RuntimeError(where, name + " takes (" + wanted + "), not " + ArgumentKinds(arguments));
+  const Builtin* builtin = nullptr;
+  bool named = false;
+  for (const Builtin& row : kBuiltins) {
+    if (!SameName(row.name, name)) continue;
+    named = true;
+    if (Fits(row.parameters, arguments)) {
+      builtin = &row;
+      break;
+    }
   }
+  if (!named) return std::nullopt;
+  if (builtin == nullptr)
+    RuntimeError(where,
+                 name + " takes " + ParameterLists(name) + ", not " + ArgumentKinds(arguments));
   try {
     return builtin->run(BuiltinCall(*this, where, arguments));
   } catch (const FacilityError& e) {

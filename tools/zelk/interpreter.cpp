@@ -292,8 +292,9 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
     } else {
       const double was = counter->value.AsDouble();
       counter->value = Coerce(stmt.where, Value(was + step.AsDouble()), type, stmt.variable);
-      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding.
-      if (counter->value.AsDouble() == was)
+      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding;
+      // a NAN counter never moves towards the end either.
+      if (counter->value.AsDouble() == was || std::isnan(was))
         RuntimeError(stmt.where,
                      "the counter " + stmt.variable + " cannot advance: " + FormatDouble(was) +
                          " + " + FormatDouble(step.AsDouble()) + " is still " + FormatDouble(was));

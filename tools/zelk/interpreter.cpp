@@ -148,6 +148,8 @@ Value Interpreter::CallFromPlugin(const ScriptClass& cls, const MethodDecl& meth
     return CallScript(method.where, method, self, nullptr, std::move(arguments));
   } catch (const ScriptError& e) {
     pending_ = e;
+  } catch (const std::bad_alloc&) {
+    pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, "out of memory");
   } catch (const std::exception& e) {
     pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, e.what());
   }

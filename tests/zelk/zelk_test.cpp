@@ -469,7 +469,9 @@ TEST(ZelkPictures, EffectsFollowTheirRowOrderRulesInEveryStorage) {
     EXPECT_EQ(packedTopDown.at(c.topDown), shown);
     EXPECT_EQ(dibSection.at(c.topDown), c.packedOnly ? "Nil" : shown);
     // Where the rules map a result elsewhere, the plain comparison must fail.
-    if (std::string(c.bottomUp) != c.topDown) EXPECT_NE(packedTopDown.at(c.bottomUp), shown);
+    if (std::string(c.bottomUp) != c.topDown) {
+      EXPECT_NE(packedTopDown.at(c.bottomUp), shown);
+    }
   }
   // The general rotation samples whole pixels in storage coordinates: its
   // results agree in size on screen, not pixel for pixel.

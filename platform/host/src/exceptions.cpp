@@ -28,6 +28,7 @@ void RaiseExceptionRoutine(void* exception) {
   if (cls == nullptr || !cls->IsA(kExceptionClasses[0])) {
     host->ReportProblem("RuntimeRaiseException given " + host->NameOf(exception) +
                         (cls == nullptr ? ", which is not alive" : ", not an exception"));
+    if (cls != nullptr) host->Release(exception);  // taken over all the same
     return;
   }
   host->State<ExceptionState>().raised = ObjectRef::Adopt(exception);

@@ -3,8 +3,9 @@
 // HostException) when the plugin's routine returns.
 //
 // RuntimeRaiseException takes over the one reference its caller holds, as
-// a returned object hands one to the host. A second raise in the same call
-// replaces the first.
+// a returned object hands one to the host (also when it refuses an object
+// that is no exception, reporting a problem). A second raise in the same
+// call replaces the first.
 #pragma once
 
 #include <string>

@@ -17,11 +17,7 @@ void* ResolveHostRoutine(const char* name) {
   return gResolver != nullptr ? gResolver(name) : nullptr;
 }
 
-double HostVersion() {
-  static HostSlot<double()> slot("ZELKGetZKVersion");
-  auto* routine = slot.Bind();
-  return routine != nullptr ? routine() : 0.0;
-}
+double HostVersion() { return CallHost<abi::GetZKVersion>(); }
 
 FinishingVariant ChosenFinishingVariant() { return gFinishingVariant; }
 

@@ -1,3 +1,6 @@
+#include <type_traits>
+
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace zelk {
@@ -5,7 +8,8 @@ namespace {
 
 // The implementing object supplies the routine, so the routine word is 0.
 const MethodDefinition kProgressMethods[] = {
-    {nullptr, nullptr, "OnProgress(value as Integer,total as Integer)", 0},
+    InterfaceMethod<std::remove_pointer_t<ProgressRoutine>>(
+        "OnProgress(value as Integer,total as Integer)"),
 };
 
 InterfaceDefinition gProgressInterface = {kInterfaceVersion8, "IProgressHandler", kProgressMethods,

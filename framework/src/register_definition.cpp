@@ -1,6 +1,5 @@
 #include <cstdlib>
 
-#include "host_slots.h"
 #include "zelk/registration.h"
 
 namespace zelk {
@@ -30,19 +29,19 @@ bool AdaptMethodTable(const void*& table, uint32_t count) {
 }
 
 // Bind the slot, read the version, convert, then register if the host can.
-template <class Record>
-void Register(HostSlot<void(Record*)>& slot, Record* definition) {
-  auto* routine = slot.Bind();
+template <abi::HostRoutine C, class Record>
+void Register(Record* definition) {
+  auto* routine = FindHostRoutine<C>();
   if (!AdaptMethodTable(definition->methods, definition->methodCount)) return;
   if (routine != nullptr) routine(definition);
 }
 
 }  // namespace
 
-void RegisterDefinition(ClassDefinition* definition) { Register(host::gRegisterClass, definition); }
+void RegisterDefinition(ClassDefinition* definition) { Register<abi::RegisterClass>(definition); }
 
 void RegisterDefinition(InterfaceDefinition* definition) {
-  Register(host::gRegisterInterface, definition);
+  Register<abi::RegisterInterface>(definition);
 }
 
 }  // namespace zelk

@@ -3,15 +3,15 @@
 #include "curlfx.h"
 
 #include "page_curl_params.h"
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::RoutineOf;
-
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&curlfx::PageCurl), nullptr,
-     "PageCurl(src as Picture,cornerNumber as Integer,params as PageCurlParams) as Picture", 0},
+    zelk::GlobalMethod(
+        &curlfx::PageCurl,
+        "PageCurl(src as Picture,cornerNumber as Integer,params as PageCurlParams) as Picture"),
 };
 
 const zelk::ImagingDeliverable kCurlfx = {

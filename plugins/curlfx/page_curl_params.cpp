@@ -2,7 +2,8 @@
 #include "page_curl_params.h"
 
 #include <cstring>
-#include <iterator>
+
+#include "zelk/declared.h"
 
 namespace curlfx {
 namespace {
@@ -73,58 +74,34 @@ void SetCurlBackShadingLightness(HostObject self, int32_t /*param*/, double valu
   DataOf(self).shadingLightness = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
 }
 
-using zelk::RoutineOf;
+using zelk::WriteOnlyProperty;
 
 // Write-only: getter 0, a setter routine, param 0.
 const zelk::PropertyDefinition kProperties[] = {
-    {nullptr, "CurlColor", "Color", 0, nullptr, RoutineOf(&SetCurlColor), 0, {}},
-    {nullptr, "BackColor", "Color", 0, nullptr, RoutineOf(&SetBackColor), 0, {}},
-    {nullptr,
-     "UseOriginalBackground",
-     "Boolean",
-     0,
-     nullptr,
-     RoutineOf(&SetUseOriginalBackground),
-     0,
-     {}},
-    {nullptr, "BackgroundPicture", "Picture", 0, nullptr, RoutineOf(&SetBackgroundPicture), 0, {}},
-    {nullptr,
-     "AutomaticCurlBackShading",
-     "Boolean",
-     0,
-     nullptr,
-     RoutineOf(&SetAutomaticCurlBackShading),
-     0,
-     {}},
-    {nullptr,
-     "CurlBackShadingLightness",
-     "Double",
-     0,
-     nullptr,
-     RoutineOf(&SetCurlBackShadingLightness),
-     0,
-     {}},
+    WriteOnlyProperty("CurlColor", "Color", &SetCurlColor),
+    WriteOnlyProperty("BackColor", "Color", &SetBackColor),
+    WriteOnlyProperty("UseOriginalBackground", "Boolean", &SetUseOriginalBackground),
+    WriteOnlyProperty("BackgroundPicture", "Picture", &SetBackgroundPicture),
+    WriteOnlyProperty("AutomaticCurlBackShading", "Boolean", &SetAutomaticCurlBackShading),
+    WriteOnlyProperty("CurlBackShadingLightness", "Double", &SetCurlBackShadingLightness),
 };
 
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&Construct), nullptr,
-     "PageCurlParams(opacity as Double,horizontal as Boolean,selection as Rect,progress as "
-     "IProgressHandler)",
-     0},
+    zelk::ClassMethod(
+        &Construct,
+        "PageCurlParams(opacity as Double,horizontal as Boolean,selection as Rect,progress as "
+        "IProgressHandler)"),
 };
 
 }  // namespace
 
-zelk::ClassDefinition gPageCurlParamsClass = {
-    .version = zelk::kInterfaceVersion8,
+zelk::ClassDefinition gPageCurlParamsClass = zelk::ClassRecord8({
     .name = "PageCurlParams",
     .instanceDataSize = sizeof(PageCurlParamsData),
-    .destructor = RoutineOf(&Destroy),
+    .destructor = &Destroy,
     .properties = kProperties,
-    .propertyCount = std::size(kProperties),
     .methods = kMethods,
-    .methodCount = std::size(kMethods),
-};
+});
 
 const PageCurlParamsData& ParamsOf(HostObject object) { return DataOf(object); }
 

@@ -1,21 +1,20 @@
 // distortfx: the registration table, in registration order.
 #include "distortfx.h"
 
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::RoutineOf;
-
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&distortfx::SurfaceWave), nullptr,
-     "SurfaceWave(src as Picture,waves as Double,mask as Picture,progress as IProgressHandler) "
-     "as Picture",
-     0},
-    {RoutineOf(&distortfx::Twirl), nullptr,
-     "Twirl(src as Picture,angle as Double,mask as Picture,progress as IProgressHandler) as "
-     "Picture",
-     0},
+    zelk::GlobalMethod(
+        &distortfx::SurfaceWave,
+        "SurfaceWave(src as Picture,waves as Double,mask as Picture,progress as IProgressHandler) "
+        "as Picture"),
+    zelk::GlobalMethod(
+        &distortfx::Twirl,
+        "Twirl(src as Picture,angle as Double,mask as Picture,progress as IProgressHandler) as "
+        "Picture"),
 };
 
 const zelk::ImagingDeliverable kDistortfx = {

@@ -1,7 +1,7 @@
 // Point: an integer position with direct x and y fields.
-#include <iterator>
 
 #include "geometry.h"
+#include "zelk/declared.h"
 
 namespace geomtypes {
 namespace {
@@ -27,32 +27,28 @@ HostObject OperatorAdd(HostObject self, HostObject rval) {
 HostObject CloneGetter(HostObject self, int32_t /*param*/) { return NewPoint(PointOf(self)); }
 
 constexpr uint32_t kFlags = zelk::kValueClassFlag;
-using zelk::kDirectAccess;
-using zelk::RoutineOf;
+constexpr auto kReadWrite = zelk::FieldAccess::kReadWrite;
 
 const zelk::PropertyDefinition kProperties[] = {
-    {nullptr, "x", "Integer", kFlags, kDirectAccess, kDirectAccess, 0, {}},
-    {nullptr, "y", "Integer", kFlags, kDirectAccess, kDirectAccess, 4, {}},
-    {nullptr, "Clone", "Point", kFlags, RoutineOf(&CloneGetter), nullptr, 0, {}},
+    zelk::DirectProperty("x", "Integer", 0, kReadWrite, kFlags),
+    zelk::DirectProperty("y", "Integer", 4, kReadWrite, kFlags),
+    zelk::ReadOnlyProperty("Clone", "Point", &CloneGetter, 0, kFlags),
 };
 
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&PointEmpty), nullptr, "Point()", kFlags},
-    {RoutineOf(&PointFromXY), nullptr, "Point(x as Integer,y as Integer)", kFlags},
-    {RoutineOf(&OperatorAdd), nullptr, "Operator_Add(rval as Point) as Point", kFlags},
+    zelk::ClassMethod(&PointEmpty, "Point()", kFlags),
+    zelk::ClassMethod(&PointFromXY, "Point(x as Integer,y as Integer)", kFlags),
+    zelk::ClassMethod(&OperatorAdd, "Operator_Add(rval as Point) as Point", kFlags),
 };
 
 }  // namespace
 
-zelk::ClassDefinition gPointClass = {
-    .version = zelk::kInterfaceVersion8,
+zelk::ClassDefinition gPointClass = zelk::ClassRecord8({
     .name = "Point",
     .instanceDataSize = sizeof(PointData),
     .properties = kProperties,
-    .propertyCount = std::size(kProperties),
     .methods = kMethods,
-    .methodCount = std::size(kMethods),
-};
+});
 
 PointData& PointOf(HostObject object) {
   return *reinterpret_cast<PointData*>(static_cast<char*>(object) + gPointClass.instanceDataOffset);

@@ -1,9 +1,9 @@
 // Rect: an integer rectangle given by its four edges, with no invariant
 // between them; only Inset normalises (an empty result becomes all zeros).
 #include <algorithm>
-#include <iterator>
 
 #include "geometry.h"
+#include "zelk/declared.h"
 
 namespace geomtypes {
 namespace {
@@ -95,51 +95,40 @@ void HeightSetter(HostObject self, int32_t /*param*/, int32_t value) {
 HostObject CloneGetter(HostObject self, int32_t /*param*/) { return NewRect(RectOf(self)); }
 
 constexpr uint32_t kFlags = zelk::kValueClassFlag;
-using zelk::kDirectAccess;
-using zelk::RoutineOf;
+constexpr auto kReadWrite = zelk::FieldAccess::kReadWrite;
 
 const zelk::PropertyDefinition kProperties[] = {
-    {nullptr, "Left", "Integer", kFlags, kDirectAccess, kDirectAccess, 0, {}},
-    {nullptr, "Top", "Integer", kFlags, kDirectAccess, kDirectAccess, 4, {}},
-    {nullptr, "Right", "Integer", kFlags, kDirectAccess, kDirectAccess, 8, {}},
-    {nullptr, "Bottom", "Integer", kFlags, kDirectAccess, kDirectAccess, 12, {}},
-    {nullptr, "Width", "Integer", kFlags, RoutineOf(&WidthGetter), RoutineOf(&WidthSetter), 0, {}},
-    {nullptr,
-     "Height",
-     "Integer",
-     kFlags,
-     RoutineOf(&HeightGetter),
-     RoutineOf(&HeightSetter),
-     0,
-     {}},
-    {nullptr, "Clone", "Rect", kFlags, RoutineOf(&CloneGetter), nullptr, 0, {}},
+    zelk::DirectProperty("Left", "Integer", 0, kReadWrite, kFlags),
+    zelk::DirectProperty("Top", "Integer", 4, kReadWrite, kFlags),
+    zelk::DirectProperty("Right", "Integer", 8, kReadWrite, kFlags),
+    zelk::DirectProperty("Bottom", "Integer", 12, kReadWrite, kFlags),
+    zelk::Property("Width", "Integer", &WidthGetter, &WidthSetter, 0, kFlags),
+    zelk::Property("Height", "Integer", &HeightGetter, &HeightSetter, 0, kFlags),
+    zelk::ReadOnlyProperty("Clone", "Rect", &CloneGetter, 0, kFlags),
 };
 
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&RectEmpty), nullptr, "Rect()", kFlags},
-    {RoutineOf(&RectFromEdges), nullptr,
-     "Rect(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)", kFlags},
-    {RoutineOf(&RectFromPoints), nullptr, "Rect(p1 as Point,p2 as Point)", kFlags},
-    {RoutineOf(&Offset), nullptr, "Offset(dx as Integer, dy as Integer)", kFlags},
-    {RoutineOf(&Inset), nullptr, "Inset(x as Integer, y as Integer)", kFlags},
-    {RoutineOf(&ContainsXY), nullptr, "Contains(x as Integer, y as Integer) as Boolean", kFlags},
-    {RoutineOf(&ContainsPoint), nullptr, "Contains(pt as Point) as Boolean", kFlags},
-    {RoutineOf(&IsEmpty), nullptr, "IsEmpty() as Boolean", kFlags},
-    {RoutineOf(&Union), nullptr, "Union(r2 as Rect) as Rect", kFlags},
-    {RoutineOf(&Equal), nullptr, "Equal(r2 as Rect) as Boolean", kFlags},
+    zelk::ClassMethod(&RectEmpty, "Rect()", kFlags),
+    zelk::ClassMethod(&RectFromEdges,
+                      "Rect(x1 as Integer,y1 as Integer,x2 as Integer,y2 as Integer)", kFlags),
+    zelk::ClassMethod(&RectFromPoints, "Rect(p1 as Point,p2 as Point)", kFlags),
+    zelk::ClassMethod(&Offset, "Offset(dx as Integer, dy as Integer)", kFlags),
+    zelk::ClassMethod(&Inset, "Inset(x as Integer, y as Integer)", kFlags),
+    zelk::ClassMethod(&ContainsXY, "Contains(x as Integer, y as Integer) as Boolean", kFlags),
+    zelk::ClassMethod(&ContainsPoint, "Contains(pt as Point) as Boolean", kFlags),
+    zelk::ClassMethod(&IsEmpty, "IsEmpty() as Boolean", kFlags),
+    zelk::ClassMethod(&Union, "Union(r2 as Rect) as Rect", kFlags),
+    zelk::ClassMethod(&Equal, "Equal(r2 as Rect) as Boolean", kFlags),
 };
 
 }  // namespace
 
-zelk::ClassDefinition gRectClass = {
-    .version = zelk::kInterfaceVersion8,
+zelk::ClassDefinition gRectClass = zelk::ClassRecord8({
     .name = "Rect",
     .instanceDataSize = sizeof(RectData),
     .properties = kProperties,
-    .propertyCount = std::size(kProperties),
     .methods = kMethods,
-    .methodCount = std::size(kMethods),
-};
+});
 
 RectData& RectOf(HostObject object) {
   return *reinterpret_cast<RectData*>(static_cast<char*>(object) + gRectClass.instanceDataOffset);

@@ -1,21 +1,20 @@
 // rotatefx: the registration table, in registration order.
 #include "rotatefx.h"
 
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::RoutineOf;
-
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&rotatefx::RotatePicture), nullptr,
-     "RotatePicture(src as Picture,angle as Double,backColor as Color,method as Integer,progress "
-     "as IProgressHandler) as Picture",
-     0},
-    {RoutineOf(&rotatefx::FlipHorizontal), nullptr,
-     "FlipHorizontal(src as Picture,progress as IProgressHandler) as Picture", 0},
-    {RoutineOf(&rotatefx::FlipVertical), nullptr,
-     "FlipVertical(src as Picture,progress as IProgressHandler) as Picture", 0},
+    zelk::GlobalMethod(&rotatefx::RotatePicture,
+                       "RotatePicture(src as Picture,angle as Double,backColor as Color,method as "
+                       "Integer,progress "
+                       "as IProgressHandler) as Picture"),
+    zelk::GlobalMethod(&rotatefx::FlipHorizontal,
+                       "FlipHorizontal(src as Picture,progress as IProgressHandler) as Picture"),
+    zelk::GlobalMethod(&rotatefx::FlipVertical,
+                       "FlipVertical(src as Picture,progress as IProgressHandler) as Picture"),
 };
 
 const zelk::ImagingDeliverable kRotatefx = {

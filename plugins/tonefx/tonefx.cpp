@@ -1,45 +1,43 @@
 // tonefx: the registration table, in registration order.
 #include "tonefx.h"
 
-#include <iterator>
-
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::RoutineOf;
-
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&tonefx::InvertPicture), nullptr,
-     "InvertPicture(p as Picture,mask as Picture,progress as IProgressHandler) as Picture", 0},
-    {RoutineOf(&tonefx::GrayScale), nullptr,
-     "GrayScale(src as Picture,grayscaleTypeValue as Integer,mask as Picture,progress as "
-     "IProgressHandler) as Picture",
-     0},
-    {RoutineOf(&tonefx::Brightness), nullptr,
-     "Brightness(src as Picture,Value as Integer,mask as Picture,progress as IProgressHandler) as "
-     "Picture",
-     0},
-    {RoutineOf(&tonefx::Contrast), nullptr,
-     "Contrast(src as Picture,Value as Integer,mask as Picture,progress as IProgressHandler) as "
-     "Picture",
-     0},
-    {RoutineOf(&tonefx::ColorFilter), nullptr,
-     "ColorFilter(src as Picture,red as Integer,green as Integer, blue as Integer,mask as "
-     "Picture,progress as IProgressHandler) as Picture",
-     0},
-    {RoutineOf(&tonefx::Blend), nullptr,
-     "Blend(src as Picture,fillPicture as Picture,opacity as Double,fillMask as Picture,location "
-     "as Point,size as Point,progress as IProgressHandler) as Picture",
-     0},
-    {RoutineOf(&tonefx::Sepia), nullptr,
-     "Sepia(source as Picture,value as Integer,mask as Picture,progress as IProgressHandler) as "
-     "Picture",
-     0},
-    {RoutineOf(&tonefx::EnsurePictureBits), nullptr,
-     "EnsurePictureBits(src as Picture,depth as Integer) as Picture", 0},
-    {RoutineOf(&tonefx::EnsurePictureCompatible), nullptr,
-     "EnsurePictureCompatible(src as Picture) as Picture", 0},
+    zelk::GlobalMethod(
+        &tonefx::InvertPicture,
+        "InvertPicture(p as Picture,mask as Picture,progress as IProgressHandler) as Picture"),
+    zelk::GlobalMethod(
+        &tonefx::GrayScale,
+        "GrayScale(src as Picture,grayscaleTypeValue as Integer,mask as Picture,progress as "
+        "IProgressHandler) as Picture"),
+    zelk::GlobalMethod(&tonefx::Brightness,
+                       "Brightness(src as Picture,Value as Integer,mask as Picture,progress as "
+                       "IProgressHandler) as "
+                       "Picture"),
+    zelk::GlobalMethod(
+        &tonefx::Contrast,
+        "Contrast(src as Picture,Value as Integer,mask as Picture,progress as IProgressHandler) as "
+        "Picture"),
+    zelk::GlobalMethod(
+        &tonefx::ColorFilter,
+        "ColorFilter(src as Picture,red as Integer,green as Integer, blue as Integer,mask as "
+        "Picture,progress as IProgressHandler) as Picture"),
+    zelk::GlobalMethod(&tonefx::Blend,
+                       "Blend(src as Picture,fillPicture as Picture,opacity as Double,fillMask as "
+                       "Picture,location "
+                       "as Point,size as Point,progress as IProgressHandler) as Picture"),
+    zelk::GlobalMethod(
+        &tonefx::Sepia,
+        "Sepia(source as Picture,value as Integer,mask as Picture,progress as IProgressHandler) as "
+        "Picture"),
+    zelk::GlobalMethod(&tonefx::EnsurePictureBits,
+                       "EnsurePictureBits(src as Picture,depth as Integer) as Picture"),
+    zelk::GlobalMethod(&tonefx::EnsurePictureCompatible,
+                       "EnsurePictureCompatible(src as Picture) as Picture"),
 };
 
 const zelk::ImagingDeliverable kTonefx = {

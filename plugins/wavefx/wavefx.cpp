@@ -2,21 +2,20 @@
 // 5.5 get nothing, and the progress interface is never registered.
 #include "wavefx.h"
 
+#include "zelk/declared.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::RoutineOf;
-
 const zelk::MethodDefinition kMethods[] = {
-    {RoutineOf(&wavefx::Wave), nullptr,
-     "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
-     "IProgressHandler) as Picture",
-     0},
-    {RoutineOf(&wavefx::Pixelate), nullptr,
-     "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as "
-     "Color,mask as Picture,progress as IProgressHandler) as Picture",
-     0},
+    zelk::GlobalMethod(
+        &wavefx::Wave,
+        "Wave(src as Picture,waves as Double,backColor as Color,mask as Picture,progress as "
+        "IProgressHandler) as Picture"),
+    zelk::GlobalMethod(
+        &wavefx::Pixelate,
+        "Pixelate(src as Picture,pixelSize as Integer,renderGrid as Boolean,gridColor as "
+        "Color,mask as Picture,progress as IProgressHandler) as Picture"),
 };
 
 const zelk::ImagingDeliverable kWavefx = {

@@ -1,5 +1,6 @@
 // A stand-in effect plugin: the imaging entry sequence with a table chosen
 // at compile time, and methods that report the entry-time choices.
+#include "zelk/declared.h"
 #include "zelk/host_routines.h"
 #include "zelk/registration.h"
 
@@ -20,35 +21,32 @@ bool Exchange(int32_t* a, double* b, bool negate) {
 double Half(double value, int32_t unused) { return value / 2; }
 
 const zelk::MethodDefinition kMethods[] = {
-    {zelk::RoutineOf(&GeometryOffset), nullptr, "ProbeGeometryOffset() as Integer", 0},
-    {zelk::RoutineOf(&FinishesInPlace), nullptr, "ProbeFinishesInPlace() as Boolean", 0},
-    {zelk::RoutineOf(&Twice), nullptr, "ProbeTwice(value as Integer) as Integer", 0},
-    {zelk::RoutineOf(&Exchange), nullptr,
-     "ProbeExchange(ByRef a as Integer, ByRef b as Double, negate as Boolean = false) as Boolean",
-     0},
-    {zelk::RoutineOf(&Half), nullptr, "ProbeHalf(value as Double, unused as Integer) as Double", 0},
+    zelk::GlobalMethod(&GeometryOffset, "ProbeGeometryOffset() as Integer"),
+    zelk::GlobalMethod(&FinishesInPlace, "ProbeFinishesInPlace() as Boolean"),
+    zelk::GlobalMethod(&Twice, "ProbeTwice(value as Integer) as Integer"),
+    zelk::GlobalMethod(&Exchange,
+                       "ProbeExchange(ByRef a as Integer, ByRef b as Double, negate as Boolean = "
+                       "false) as Boolean"),
+    zelk::GlobalMethod(&Half, "ProbeHalf(value as Double, unused as Integer) as Double"),
 };
 
 #if PROBE_SETTINGS_CLASS
 void SetLevel(void* self, int32_t, int32_t value);
 const zelk::PropertyDefinition kSettingsProperties[] = {
-    {nullptr, "Level", "Integer", 0, nullptr, zelk::RoutineOf(&SetLevel), 0, {}},
+    zelk::WriteOnlyProperty("Level", "Integer", &SetLevel),
 };
 int32_t GetLevel(void* self);
 void ResetLevel(void* self, int32_t level);
 const zelk::MethodDefinition kSettingsMethods[] = {
-    {zelk::RoutineOf(&GetLevel), nullptr, "CurrentLevel() as Integer", 0},
-    {zelk::RoutineOf(&ResetLevel), nullptr, "Reset(level as Integer)", 0},
+    zelk::ClassMethod(&GetLevel, "CurrentLevel() as Integer"),
+    zelk::ClassMethod(&ResetLevel, "Reset(level as Integer)"),
 };
-zelk::ClassDefinition gSettings = {
-    .version = zelk::kInterfaceVersion8,
+zelk::ClassDefinition gSettings = zelk::ClassRecord8({
     .name = "ProbeSettings",
     .instanceDataSize = 4,
     .properties = kSettingsProperties,
-    .propertyCount = 1,
     .methods = kSettingsMethods,
-    .methodCount = 2,
-};
+});
 int32_t& Level(void* self) {
   return *reinterpret_cast<int32_t*>(static_cast<char*>(self) + gSettings.instanceDataOffset);
 }

@@ -2,30 +2,23 @@
 // into another, and the references a Graphics holds.
 #include "zelk/simhost/graphics.h"
 
+#include "host_routine.h"
 #include "picture_test.h"
 #include "zelk/host_routines.h"
 
 namespace zelktest {
 namespace {
 
-using GraphicsGetter = void* (*)(void*);
-using GraphicsDc = void* (*)(void*);
-using DrawPicture = void (*)(void*, void*, const zelk::Rect16*, int32_t);
-
 class GraphicsTest : public HostTest {
  protected:
   void SetUp() override { StartHost(); }
-  template <class Fn>
-  Fn Routine(const char* name) {
-    return reinterpret_cast<Fn>(Host::Resolve(name));
-  }
   // Draws `source` into `bounds` of `target` as a plugin would.
   void Draw(const ObjectRef& target, const ObjectRef& source, zelk::Rect16 bounds) {
-    void* graphics = Routine<GraphicsGetter>("pluginPictureGraphicsGetter")(target.get());
+    void* graphics = Resolved<zelk::abi::PictureGraphics>()(target.get());
     ASSERT_NE(graphics, nullptr);
-    void* dc = Routine<GraphicsDc>("ZELKGraphicsDC")(graphics);
+    void* dc = Resolved<zelk::abi::GraphicsDc>()(graphics);
     ASSERT_NE(dc, nullptr);
-    Routine<DrawPicture>("drawPicturePrimitive")(dc, source.get(), &bounds, 0);
+    Resolved<zelk::abi::DrawPicture>()(dc, source.get(), &bounds, 0);
     host().Release(graphics);
   }
 };
@@ -89,7 +82,7 @@ TEST_F(GraphicsTest, TableTargetsTakeTheNearestEntry) {
 
 TEST_F(GraphicsTest, AGraphicsHoldsItsPictureWhileItLives) {
   ObjectRef picture = MakePicture(host(), {2, 2, 32, true});
-  void* graphics = Routine<GraphicsGetter>("pluginPictureGraphicsGetter")(picture.get());
+  void* graphics = Resolved<zelk::abi::PictureGraphics>()(picture.get());
   EXPECT_EQ(host().ReferenceCount(graphics), 1);
   EXPECT_EQ(host().ReferenceCount(picture.get()), 2);
   void* raw = picture.get();

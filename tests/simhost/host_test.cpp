@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_routine.h"
 #include "zelk/records.h"
 
 namespace {
@@ -15,12 +16,7 @@ using zelk::PropertyDefinition;
 using zelk::simhost::Host;
 using zelk::simhost::NativeClass;
 using zelk::simhost::ObjectRef;
-
-// Calls a host routine the way a plugin does: looked up through the resolver.
-template <class Fn>
-Fn* Routine(const char* name) {
-  return reinterpret_cast<Fn*>(Host::Resolve(name));
-}
+using zelktest::Resolved;
 
 bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
   for (const auto& line : lines)
@@ -34,7 +30,7 @@ TEST(HostObjects, ReportsALeakedReference) {
   Host host;
   host.DefineHostClass("Thing", 4, NativeClass{});
   ObjectRef kept = host.New("Thing");
-  Routine<void(void*)>("ZELKLockObject")(kept.get());  // never dropped
+  Resolved<zelk::abi::LockObject>()(kept.get());  // never dropped
   EXPECT_EQ(host.ReferenceCount(kept.get()), 2);
   kept.Reset();
   EXPECT_TRUE(Mentions(host.Audit(), "leaked: Thing #1 with 1 reference"));
@@ -45,7 +41,7 @@ TEST(HostObjects, ReportsADoubleReleaseWithoutTouchingFreedMemory) {
   int destroyed = 0;
   host.DefineHostClass("Thing", 4, NativeClass{.destroy = [&](void*) { ++destroyed; }});
   void* object = host.New("Thing").Release();
-  auto unlock = Routine<void(void*)>("ZELKUnlockObject");
+  auto unlock = Resolved<zelk::abi::UnlockObject>();
   unlock(object);
   EXPECT_EQ(destroyed, 1);
   unlock(object);
@@ -131,7 +127,7 @@ TEST(HostRegistration, RefusesMalformedClassRecordsNamingThem) {
   };
   for (auto& c : cases) {
     Host host({.version = 5.9});
-    Routine<void(ClassDefinition*)>("PluginRegisterClass")(&c.record);
+    Resolved<zelk::abi::RegisterClass>()(&c.record);
     EXPECT_EQ(host.FindClass(c.record.name), nullptr) << c.name;
     EXPECT_TRUE(Mentions(host.Problems(), c.message))
         << c.name << ": got\n"
@@ -145,13 +141,13 @@ TEST(HostRegistration, ReadsMethodTablesInTheFormOfItsVersion) {
   ClassDefinition unconverted = {
       .version = 8, .name = "Raw", .methods = kGoodMethods, .methodCount = 2};
   Host old({.version = 5.8});
-  Routine<void(ClassDefinition*)>("PluginRegisterClass")(&unconverted);
+  Resolved<zelk::abi::RegisterClass>()(&unconverted);
   EXPECT_TRUE(Mentions(old.Problems(), "class 'Raw' method record 1: no declaration"));
 }
 
 TEST(HostRegistration, RefusesGlobalMethodsAndInterfacesItCannotRead) {
   Host host;
-  auto registerMethod = Routine<void(const MethodDefinition*)>("PluginRegisterMethod");
+  auto registerMethod = Resolved<zelk::abi::RegisterMethod>();
   const MethodDefinition noRoutine = {nullptr, nullptr, "Lost()", 0};
   registerMethod(&noRoutine);
   registerMethod(&kBadDeclaration[0]);
@@ -160,14 +156,14 @@ TEST(HostRegistration, RefusesGlobalMethodsAndInterfacesItCannotRead) {
   EXPECT_TRUE(Mentions(host.Problems(), "\"Poke(x Integer)\" does not parse"));
 
   InterfaceDefinition noMethods = {8, "IEmpty", nullptr, 1};
-  Routine<void(InterfaceDefinition*)>("PluginRegisterInterface")(&noMethods);
+  Resolved<zelk::abi::RegisterInterface>()(&noMethods);
   EXPECT_EQ(host.FindInterface("IEmpty"), nullptr);
   EXPECT_TRUE(Mentions(host.Problems(), "interface 'IEmpty': 1 methods but no table"));
 }
 
 TEST(HostRegistration, AcceptsTheSameInterfaceFromSeveralPlugins) {
   Host host({.version = 5.9});
-  auto registerInterface = Routine<void(InterfaceDefinition*)>("PluginRegisterInterface");
+  auto registerInterface = Resolved<zelk::abi::RegisterInterface>();
   const MethodDefinition progress[] = {
       {nullptr, nullptr, "OnProgress(value as Integer,total as Integer)", 0}};
   const MethodDefinition other[] = {{nullptr, nullptr, "OnProgress(value as Double)", 0}};

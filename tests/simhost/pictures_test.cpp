@@ -2,6 +2,7 @@
 // pictures built from packed bitmaps, and picture files.
 #include <filesystem>
 
+#include "host_routine.h"
 #include "picture_test.h"
 #include "zelk/host_routines.h"
 #include "zelkwin32/control.h"
@@ -11,18 +12,13 @@ namespace {
 
 using zelk::PictureDescription;
 
-template <class Fn>
-Fn* Routine(const char* name) {
-  return reinterpret_cast<Fn*>(Host::Resolve(name));
-}
-
 class Pictures : public HostTest {
  protected:
   void SetUp() override { StartHost(); }
 };
 
 TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
-  auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
+  auto newPicture = Resolved<zelk::abi::NewPicture>();
   ObjectRef p = ObjectRef::Adopt(newPicture(3, 2, 32));
   auto view = PictureView::Of(host(), p.get());
   ASSERT_TRUE(view);
@@ -36,7 +32,7 @@ TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
 }
 
 TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
-  auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
+  auto newPicture = Resolved<zelk::abi::NewPicture>();
   const int32_t sizes[][3] = {
       {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
   for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
@@ -47,9 +43,9 @@ TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
 }
 
 TEST_F(Pictures, DescriptionsFollowTheStorage) {
-  auto lock = Routine<void(void*, PictureDescription*)>("lockPictureDescription");
-  auto lockAs = Routine<bool(void*, PictureDescription*, int32_t)>("ZELKLockPictureDescription");
-  auto unlock = Routine<void(void*)>("unlockPictureDescription");
+  auto lock = Resolved<zelk::abi::LockPictureDescription>();
+  auto lockAs = Resolved<zelk::abi::LockPictureDescriptionAs>();
+  auto unlock = Resolved<zelk::abi::UnlockPictureDescription>();
   ObjectRef packed = MakePicture(host(), {4, 3, 24});
   ObjectRef section = MakePicture(host(), {4, 3, 32, true, PixelStorage::kDibSection});
   ObjectRef unreachable = MakePicture(host(), {4, 3, 32, false, PixelStorage::kUnreachable});
@@ -80,14 +76,14 @@ TEST_F(Pictures, DescriptionsFollowTheStorage) {
 TEST_F(Pictures, AuditReportsALockLeftBehind) {
   ObjectRef p = MakePicture(host(), {2, 2, 32});
   PictureDescription d{};
-  Routine<void(void*, PictureDescription*)>("lockPictureDescription")(p.get(), &d);
+  Resolved<zelk::abi::LockPictureDescription>()(p.get(), &d);
   void* pixels = GlobalLock(d.handle);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(host().Audit(), (std::vector<std::string>{"leaked: Picture #1 with 1 reference(s)",
                                                       "Picture #1 left with 1 description lock(s)",
                                                       "1 global memory handle(s) left locked"}));
   GlobalUnlock(d.handle);
-  Routine<void(void*)>("unlockPictureDescription")(p.get());
+  Resolved<zelk::abi::UnlockPictureDescription>()(p.get());
   p.Reset();
   EXPECT_TRUE(host().Audit().empty());
 }
@@ -96,13 +92,13 @@ TEST_F(Pictures, BuildsPicturesFromPackedBitmapsInBothForms) {
   ObjectRef source = FilledPicture(host(), {3, 2, 24, true},
                                    [](int32_t x, int32_t y) { return Bgr(x * 10, y * 20, 7); });
   PictureDescription d{};
-  Routine<void(void*, PictureDescription*)>("lockPictureDescription")(source.get(), &d);
+  Resolved<zelk::abi::LockPictureDescription>()(source.get(), &d);
   void* dib = GlobalLock(d.handle);
-  auto build = Routine<void*(void*, int32_t)>("ZELKBuildPictureFromDIB");
+  auto build = Resolved<zelk::abi::BuildPictureFromDib>();
   ObjectRef fromAddress = ObjectRef::Adopt(build(dib, 0));
   GlobalUnlock(d.handle);
   ObjectRef fromHandle = ObjectRef::Adopt(build(d.handle, 1));
-  Routine<void(void*)>("unlockPictureDescription")(source.get());
+  Resolved<zelk::abi::UnlockPictureDescription>()(source.get());
   for (const ObjectRef* copy : {&fromAddress, &fromHandle}) {
     auto view = PictureView::Of(host(), copy->get());
     ASSERT_TRUE(view);

@@ -1,12 +1,15 @@
-// Host binding: the resolver slot, routine slots and the host version.
+// Host binding: the resolver, routine slots and the host version.
 //
 // Every host routine is reached by name through the resolver the host passes
-// to ZELKPluginMain. A lazily bound slot is looked up on first use and kept;
-// a lookup that finds nothing leaves the slot empty, so the next use looks
-// again. Three slots are bound once, eagerly, by the entry sequence.
+// to ZELKPluginMain, by the binding rule its contract gives (zelk/host_abi.h):
+// a lazily bound slot is looked up on first use and kept; a lookup that finds
+// nothing leaves the slot empty, so the next use looks again. Three slots are
+// bound once, eagerly, by the entry sequence.
 #pragma once
 
 #include <cstdint>
+
+#include "zelk/host_abi.h"
 
 namespace zelk {
 
@@ -19,26 +22,54 @@ void SetHostResolver(HostResolver resolver);
 // The resolver's answer for `name`, or null before SetHostResolver.
 void* ResolveHostRoutine(const char* name);
 
-// One process-wide routine slot of signature `Fn`, empty at load.
-template <class Fn>
+// The slot of one routine of the host contract (abi::NewPicture...), empty at load.
+template <abi::HostRoutine C>
 class HostSlot {
  public:
-  constexpr explicit HostSlot(const char* name) : name_(name) {}
+  using Fn = typename C::Fn;
 
   // Lazy rule: look up while empty, then keep what was found.
   Fn* Bind() {
-    if (address_ == nullptr) address_ = reinterpret_cast<Fn*>(ResolveHostRoutine(name_));
+    if (address_ == nullptr) address_ = reinterpret_cast<Fn*>(ResolveHostRoutine(C::kName));
     return address_;
   }
   // Eager rule: look up exactly once and keep the answer, null included.
-  void BindNow() { address_ = reinterpret_cast<Fn*>(ResolveHostRoutine(name_)); }
+  void BindNow() { address_ = reinterpret_cast<Fn*>(ResolveHostRoutine(C::kName)); }
   // The slot as it stands, without a lookup (eagerly bound routines).
   Fn* Bound() const { return address_; }
 
  private:
-  const char* name_;
   Fn* address_ = nullptr;
 };
+
+// The one process-wide slot of `C` in this plugin.
+template <abi::HostRoutine C>
+inline constinit HostSlot<C> gHostSlot{};
+
+// The routine of `C` as its binding rule finds it, or null when the host lacks it.
+template <abi::HostRoutine C>
+typename C::Fn* FindHostRoutine() {
+  if constexpr (C::kBinding == abi::Binding::kLazy) return gHostSlot<C>.Bind();
+  if constexpr (C::kBinding == abi::Binding::kEager) return gHostSlot<C>.Bound();
+  if constexpr (C::kBinding == abi::Binding::kEveryCall)
+    return reinterpret_cast<typename C::Fn*>(ResolveHostRoutine(C::kName));
+}
+
+// Calls the host routine of `C` with `arguments`; when the host lacks it,
+// nothing is called and the contract's missing answer comes back.
+template <abi::HostRoutine C, class... Args>
+typename C::Result CallHost(Args... arguments) {
+  if (auto* routine = FindHostRoutine<C>()) return routine(arguments...);
+  return abi::MissingAnswer<C>();
+}
+
+// Binds eagerly bound routines, in the order given.
+template <abi::HostRoutine... C>
+void BindNow() {
+  static_assert(((C::kBinding == abi::Binding::kEager) && ...),
+                "only eager routines bind at entry");
+  (gHostSlot<C>.BindNow(), ...);
+}
 
 // The host version through the lazily bound ZELKGetZKVersion; 0.0 when the
 // host has no such routine.

@@ -1,44 +1,20 @@
-// Local wrappers of the host routines the imaging plugins call.
+// Local wrappers of the host routines the imaging plugins call, under the
+// host's names.
 //
-// Each wrapper has the host routine's arguments and result. Lazily bound
-// wrappers look their routine up on first use; when the host lacks it they
-// return the documented "missing" result without calling anything. The three
-// eagerly bound ones (ZELKLockObject, ZELKUnlockObject,
-// ZELKLockPictureDescription) use only what the entry sequence stored.
+// Each wrapper has the host routine's arguments and result and calls it by
+// its contract (zelk/host_abi.h): lazily bound wrappers look their routine up
+// on first use; when the host lacks it they return the contract's missing
+// answer without calling anything. The three eagerly bound ones
+// (ZELKLockObject, ZELKUnlockObject, ZELKLockPictureDescription) use only
+// what the entry sequence stored.
 #pragma once
 
 #include <cstdint>
 
+#include "zelk/binding.h"
 #include "zelk/records.h"
 
 namespace zelk {
-
-// An opaque host object (Picture, Graphics, Rect, a progress handler...).
-using HostObject = void*;
-
-// The host's description of a picture's pixels (six words).
-struct PictureDescription {
-  uint32_t type;  // 0: no reachable bitmap; 7: handle is a DIB section; else a packed DIB in global
-                  // memory
-  void* handle;   // HBITMAP or HGLOBAL, as the type says
-  int32_t width;  // pixels
-  int32_t height;  // pixels, positive
-  int32_t depth;   // bits per pixel as the host reports it
-  uint32_t extra;  // copied, never read
-};
-static_assert(sizeof(PictureDescription) == 24);
-
-inline constexpr uint32_t kDescriptionUnreachable = 0;
-inline constexpr uint32_t kDescriptionDibSection = 7;
-
-// A QuickDraw-style rectangle of 16-bit fields, as drawPicturePrimitive takes it.
-struct Rect16 {
-  int16_t top, left, bottom, right;
-};
-static_assert(sizeof(Rect16) == 8);
-
-// The progress routine an object implementing IProgressHandler supplies.
-using ProgressRoutine = void (*)(HostObject handler, int32_t value, int32_t total);
 
 namespace host {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "offered_routine.h"
 #include "zelk/host_routines.h"
 #include "zelk/simhost/pictures.h"
 
@@ -146,65 +147,55 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
 
 // ---- Routines offered to plugins ----
 
-void* PictureGraphicsGetterRoutine(void* picture) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "pluginPictureGraphicsGetter", host->NameOf(picture));
-  if (!IsPicture(*host, picture)) {
-    host->ReportProblem("pluginPictureGraphicsGetter on " + host->NameOf(picture));
+void* PictureGraphicsGetterRoutine(Host& host, void* picture) {
+  if (!IsPicture(host, picture)) {
+    host.ReportProblem("pluginPictureGraphicsGetter on " + host.NameOf(picture));
     return nullptr;
   }
-  void* graphics = host->NewInstance(*host->FindClass("Graphics"));
+  void* graphics = host.NewInstance(*host.FindClass("Graphics"));
   auto data = std::make_unique<GraphicsData>();
   data->picture = picture;
-  host->Retain(picture);
-  host->State<GraphicsState>().contexts.insert(data.get());
-  host->SetNativeData(graphics, data.release());
+  host.Retain(picture);
+  host.State<GraphicsState>().contexts.insert(data.get());
+  host.SetNativeData(graphics, data.release());
   return graphics;
 }
 
-void* GraphicsDcRoutine(void* graphics) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "ZELKGraphicsDC", host->NameOf(graphics));
-  const ClassInfo* cls = host->ClassOf(graphics);
+void* GraphicsDcRoutine(Host& host, void* graphics) {
+  const ClassInfo* cls = host.ClassOf(graphics);
   if (cls == nullptr || !cls->IsA("Graphics")) {
-    host->ReportProblem("ZELKGraphicsDC on " + host->NameOf(graphics));
+    host.ReportProblem("ZELKGraphicsDC on " + host.NameOf(graphics));
     return nullptr;
   }
-  return host->NativeData(graphics);
+  return host.NativeData(graphics);
 }
 
-void DrawPicturePrimitiveRoutine(void* dc, void* picture, const Rect16* bounds, int32_t mode) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "drawPicturePrimitive", host->NameOf(picture));
-  const auto& contexts = host->State<GraphicsState>().contexts;
+void DrawPicturePrimitiveRoutine(Host& host, void* dc, void* picture, const Rect16* bounds,
+                                 int32_t mode) {
+  const auto& contexts = host.State<GraphicsState>().contexts;
   const auto* context = static_cast<const GraphicsData*>(dc);
   if (dc == nullptr || contexts.count(context) == 0)
-    return host->ReportProblem("drawPicturePrimitive with a drawing context no Graphics has");
-  if (bounds == nullptr) return host->ReportProblem("drawPicturePrimitive without bounds");
+    return host.ReportProblem("drawPicturePrimitive with a drawing context no Graphics has");
+  if (bounds == nullptr) return host.ReportProblem("drawPicturePrimitive without bounds");
   if (mode != 0)
-    return host->ReportProblem("drawPicturePrimitive with mode " + std::to_string(mode));
-  auto source = PictureView::Of(*host, picture);
-  auto target = PictureView::Of(*host, context->picture);
-  if (!source) return host->ReportProblem("drawPicturePrimitive of " + host->NameOf(picture));
-  if (!target) return host->ReportProblem("drawPicturePrimitive into a dead picture");
+    return host.ReportProblem("drawPicturePrimitive with mode " + std::to_string(mode));
+  auto source = PictureView::Of(host, picture);
+  auto target = PictureView::Of(host, context->picture);
+  if (!source) return host.ReportProblem("drawPicturePrimitive of " + host.NameOf(picture));
+  if (!target) return host.ReportProblem("drawPicturePrimitive into a dead picture");
   DrawScaled(*source, *target, *bounds);
 }
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
-}
+// The picture drawn, as the record names it.
+constexpr auto kDrawnPicture = [](const Host& host, void*, void* picture, const Rect16*,
+                                  int32_t) -> CallDetail { return host.NameOf(picture); };
 
 }  // namespace
 
 void InstallGraphics(Host& host) {
   host.DefineHostClass("Graphics", 0, NativeClass{.destroy = &DestroyGraphics});
-  host.OfferRoutine("pluginPictureGraphicsGetter", Address(&PictureGraphicsGetterRoutine));
-  host.OfferRoutine("ZELKGraphicsDC", Address(&GraphicsDcRoutine));
-  host.OfferRoutine("drawPicturePrimitive", Address(&DrawPicturePrimitiveRoutine));
+  OfferRecorded<abi::PictureGraphics, kObjectName, &PictureGraphicsGetterRoutine>(host);
+  OfferRecorded<abi::GraphicsDc, kObjectName, &GraphicsDcRoutine>(host);
+  OfferRecorded<abi::DrawPicture, kDrawnPicture, &DrawPicturePrimitiveRoutine>(host);
 }
 
 }  // namespace zelk::simhost

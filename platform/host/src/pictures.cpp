@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "offered_routine.h"
 #include "zelk/host_routines.h"
 #include "zelkwin32/control.h"
 
@@ -134,26 +135,21 @@ void FillDescription(const PictureData& data, PictureDescription* d) {
 // ---- Routines offered to plugins ----
 
 // lockPictureDescription(picture, description): fills it; counted until unlocked.
-void LockPictureDescriptionRoutine(void* picture, PictureDescription* description) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "lockPictureDescription", host->NameOf(picture));
-  PictureData* data = PictureOf(*host, picture);
+void LockPictureDescriptionRoutine(Host& host, void* picture, PictureDescription* description) {
+  PictureData* data = PictureOf(host, picture);
   if (data == nullptr || description == nullptr)
-    return host->ReportProblem("lockPictureDescription on " + host->NameOf(picture));
+    return host.ReportProblem("lockPictureDescription on " + host.NameOf(picture));
   FillDescription(*data, description);
   ++data->descriptionLocks;
 }
 
 // ZELKLockPictureDescription(picture, description, type): true only for type 7
 // on a DIB-section picture that answers it; false locks nothing.
-bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* description, int32_t type) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return false;
-  host->Record(HostEvent::Kind::kCall, "ZELKLockPictureDescription", host->NameOf(picture));
-  PictureData* data = PictureOf(*host, picture);
+bool LockPictureDescriptionAsRoutine(Host& host, void* picture, PictureDescription* description,
+                                     int32_t type) {
+  PictureData* data = PictureOf(host, picture);
   if (data == nullptr || description == nullptr) {
-    host->ReportProblem("ZELKLockPictureDescription on " + host->NameOf(picture));
+    host.ReportProblem("ZELKLockPictureDescription on " + host.NameOf(picture));
     return false;
   }
   if (type != int32_t(kDescriptionDibSection) || data->shape.storage != PixelStorage::kDibSection ||
@@ -165,35 +161,27 @@ bool LockPictureDescriptionAsRoutine(void* picture, PictureDescription* descript
 }
 
 // unlockPictureDescription(picture): undoes one lock of either kind.
-void UnlockPictureDescriptionRoutine(void* picture) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "unlockPictureDescription", host->NameOf(picture));
-  PictureData* data = PictureOf(*host, picture);
+void UnlockPictureDescriptionRoutine(Host& host, void* picture) {
+  PictureData* data = PictureOf(host, picture);
   if (data == nullptr)
-    return host->ReportProblem("unlockPictureDescription on " + host->NameOf(picture));
+    return host.ReportProblem("unlockPictureDescription on " + host.NameOf(picture));
   if (data->descriptionLocks == 0)
-    return host->ReportProblem("unlockPictureDescription without a lock on " +
-                               host->NameOf(picture));
+    return host.ReportProblem("unlockPictureDescription without a lock on " + host.NameOf(picture));
   --data->descriptionLocks;
 }
 
 // newPicture(width, height, depth): a bottom-up packed picture, one reference
 // for the caller; 32-bit pixels carry kNewPictureFourthByte. Nil for sizes it
 // cannot hold or depths it does not make.
-void* NewPictureRoutine(int32_t width, int32_t height, int32_t depth) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "newPicture",
-               std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth));
-  PictureState& state = StateOf(*host);
+void* NewPictureRoutine(Host& host, int32_t width, int32_t height, int32_t depth) {
+  PictureState& state = StateOf(host);
   if (state.failNewPictures > 0) {
     --state.failNewPictures;
     return nullptr;
   }
-  void* picture = NewPictureObject(*host, {width, height, depth, false, PixelStorage::kPackedDib});
+  void* picture = NewPictureObject(host, {width, height, depth, false, PixelStorage::kPackedDib});
   if (picture != nullptr && depth == 32) {
-    auto view = PictureView::Of(*host, picture);
+    auto view = PictureView::Of(host, picture);
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = view->MemoryRow(y);
       for (int32_t x = 0; x < width; ++x) row[x * 4 + 3] = kNewPictureFourthByte;
@@ -201,6 +189,10 @@ void* NewPictureRoutine(int32_t width, int32_t height, int32_t depth) {
   }
   return picture;
 }
+constexpr auto kSizeDetail = [](const Host&, int32_t width, int32_t height,
+                                int32_t depth) -> CallDetail {
+  return std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+};
 
 // The packed DIB at `dib` (header, palette, pixels) copied into a new picture,
 // or nil when the header does not describe a bitmap this host makes. `available`
@@ -232,25 +224,20 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
 
 // ZELKBuildPictureFromDIB(dib, form): form 0, the address of a packed DIB;
 // form 1, a global memory handle holding one. Nil for anything else.
-void* BuildPictureFromDibRoutine(void* dib, int32_t form) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "ZELKBuildPictureFromDIB", std::to_string(form));
+void* BuildPictureFromDibRoutine(Host& host, void* dib, int32_t form) {
   if (dib == nullptr) return nullptr;
-  if (form == 0) return PictureFromPackedDib(*host, static_cast<const uint8_t*>(dib), 0);
+  if (form == 0) return PictureFromPackedDib(host, static_cast<const uint8_t*>(dib), 0);
   if (form != 1) return nullptr;
   const SIZE_T size = GlobalSize(dib);
   void* bytes = size != 0 ? GlobalLock(dib) : nullptr;
   if (bytes == nullptr) return nullptr;
-  void* picture = PictureFromPackedDib(*host, static_cast<const uint8_t*>(bytes), size);
+  void* picture = PictureFromPackedDib(host, static_cast<const uint8_t*>(bytes), size);
   GlobalUnlock(dib);
   return picture;
 }
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
-}
+constexpr auto kFormDetail = [](const Host&, void*, int32_t form) -> CallDetail {
+  return std::to_string(form);
+};
 
 }  // namespace
 
@@ -260,11 +247,11 @@ uint32_t DibStride(int32_t width, int32_t depth) {
 
 void InstallPictures(Host& host) {
   host.DefineHostClass("Picture", 0, NativeClass{.destroy = &DestroyPicture});
-  host.OfferRoutine("lockPictureDescription", Address(&LockPictureDescriptionRoutine));
-  host.OfferRoutine("ZELKLockPictureDescription", Address(&LockPictureDescriptionAsRoutine));
-  host.OfferRoutine("unlockPictureDescription", Address(&UnlockPictureDescriptionRoutine));
-  host.OfferRoutine("newPicture", Address(&NewPictureRoutine));
-  host.OfferRoutine("ZELKBuildPictureFromDIB", Address(&BuildPictureFromDibRoutine));
+  OfferRecorded<abi::LockPictureDescription, kObjectName, &LockPictureDescriptionRoutine>(host);
+  OfferRecorded<abi::LockPictureDescriptionAs, kObjectName, &LockPictureDescriptionAsRoutine>(host);
+  OfferRecorded<abi::UnlockPictureDescription, kObjectName, &UnlockPictureDescriptionRoutine>(host);
+  OfferRecorded<abi::NewPicture, kSizeDetail, &NewPictureRoutine>(host);
+  OfferRecorded<abi::BuildPictureFromDib, kFormDetail, &BuildPictureFromDibRoutine>(host);
   host.AddAuditCheck([&host](std::vector<std::string>& findings) {
     for (void* picture : host.LiveObjectList())
       if (int locks = DescriptionLocks(host, picture))

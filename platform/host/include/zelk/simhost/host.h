@@ -25,6 +25,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "zelk/host_abi.h"
 #include "zelk/records.h"
 #include "zelk/simhost/declaration.h"
 #include "zelk/simhost/value.h"
@@ -160,6 +161,12 @@ class Host {
   // The resolver handed to ZELKPluginMain (cdecl).
   static void* Resolve(const char* name);
   void OfferRoutine(std::string name, void* address);
+  // Offers `routine` under the name of the contract `C`; a routine of another
+  // type does not compile.
+  template <abi::HostRoutine C>
+  void Offer(typename C::Fn* routine) {
+    OfferRoutine(C::kName, reinterpret_cast<void*>(routine));
+  }
   // The resolver answers null for `name` until restored.
   void Withdraw(std::string_view name);
   void Restore(std::string_view name);

@@ -14,68 +14,39 @@
 #include <string>
 
 #include "zelk/binding.h"
-#include "zelk/host_routines.h"
+#include "zelk/declared.h"
 #include "zelk/records.h"
 #include "zelk/registration.h"
 
 namespace {
 
-using zelk::HostSlot;
-using Object = void*;
-
-HostSlot<Object(const char*, int32_t)> gBuildString{"ZELKBuildString"};
-HostSlot<void(Object)> gLockString{"ZELKLockString"};
-HostSlot<void(Object)> gUnlockString{"ZELKUnlockString"};
-HostSlot<const char*(Object)> gCString{"StringGetCString"};
-HostSlot<uint32_t(Object)> gToOSType{"StringToOSType"};
-HostSlot<Object(Object, uint32_t)> gConvertString{"ZELKConvertString"};
-HostSlot<void(Object, uint32_t)> gSetEncoding{"ZELKSetStringEncoding"};
-HostSlot<uint32_t(const char*)> gFontEncoding{"ZELKGetFontEncoding"};
-HostSlot<Object(Object)> gPathFromFolderItem{"ZELKpathFromFolderItem"};
-HostSlot<Object(const char*)> gFolderItemFromPath{"FolderItemFromPath"};
-HostSlot<Object(int32_t)> gNewMemoryBlock{"newMemoryBlock"};
-HostSlot<uint8_t*(Object)> gMemoryBlockPtr{"memoryBlockGetPtr"};
-HostSlot<zelkqt::Movie(Object)> gGetMovieMovie{"getMovieMovie"};
-HostSlot<void(Object, zelkqt::Movie)> gSetMovieMovie{"ZELKSetMovieMovie"};
-HostSlot<Object(Object)> gPlayerController{"getMoviePlayerController"};
-HostSlot<void(Object)> gRaiseException{"RuntimeRaiseException"};
-HostSlot<bool()> gInRuntime{"ZELKinRuntime"};
-HostSlot<bool()> gEnterMovies{"ZELKenterMovies"};
-HostSlot<void(zelk::ClassDefinition*)> gRegisterExtension{"PluginRegisterClassExtension"};
-
-// Calls the slot's routine, or answers `missing` when the host lacks it.
-template <class R, class... Params, class... Args>
-R Call(HostSlot<R(Params...)>& slot, R missing, Args... args) {
-  auto* routine = slot.Bind();
-  return routine != nullptr ? routine(args...) : missing;
-}
-template <class... Params, class... Args>
-void Call(HostSlot<void(Params...)>& slot, Args... args) {
-  if (auto* routine = slot.Bind()) routine(args...);
-}
+namespace abi = zelk::abi;
+using zelk::CallHost;
+using zelk::HostString;
+using Object = zelk::HostObject;
 
 zelkqt::QuickTimeLibrary& QuickTime() { return zelkqt::QuickTimeLibrary::Process(); }
 
 // ---- Strings, read in place as the movie plugins read them ----
 
-uint32_t Word(Object string, uint32_t offset) {
+uint32_t Word(HostString string, uint32_t offset) {
   uint32_t word;
-  std::memcpy(&word, static_cast<const uint8_t*>(string) + offset, 4);
+  std::memcpy(&word, reinterpret_cast<const uint8_t*>(string) + offset, 4);
   return word;
 }
-const uint8_t* TextBuffer(Object string) {
+const uint8_t* TextBuffer(HostString string) {
   return reinterpret_cast<const uint8_t*>(uintptr_t{Word(string, 4)});
 }
-uint32_t ByteLength(Object string) { return Word(string, 12); }
+uint32_t ByteLength(HostString string) { return Word(string, 12); }
 
-Object Build(const std::string& text) {
-  return Call(gBuildString, Object{}, text.data(), int32_t(text.size()));
+HostString Build(const std::string& text) {
+  return CallHost<abi::BuildString>(text.data(), int32_t(text.size()));
 }
 
 // "length 5, length byte 5, zero byte 0, encoding 0x8000100" for a string
 // (its bytes' count at byte 12, the buffer's first and last bytes, and its
 // encoding word); "nil" for none.
-Object DescribeString(Object s) {
+HostString DescribeString(HostString s) {
   if (s == nullptr) return Build("nil");
   char text[120];
   std::snprintf(text, sizeof text, "length %u, length byte %u, zero byte %u, encoding 0x%X",
@@ -84,100 +55,100 @@ Object DescribeString(Object s) {
 }
 
 // ByRef: on success the old value is released and the converted string stored.
-bool ConvertTo(Object s, uint32_t encoding, Object* result) {
-  Object converted = Call(gConvertString, Object{}, s, encoding);
+bool ConvertTo(HostString s, int32_t encoding, HostString* result) {
+  HostString converted = CallHost<abi::ConvertString>(s, encoding);
   if (converted == nullptr) return false;
-  Call(gUnlockString, *result);
+  CallHost<abi::UnlockString>(*result);
   *result = converted;
   return true;
 }
 
-Object MarkedAs(Object s, uint32_t encoding) {
-  Object copy = s != nullptr
-                    ? Call(gBuildString, Object{}, reinterpret_cast<const char*>(TextBuffer(s)) + 1,
-                           int32_t(ByteLength(s)))
-                    : Build("");
-  Call(gSetEncoding, copy, encoding);
+HostString MarkedAs(HostString s, int32_t encoding) {
+  HostString copy =
+      s != nullptr ? CallHost<abi::BuildString>(reinterpret_cast<const char*>(TextBuffer(s)) + 1,
+                                                int32_t(ByteLength(s)))
+                   : Build("");
+  CallHost<abi::SetStringEncoding>(copy, encoding);
   return copy;
 }
 
-uint32_t SystemEncoding() { return Call(gFontEncoding, 0xFFFFFFFFu, "System"); }
-uint32_t CodeOf(Object s) { return Call(gToOSType, 0u, s); }
-Object TextOf(Object s) { return Build(Call(gCString, static_cast<const char*>(""), s)); }
+int32_t SystemEncoding() { return int32_t(CallHost<abi::GetFontEncoding>("System")); }
+int32_t CodeOf(HostString s) { return int32_t(CallHost<abi::StringToOSType>(s)); }
+// The text up to its first zero byte, as StringGetCString gives it ("" for nil).
+const char* CText(HostString s) {
+  const char* text = CallHost<abi::StringGetCString>(s);
+  return text != nullptr ? text : "";
+}
+HostString TextOf(HostString s) { return Build(CText(s)); }
 
-Object gKept = nullptr;
-void KeepString(Object s) {
-  Call(gLockString, s);
+HostString gKept = nullptr;
+void KeepString(HostString s) {
+  CallHost<abi::LockString>(s);
   gKept = s;
 }
 void DropKeptString() {
-  Call(gUnlockString, gKept);
+  CallHost<abi::UnlockString>(gKept);
   gKept = nullptr;
 }
 // Drops a reference the plugin never took: a plugin fault the host reports.
-void DropString(Object s) { Call(gUnlockString, s); }
+void DropString(HostString s) { CallHost<abi::UnlockString>(s); }
 
 // ---- Folder items and memory blocks ----
 
-Object PathOf(Object item) { return Call(gPathFromFolderItem, Object{}, item); }
-Object ItemAt(Object path) {
-  return Call(gFolderItemFromPath, Object{}, Call(gCString, static_cast<const char*>(""), path));
-}
+HostString PathOf(Object item) { return CallHost<abi::PathFromFolderItem>(item); }
+Object ItemAt(HostString path) { return CallHost<abi::FolderItemFromPath>(CText(path)); }
 
 // A block whose byte i holds i & 255, or nil.
 Object CountedBlock(int32_t size) {
-  Object block = Call(gNewMemoryBlock, Object{}, size);
-  uint8_t* bytes = Call(gMemoryBlockPtr, static_cast<uint8_t*>(nullptr), block);
+  Object block = CallHost<abi::NewMemoryBlock>(size);
+  auto* bytes = static_cast<uint8_t*>(CallHost<abi::MemoryBlockGetPtr>(block));
   for (int32_t i = 0; bytes != nullptr && i < size; ++i) bytes[i] = uint8_t(i);
   return block;
 }
-bool BlockHasMemory(Object block) {
-  return Call(gMemoryBlockPtr, static_cast<uint8_t*>(nullptr), block) != nullptr;
-}
+bool BlockHasMemory(Object block) { return CallHost<abi::MemoryBlockGetPtr>(block) != nullptr; }
 
 // ---- Exceptions ----
 
 // Raises a new exception of the named class, after making a result the
 // host must drop.
-Object Raise(Object className) {
-  Object exception =
-      zelk::host::PluginNewInstance(Call(gCString, static_cast<const char*>(""), className));
-  if (exception != nullptr) Call(gRaiseException, exception);
+HostString Raise(HostString className) {
+  Object exception = CallHost<abi::NewInstance>(CText(className));
+  if (exception != nullptr) CallHost<abi::RaiseException>(exception);
   return Build("raised");
 }
 
-bool InRuntime() { return Call(gInRuntime, false); }
-bool EnterMovies() { return Call(gEnterMovies, false); }
+bool InRuntime() { return CallHost<abi::InRuntime>(); }
+bool EnterMovies() { return CallHost<abi::EnterMovies>(); }
 
 // ---- ProbeMovie ----
 
 struct ProbeMovieData {
   zelkqt::Movie movie;  // owned
   int32_t edits;
-  Object label;  // String, through routines
-  Object note;   // String, a direct field
+  HostString label;  // through routines
+  HostString note;   // a direct field
   int16_t fileRef;
 };
 constexpr int32_t kEditsField = offsetof(ProbeMovieData, edits);
 constexpr int32_t kNoteField = offsetof(ProbeMovieData, note);
 
 void DestroyProbeMovie(Object self);
-Object GetLabel(Object self, int32_t);
-void SetLabel(Object self, int32_t, Object value);
+HostString GetLabel(Object self, int32_t);
+void SetLabel(Object self, int32_t, HostString value);
 void Edit(Object self);
 
 const zelk::PropertyDefinition kProbeMovieProperties[] = {
-    {nullptr, "Label", "String", 0, zelk::RoutineOf(&GetLabel), zelk::RoutineOf(&SetLabel), 0, {}},
-    {nullptr, "Edits", "Integer", 0, zelk::kDirectAccess, nullptr, kEditsField, {}},
-    {nullptr, "Note", "String", 0, zelk::kDirectAccess, zelk::kDirectAccess, kNoteField, {}},
+    zelk::Property("Label", "String", &GetLabel, &SetLabel),
+    zelk::DirectProperty("Edits", "Integer", kEditsField, zelk::FieldAccess::kReadOnly),
+    zelk::DirectProperty("Note", "String", kNoteField),
 };
 const zelk::MethodDefinition kProbeMovieMethods[] = {
-    {zelk::RoutineOf(&Edit), nullptr, "Edit()", 0},
+    zelk::ClassMethod(&Edit, "Edit()"),
 };
 const zelk::ConstantDefinition kProbeMovieConstants[] = {
-    {"CodecNone = \"raw \"", {}},
-    {"CodecH264 = \"avc1\"", {}},
-    {"DepthMillions = 24", {}},
+    zelk::Constant("CodecNone = \"raw \""),
+    zelk::Constant("CodecH264 = \"avc1\""),
+    zelk::Constant("DepthMillions = 24"),
 };
 zelk::ClassDefinition gProbeMovie = {
     .version = zelk::kInterfaceVersion9,
@@ -204,20 +175,20 @@ int32_t& MovieChangeCount(Object self) {
 
 void DestroyProbeMovie(Object self) {
   ProbeMovieData& data = Data(self);
-  Call(gUnlockString, data.label);
-  Call(gUnlockString, data.note);
+  CallHost<abi::UnlockString>(data.label);
+  CallHost<abi::UnlockString>(data.note);
   if (data.movie != nullptr) zelkqt::DisposeMovie(QuickTime(), data.movie);
   if (data.fileRef != 0) zelkqt::CloseMovieFile(QuickTime(), data.fileRef);
   data = ProbeMovieData{};
 }
 
-Object GetLabel(Object self, int32_t) {
-  Call(gLockString, Data(self).label);
+HostString GetLabel(Object self, int32_t) {
+  CallHost<abi::LockString>(Data(self).label);
   return Data(self).label;
 }
-void SetLabel(Object self, int32_t, Object value) {
-  Call(gLockString, value);
-  Call(gUnlockString, Data(self).label);
+void SetLabel(Object self, int32_t, HostString value) {
+  CallHost<abi::LockString>(value);
+  CallHost<abi::UnlockString>(Data(self).label);
   Data(self).label = value;
 }
 void Edit(Object self) {
@@ -226,7 +197,7 @@ void Edit(Object self) {
 }
 
 Object WrapMovie(zelkqt::Movie movie, int16_t fileRef) {
-  Object self = zelk::host::PluginNewInstance("ProbeMovie");
+  Object self = CallHost<abi::NewInstance>("ProbeMovie");
   if (self == nullptr) {
     zelkqt::DisposeMovie(QuickTime(), movie);
     if (fileRef != 0) zelkqt::CloseMovieFile(QuickTime(), fileRef);
@@ -234,7 +205,7 @@ Object WrapMovie(zelkqt::Movie movie, int16_t fileRef) {
   }
   Data(self).movie = movie;
   Data(self).fileRef = fileRef;
-  Call(gSetMovieMovie, self, movie);
+  CallHost<abi::SetMovieMovie>(self, movie);
   return self;
 }
 
@@ -249,16 +220,15 @@ Object NewProbeMovie() {
 // opened for reading; nil when anything fails.
 Object OpenProbeMovie(Object item) {
   if (!EnterMovies()) return nullptr;
-  Object path = PathOf(item);
+  HostString path = PathOf(item);
   if (path == nullptr) return nullptr;
-  Object native = Call(gConvertString, Object{}, path, SystemEncoding());
+  HostString native = CallHost<abi::ConvertString>(path, SystemEncoding());
   zelkqt::FSSpec spec{};
   const zelkqt::OSErr named =
-      native != nullptr
-          ? zelkqt::NativePathNameToFSSpec(QuickTime(), Call(gCString, "", native), &spec, 0)
-          : zelkqt::OSErr(-1);
-  Call(gUnlockString, native);
-  Call(gUnlockString, path);
+      native != nullptr ? zelkqt::NativePathNameToFSSpec(QuickTime(), CText(native), &spec, 0)
+                        : zelkqt::OSErr(-1);
+  CallHost<abi::UnlockString>(native);
+  CallHost<abi::UnlockString>(path);
   int16_t fileRef = 0;
   if (named != zelkqt::noErr ||
       zelkqt::OpenMovieFile(QuickTime(), &spec, &fileRef, zelkqt::fsRdPerm) != zelkqt::noErr)
@@ -276,7 +246,7 @@ Object OpenProbeMovie(Object item) {
 // Movie.ProbeUnits: the duration of the QuickTime movie the host hands
 // over, in its units; -1 when it wraps none.
 int32_t ProbeUnits(Object movie) {
-  zelkqt::Movie qtMovie = Call(gGetMovieMovie, zelkqt::Movie{}, movie);
+  zelkqt::Movie qtMovie = CallHost<abi::GetMovieMovie>(movie);
   return qtMovie != nullptr ? zelkqt::GetMovieDuration(QuickTime(), qtMovie) : -1;
 }
 int32_t ProbeChangeCount(Object movie) {
@@ -287,18 +257,18 @@ int32_t ProbeChangeCount(Object movie) {
 
 // MoviePlayer.ProbeController: the player's controller as an Integer.
 int32_t ProbeController(Object player) {
-  return int32_t(reinterpret_cast<uintptr_t>(Call(gPlayerController, Object{}, player)));
+  return int32_t(reinterpret_cast<uintptr_t>(CallHost<abi::GetMoviePlayerController>(player)));
 }
 
 const zelk::MethodDefinition kFolderItemMethods[] = {
-    {zelk::RoutineOf(&OpenProbeMovie), nullptr, "OpenProbeMovie() As ProbeMovie", 0},
+    zelk::ClassMethod(&OpenProbeMovie, "OpenProbeMovie() As ProbeMovie"),
 };
 const zelk::MethodDefinition kMovieMethods[] = {
-    {zelk::RoutineOf(&ProbeUnits), nullptr, "ProbeUnits as integer", 0},
-    {zelk::RoutineOf(&ProbeChangeCount), nullptr, "ProbeChangeCount as integer", 0},
+    zelk::ClassMethod(&ProbeUnits, "ProbeUnits as integer"),
+    zelk::ClassMethod(&ProbeChangeCount, "ProbeChangeCount as integer"),
 };
 const zelk::MethodDefinition kPlayerMethods[] = {
-    {zelk::RoutineOf(&ProbeController), nullptr, "ProbeController as integer", 0},
+    zelk::ClassMethod(&ProbeController, "ProbeController as integer"),
 };
 zelk::ClassDefinition gFolderItemExtension = {
     .version = zelk::kInterfaceVersion9,
@@ -320,36 +290,35 @@ zelk::ClassDefinition gPlayerExtension = {
 };
 
 const zelk::MethodDefinition kMethods[] = {
-    {zelk::RoutineOf(&DescribeString), nullptr, "DescribeString(s As String) As String", 0},
-    {zelk::RoutineOf(&ConvertTo), nullptr,
-     "ConvertTo(s As String, encoding As Integer, ByRef result As String) As Boolean", 0},
-    {zelk::RoutineOf(&MarkedAs), nullptr, "MarkedAs(s As String, encoding As Integer) As String",
-     0},
-    {zelk::RoutineOf(&SystemEncoding), nullptr, "SystemEncoding() As Integer", 0},
-    {zelk::RoutineOf(&CodeOf), nullptr, "CodeOf(s As String) As Integer", 0},
-    {zelk::RoutineOf(&TextOf), nullptr, "TextOf(s As String) As String", 0},
-    {zelk::RoutineOf(&KeepString), nullptr, "KeepString(s As String)", 0},
-    {zelk::RoutineOf(&DropKeptString), nullptr, "DropKeptString()", 0},
-    {zelk::RoutineOf(&DropString), nullptr, "DropString(s As String)", 0},
-    {zelk::RoutineOf(&PathOf), nullptr, "PathOf(item As FolderItem) As String", 0},
-    {zelk::RoutineOf(&ItemAt), nullptr, "ItemAt(path As String) As FolderItem", 0},
-    {zelk::RoutineOf(&CountedBlock), nullptr, "CountedBlock(size As Integer) As MemoryBlock", 0},
-    {zelk::RoutineOf(&BlockHasMemory), nullptr, "BlockHasMemory(block As MemoryBlock) As Boolean",
-     0},
-    {zelk::RoutineOf(&Raise), nullptr, "Raise(className As String) As String", 0},
-    {zelk::RoutineOf(&InRuntime), nullptr, "InRuntime() As Boolean", 0},
-    {zelk::RoutineOf(&EnterMovies), nullptr, "EnterMovies() As Boolean", 0},
-    {zelk::RoutineOf(&NewProbeMovie), nullptr, "NewProbeMovie() As ProbeMovie", 0},
+    zelk::GlobalMethod(&DescribeString, "DescribeString(s As String) As String"),
+    zelk::GlobalMethod(
+        &ConvertTo,
+        "ConvertTo(s As String, encoding As Integer, ByRef result As String) As Boolean"),
+    zelk::GlobalMethod(&MarkedAs, "MarkedAs(s As String, encoding As Integer) As String"),
+    zelk::GlobalMethod(&SystemEncoding, "SystemEncoding() As Integer"),
+    zelk::GlobalMethod(&CodeOf, "CodeOf(s As String) As Integer"),
+    zelk::GlobalMethod(&TextOf, "TextOf(s As String) As String"),
+    zelk::GlobalMethod(&KeepString, "KeepString(s As String)"),
+    zelk::GlobalMethod(&DropKeptString, "DropKeptString()"),
+    zelk::GlobalMethod(&DropString, "DropString(s As String)"),
+    zelk::GlobalMethod(&PathOf, "PathOf(item As FolderItem) As String"),
+    zelk::GlobalMethod(&ItemAt, "ItemAt(path As String) As FolderItem"),
+    zelk::GlobalMethod(&CountedBlock, "CountedBlock(size As Integer) As MemoryBlock"),
+    zelk::GlobalMethod(&BlockHasMemory, "BlockHasMemory(block As MemoryBlock) As Boolean"),
+    zelk::GlobalMethod(&Raise, "Raise(className As String) As String"),
+    zelk::GlobalMethod(&InRuntime, "InRuntime() As Boolean"),
+    zelk::GlobalMethod(&EnterMovies, "EnterMovies() As Boolean"),
+    zelk::GlobalMethod(&NewProbeMovie, "NewProbeMovie() As ProbeMovie"),
 };
 
 }  // namespace
 
 ZELK_PLUGIN_ENTRY ZELKPluginMain(zelk::HostResolver resolver) {
   zelk::SetHostResolver(resolver);
-  zelk::host::RegisterPluginVersion(9);
+  CallHost<abi::RegisterPluginVersion>(9);
   zelk::RegisterDefinition(&gProbeMovie);
   for (zelk::ClassDefinition* extension :
        {&gFolderItemExtension, &gMovieExtension, &gPlayerExtension})
-    Call(gRegisterExtension, extension);
-  for (const zelk::MethodDefinition& method : kMethods) zelk::host::PluginRegisterMethod(&method);
+    CallHost<abi::RegisterClassExtension>(extension);
+  for (const zelk::MethodDefinition& method : kMethods) CallHost<abi::RegisterMethod>(&method);
 }

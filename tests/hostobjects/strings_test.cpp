@@ -93,7 +93,7 @@ TEST_F(HostStrings, GiveTheirFirstFourBytesAsACode) {
   const Case cases[] = {
       {Value("vide"), 0x76696465}, {Value("soundtrack"), 0x736F756E},
       {Value("ab"), 0x61622020},   {Value(""), 0x20202020},
-      {Value(Nil{}), 0x20202020},  {Value("\xA9nam", kEncodingUnknown), 0xA96E616D}};
+      {Value(Nil{}), 0},           {Value("\xA9nam", kEncodingUnknown), 0xA96E616D}};
   for (const Case& c : cases)
     EXPECT_EQ(uint32_t(Call("CodeOf", {c.text}).AsInteger()), c.code) << c.text.ToString();
 }

@@ -1,5 +1,6 @@
 #include "zelk/simhost/exceptions.h"
 
+#include "offered_routine.h"
 #include "zelk/simhost/strings.h"
 
 namespace zelk::simhost {
@@ -20,23 +21,15 @@ void** MessageSlot(Host& host, void* exception) {
 }
 
 // RuntimeRaiseException(exception): raised when the plugin routine returns.
-void RaiseExceptionRoutine(void* exception) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr || exception == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "RuntimeRaiseException", host->NameOf(exception));
-  const ClassInfo* cls = host->ClassOf(exception);
+void RaiseException(Host& host, HostObject exception) {
+  const ClassInfo* cls = host.ClassOf(exception);
   if (cls == nullptr || !cls->IsA(kExceptionClasses[0])) {
-    host->ReportProblem("RuntimeRaiseException given " + host->NameOf(exception) +
-                        (cls == nullptr ? ", which is not alive" : ", not an exception"));
-    if (cls != nullptr) host->Release(exception);  // taken over all the same
+    host.ReportProblem("RuntimeRaiseException given " + host.NameOf(exception) +
+                       (cls == nullptr ? ", which is not alive" : ", not an exception"));
+    if (cls != nullptr) host.Release(exception);  // taken over all the same
     return;
   }
-  host->State<ExceptionState>().raised = ObjectRef::Adopt(exception);
-}
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
+  host.State<ExceptionState>().raised = ObjectRef::Adopt(exception);
 }
 
 }  // namespace
@@ -59,7 +52,7 @@ void InstallExceptions(Host& host) {
       {"ErrorNumber", "Integer", 0, kDirectAccess, kDirectAccess, kErrorNumberField});
   for (size_t i = 1; i < std::size(kExceptionClasses); ++i)
     host.DefineHostClass(kExceptionClasses[i], 0, NativeClass{}, kExceptionClasses[0]);
-  host.OfferRoutine("RuntimeRaiseException", Address(&RaiseExceptionRoutine));
+  OfferRecorded<abi::RaiseException, kObjectNameUnlessNil, &RaiseException>(host);
 }
 
 ObjectRef MakeException(Host& host, std::string_view className, std::string_view message) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "native_members.h"
+#include "offered_routine.h"
 #include "zelk/simhost/strings.h"
 
 namespace zelk::simhost {
@@ -70,33 +71,21 @@ std::optional<Value> Member(Host& host, void* item, NativeCall& call) {
 }
 
 // ZELKpathFromFolderItem(item): a new string holding the native path; nil
-// for nil or anything but a FolderItem.
-void* PathFromFolderItemRoutine(void* item) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "ZELKpathFromFolderItem",
-               item != nullptr ? host->NameOf(item) : "nil");
-  if (item == nullptr) return nullptr;
-  const FolderItemData* data = DataOf(*host, item);
+// for nil, an item without a path, or anything but a FolderItem.
+HostString PathFromFolderItem(Host& host, HostObject item) {
+  const FolderItemData* data = DataOf(host, item);
   if (data == nullptr) {
-    host->ReportProblem("ZELKpathFromFolderItem given " + host->NameOf(item) +
-                        ", not a live FolderItem");
+    host.ReportProblem("ZELKpathFromFolderItem given " + host.NameOf(item) +
+                       ", not a live FolderItem");
     return nullptr;
   }
-  return NewStringObject(*host, data->path, kEncodingUTF8);
+  if (data->path.empty()) return nullptr;
+  return static_cast<HostString>(NewStringObject(host, data->path, kEncodingUTF8));
 }
 
 // FolderItemFromPath(path): a new FolderItem; nil for no or an empty path.
-void* FolderItemFromPathRoutine(const char* path) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "FolderItemFromPath", path != nullptr ? path : "");
-  return path != nullptr ? NewFolderItem(*host, path) : nullptr;
-}
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
+HostObject FolderItemFromPath(Host& host, const char* path) {
+  return path != nullptr ? NewFolderItem(host, path) : nullptr;
 }
 
 }  // namespace
@@ -108,8 +97,8 @@ void InstallFolderItems(Host& host) {
                                          delete static_cast<FolderItemData*>(host.NativeData(item));
                                        },
                                    .member = &Member});
-  host.OfferRoutine("ZELKpathFromFolderItem", Address(&PathFromFolderItemRoutine));
-  host.OfferRoutine("FolderItemFromPath", Address(&FolderItemFromPathRoutine));
+  OfferRecorded<abi::PathFromFolderItem, kObjectNameUnlessNil, &PathFromFolderItem>(host);
+  OfferRecorded<abi::FolderItemFromPath, kText, &FolderItemFromPath>(host);
 }
 
 ObjectRef MakeFolderItem(Host& host, const std::string& path) {

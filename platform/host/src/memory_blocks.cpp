@@ -5,6 +5,7 @@
 #include <new>
 
 #include "native_members.h"
+#include "offered_routine.h"
 
 namespace zelk::simhost {
 namespace {
@@ -103,32 +104,21 @@ std::optional<Value> Member(Host& host, void* block, NativeCall& call) {
 
 // newMemoryBlock(size): a zeroed block with one reference for the caller;
 // nil when the size cannot be had.
-void* NewMemoryBlockRoutine(int32_t size) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "newMemoryBlock", std::to_string(size));
-  return NewBlock(*host, size);
-}
+HostObject NewMemoryBlock(Host& host, int32_t size) { return NewBlock(host, size); }
+constexpr auto kSizeDetail = [](const Host&, int32_t size) -> CallDetail {
+  return std::to_string(size);
+};
 
 // memoryBlockGetPtr(block): its first byte; 0 for nil, an empty block or
 // anything but a MemoryBlock.
-void* MemoryBlockGetPtrRoutine(void* block) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "memoryBlockGetPtr");
-  if (block == nullptr) return nullptr;
-  BlockData* data = DataOf(*host, block);
+void* MemoryBlockGetPtr(Host& host, HostObject block) {
+  BlockData* data = DataOf(host, block);
   if (data == nullptr) {
-    host->ReportProblem("memoryBlockGetPtr given " + host->NameOf(block) +
-                        ", not a live MemoryBlock");
+    host.ReportProblem("memoryBlockGetPtr given " + host.NameOf(block) +
+                       ", not a live MemoryBlock");
     return nullptr;
   }
   return data->bytes.get();
-}
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
 }
 
 }  // namespace
@@ -140,8 +130,8 @@ void InstallMemoryBlocks(Host& host) {
                                          delete static_cast<BlockData*>(host.NativeData(block));
                                        },
                                    .member = &Member});
-  host.OfferRoutine("newMemoryBlock", Address(&NewMemoryBlockRoutine));
-  host.OfferRoutine("memoryBlockGetPtr", Address(&MemoryBlockGetPtrRoutine));
+  OfferRecorded<abi::NewMemoryBlock, kSizeDetail, &NewMemoryBlock>(host);
+  OfferRecorded<abi::MemoryBlockGetPtr, kObjectNameUnlessNil, &MemoryBlockGetPtr>(host);
 }
 
 ObjectRef MakeMemoryBlock(Host& host, int32_t bytes) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "native_members.h"
+#include "offered_routine.h"
 #include "zelk/simhost/folder_items.h"
 
 namespace zelk::simhost {
@@ -154,65 +155,44 @@ std::optional<Value> PlayerMember(Host& host, void* object, NativeCall& call) {
 // ---- Routines ----
 
 // ZELKinRuntime(): whether the host runs a built application.
-bool InRuntimeRoutine() {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return false;
-  host->Record(HostEvent::Kind::kCall, "ZELKinRuntime");
-  return host->Options().builtApplication;
-}
+bool InRuntime(Host& host) { return host.Options().builtApplication; }
 
 // ZELKenterMovies(): true once QuickTime is bound for the process.
-bool EnterMoviesRoutine() {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return false;
-  host->Record(HostEvent::Kind::kCall, "ZELKenterMovies");
-  return HostQuickTime(*host) != nullptr;
-}
+bool EnterMovies(Host& host) { return HostQuickTime(host) != nullptr; }
 
 // getMovieMovie(movie): the QuickTime movie a Movie wraps; 0 for nil or
 // anything but a live Movie.
-void* GetMovieMovieRoutine(void* object) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "getMovieMovie",
-               object != nullptr ? host->NameOf(object) : "nil");
-  if (object != nullptr && FieldsOf(*host, object) == nullptr)
-    host->ReportProblem("getMovieMovie given " + host->NameOf(object) + ", not a live Movie");
-  return QuickTimeMovieOf(*host, object);
+abi::QtMovie GetMovieMovie(Host& host, HostObject object) {
+  if (FieldsOf(host, object) == nullptr)
+    host.ReportProblem("getMovieMovie given " + host.NameOf(object) + ", not a live Movie");
+  return static_cast<abi::QtMovie>(QuickTimeMovieOf(host, object));
 }
 
 // ZELKSetMovieMovie(movie, qtMovie): the object wraps qtMovie from now on;
 // the caller keeps owning it. A movie the host had opened is disposed.
-void SetMovieMovieRoutine(void* object, void* movie) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "ZELKSetMovieMovie",
-               object != nullptr ? host->NameOf(object) : "nil");
-  if (object == nullptr) return;
-  MovieFields* fields = FieldsOf(*host, object);
+void SetMovieMovie(Host& host, HostObject object, abi::QtMovie movie) {
+  MovieFields* fields = FieldsOf(host, object);
   if (fields == nullptr)
-    return host->ReportProblem("ZELKSetMovieMovie given " + host->NameOf(object) +
-                               ", not a live Movie");
+    return host.ReportProblem("ZELKSetMovieMovie given " + host.NameOf(object) +
+                              ", not a live Movie");
   const int32_t changes = fields->changeCount;
-  ReleaseOwnMovie(*host, *fields);
+  ReleaseOwnMovie(host, *fields);
   fields->changeCount = changes;
   fields->movie = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(movie));
 }
 
-// getMoviePlayerController(player): this host's players have no controller.
-void* GetMoviePlayerControllerRoutine(void* player) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "getMoviePlayerController");
-  if (player != nullptr && PlayerOf(*host, player) == nullptr)
-    host->ReportProblem("getMoviePlayerController given " + host->NameOf(player) +
-                        ", not a live MoviePlayer");
-  return nullptr;
-}
+constexpr auto kMovieUnlessNil = [](const Host& host, HostObject object,
+                                    abi::QtMovie) -> CallDetail {
+  if (object == nullptr) return std::nullopt;
+  return host.NameOf(object);
+};
 
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
+// getMoviePlayerController(player): this host's players have no controller.
+abi::QtController GetMoviePlayerController(Host& host, HostObject player) {
+  if (PlayerOf(host, player) == nullptr)
+    host.ReportProblem("getMoviePlayerController given " + host.NameOf(player) +
+                       ", not a live MoviePlayer");
+  return nullptr;
 }
 
 }  // namespace
@@ -229,11 +209,12 @@ void InstallMovies(Host& host) {
                                          delete static_cast<PlayerData*>(host.NativeData(player));
                                        },
                                    .member = &PlayerMember});
-  host.OfferRoutine("ZELKinRuntime", Address(&InRuntimeRoutine));
-  host.OfferRoutine("ZELKenterMovies", Address(&EnterMoviesRoutine));
-  host.OfferRoutine("getMovieMovie", Address(&GetMovieMovieRoutine));
-  host.OfferRoutine("ZELKSetMovieMovie", Address(&SetMovieMovieRoutine));
-  host.OfferRoutine("getMoviePlayerController", Address(&GetMoviePlayerControllerRoutine));
+  OfferRecorded<abi::InRuntime, kNoDetail, &InRuntime>(host);
+  OfferRecorded<abi::EnterMovies, kNoDetail, &EnterMovies>(host);
+  OfferRecorded<abi::GetMovieMovie, kObjectNameUnlessNil, &GetMovieMovie>(host);
+  OfferRecorded<abi::SetMovieMovie, kMovieUnlessNil, &SetMovieMovie>(host);
+  OfferRecorded<abi::GetMoviePlayerController, kObjectNameUnlessNil, &GetMoviePlayerController>(
+      host);
 }
 
 qt::QuickTimeLibrary* HostQuickTime(Host& host) {

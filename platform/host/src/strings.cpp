@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "offered_routine.h"
 #include "zelk/simhost/declaration.h"
 
 namespace zelk::simhost {
@@ -12,6 +13,8 @@ namespace {
 struct StringState {
   uint32_t systemFontEncoding = kEncodingUTF8;
 };
+
+HostString AsString(void* object) { return static_cast<HostString>(object); }
 
 uint32_t& Word(void* object, uint32_t offset) {
   return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(object) + offset);
@@ -45,48 +48,36 @@ std::string_view BytesOf(void* object) {
 // ZELKBuildString(bytes, length): a new string of exactly those bytes, of
 // no known encoding until the plugin sets one; nil for a negative or too
 // large length, or no bytes for a length above 0.
-void* BuildStringRoutine(const char* bytes, int32_t length) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "ZELKBuildString", std::to_string(length));
+HostString BuildString(Host& host, const char* bytes, int32_t length) {
   if (length < 0 || (length > 0 && bytes == nullptr)) return nullptr;
-  return NewStringObject(*host, std::string_view(bytes != nullptr ? bytes : "", length),
-                         kEncodingUnknown);
+  return AsString(NewStringObject(host, std::string_view(bytes != nullptr ? bytes : "", length),
+                                  kEncodingUnknown));
 }
+constexpr auto kLengthDetail = [](const Host&, const char*, int32_t length) -> CallDetail {
+  return std::to_string(length);
+};
 
-void LockStringRoutine(void* string) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr || string == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "ZELKLockString", host->NameOf(string));
-  if (CheckedString(*host, string, "ZELKLockString") != nullptr) host->Retain(string);
+void LockString(Host& host, HostString string) {
+  if (CheckedString(host, string, "ZELKLockString") != nullptr) host.Retain(string);
 }
 
 // ZELKUnlockString(string): also reports a string released once too often.
-void UnlockStringRoutine(void* string) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr || string == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "ZELKUnlockString", host->NameOf(string));
-  if (host->ClassOf(string) == nullptr) return host->Release(string);  // reports it
-  if (CheckedString(*host, string, "ZELKUnlockString") != nullptr) host->Release(string);
+void UnlockString(Host& host, HostString string) {
+  if (host.ClassOf(string) == nullptr) return host.Release(string);  // reports it
+  if (CheckedString(host, string, "ZELKUnlockString") != nullptr) host.Release(string);
 }
 
-// StringGetCString(string): its zero-terminated bytes; "" for nil.
-const char* GetCStringRoutine(void* string) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return "";
-  host->Record(HostEvent::Kind::kCall, "StringGetCString");
-  if (CheckedString(*host, string, "StringGetCString") == nullptr) return "";
+// StringGetCString(string): its zero-terminated bytes; null for nil.
+const char* GetCString(Host& host, HostString string) {
+  if (CheckedString(host, string, "StringGetCString") == nullptr) return nullptr;
   return reinterpret_cast<const char*>(TextBuffer(string)) + 1;
 }
 
 // StringToOSType(string): the first four bytes, the first most significant;
-// a shorter text is padded with spaces (nil gives four spaces).
-uint32_t StringToOSTypeRoutine(void* string) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return 0;
-  host->Record(HostEvent::Kind::kCall, "StringToOSType");
-  const std::string_view bytes =
-      CheckedString(*host, string, "StringToOSType") != nullptr ? BytesOf(string) : "";
+// a shorter text is padded with spaces; 0 for nil.
+abi::FourCharCode StringToOSType(Host& host, HostString string) {
+  if (CheckedString(host, string, "StringToOSType") == nullptr) return 0;
+  const std::string_view bytes = BytesOf(string);
   uint32_t code = 0;
   for (size_t i = 0; i < 4; ++i)
     code = code << 8 | (i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : uint8_t{' '});
@@ -95,36 +86,27 @@ uint32_t StringToOSTypeRoutine(void* string) {
 
 // ZELKConvertString(string, encoding): a new string, or nil when the text
 // cannot be written in that encoding (or there is no string).
-void* ConvertStringRoutine(void* string, uint32_t encoding) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return nullptr;
-  host->Record(HostEvent::Kind::kCall, "ZELKConvertString", EncodingName(encoding));
-  if (CheckedString(*host, string, "ZELKConvertString") == nullptr) return nullptr;
+HostString ConvertString(Host& host, HostString string, abi::TextEncoding encoding) {
+  if (CheckedString(host, string, "ZELKConvertString") == nullptr) return nullptr;
   auto converted = ConvertText(BytesOf(string), Word(string, kStringEncodingWord), encoding);
-  return converted ? NewStringObject(*host, *converted, encoding) : nullptr;
+  return converted ? AsString(NewStringObject(host, *converted, encoding)) : nullptr;
 }
+constexpr auto kEncodingDetail = [](const Host& host, HostString string,
+                                    abi::TextEncoding encoding) -> CallDetail {
+  return (string != nullptr ? host.NameOf(string) : std::string("nil")) + " to " +
+         EncodingName(encoding);
+};
 
-void SetStringEncodingRoutine(void* string, uint32_t encoding) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return;
-  host->Record(HostEvent::Kind::kCall, "ZELKSetStringEncoding", EncodingName(encoding));
-  if (CheckedString(*host, string, "ZELKSetStringEncoding") != nullptr)
+void SetStringEncoding(Host& host, HostString string, abi::TextEncoding encoding) {
+  if (CheckedString(host, string, "ZELKSetStringEncoding") != nullptr)
     Word(string, kStringEncodingWord) = encoding;
 }
 
 // ZELKGetFontEncoding(fontName): "System" answers the settable system
 // encoding; any other font is one this host has none of.
-uint32_t GetFontEncodingRoutine(const char* fontName) {
-  Host* host = Host::CurrentOrNull();
-  if (host == nullptr) return kEncodingUnknown;
-  host->Record(HostEvent::Kind::kCall, "ZELKGetFontEncoding", fontName != nullptr ? fontName : "");
+abi::TextEncoding GetFontEncoding(Host& host, const char* fontName) {
   if (fontName == nullptr || !SameName(fontName, "System")) return kEncodingUnknown;
-  return host->State<StringState>().systemFontEncoding;
-}
-
-template <class Fn>
-void* Address(Fn* routine) {
-  return reinterpret_cast<void*>(routine);
+  return host.State<StringState>().systemFontEncoding;
 }
 
 }  // namespace
@@ -169,14 +151,14 @@ void SetSystemFontEncoding(Host& host, uint32_t encoding) {
 
 void InstallStrings(Host& host) {
   host.DefineHostClass("String", 0, NativeClass{.destroy = &DestroyString});
-  host.OfferRoutine("ZELKBuildString", Address(&BuildStringRoutine));
-  host.OfferRoutine("ZELKLockString", Address(&LockStringRoutine));
-  host.OfferRoutine("ZELKUnlockString", Address(&UnlockStringRoutine));
-  host.OfferRoutine("StringGetCString", Address(&GetCStringRoutine));
-  host.OfferRoutine("StringToOSType", Address(&StringToOSTypeRoutine));
-  host.OfferRoutine("ZELKConvertString", Address(&ConvertStringRoutine));
-  host.OfferRoutine("ZELKSetStringEncoding", Address(&SetStringEncodingRoutine));
-  host.OfferRoutine("ZELKGetFontEncoding", Address(&GetFontEncodingRoutine));
+  OfferRecorded<abi::BuildString, kLengthDetail, &BuildString>(host);
+  OfferRecorded<abi::LockString, kObjectNameUnlessNil, &LockString>(host);
+  OfferRecorded<abi::UnlockString, kObjectNameUnlessNil, &UnlockString>(host);
+  OfferRecorded<abi::StringGetCString, kObjectNameUnlessNil, &GetCString>(host);
+  OfferRecorded<abi::StringToOSType, kObjectNameUnlessNil, &StringToOSType>(host);
+  OfferRecorded<abi::ConvertString, kEncodingDetail, &ConvertString>(host);
+  OfferRecorded<abi::SetStringEncoding, kEncodingDetail, &SetStringEncoding>(host);
+  OfferRecorded<abi::GetFontEncoding, kText, &GetFontEncoding>(host);
 }
 
 }  // namespace zelk::simhost

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,10 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       {{"frobnicate"}, 2, "", "zelk: unknown command 'frobnicate'"},
       {{"--bogus", "run", "x.zk"}, 2, "", "zelk: unknown option --bogus"},
       {{"--host-version", "new", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--pictures", "planar", "-e", "Print 1"},
+       2,
+       "",
+       "--pictures takes packed, dib-section or packed-top-down, not 'planar'"},
       {{"run"}, 2, "", "run needs a script file"},
       {{"inspect"}, 2, "", "inspect needs at least one plugin file"},
       {{"run", "no-such-script.zk"}, 1, "", "zelk: cannot read no-such-script.zk"},
@@ -227,6 +232,106 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }
   std::filesystem::remove_all(demoOut);
+}
+
+// The lines "NAME: digest" that storage/effects.zk prints, by NAME.
+std::map<std::string, std::string> EffectDigests(const std::string& pictures) {
+  std::vector<std::string> arguments = {"--check", "--progress", "never", "--pictures", pictures};
+  for (const char* plugin :
+       {"geomtypes", "tonefx", "curlfx", "distortfx", "scalefx", "rotatefx", "wavefx"}) {
+    arguments.push_back("--plugin");
+    arguments.push_back(PluginPath(plugin));
+  }
+  arguments.push_back("run");
+  arguments.push_back((kTests / "storage" / "effects.zk").string());
+  const Outcome run = RunZelk(arguments);
+  EXPECT_EQ(run.status, 0) << pictures << ": " << run.err;
+  EXPECT_EQ(run.err, "") << pictures;
+  std::map<std::string, std::string> digests;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (auto colon = line.find(": "); colon != std::string::npos)
+      digests[line.substr(0, colon)] = line.substr(colon + 2);
+  return digests;
+}
+
+// What a bottom-up result shows on screen, found in a top-down run: the same
+// effect's line (same on screen), NAME~ (it works in storage order, so a
+// top-down picture shows it upside down), NAME^ (its mask rows are taken from
+// the other end of a bottom-up source), or another call the rules map it to.
+struct StorageCase {
+  const char* bottomUp;
+  const char* topDown;
+  bool packedOnly;  // reached only through the plain lock: Nil for a DIB section
+};
+
+TEST(ZelkPictures, EffectsFollowTheirRowOrderRulesInEveryStorage) {
+  const auto bottomUp = EffectDigests("packed");
+  const auto dibSection = EffectDigests("dib-section");
+  const auto packedTopDown = EffectDigests("packed-top-down");
+  EXPECT_EQ(bottomUp.at("source"), "packed, bottom-up; mask: packed, bottom-up");
+  EXPECT_EQ(dibSection.at("source"), "DIB section, top-down; mask: packed, top-down");
+  EXPECT_EQ(packedTopDown.at("source"), "packed, top-down; mask: packed, top-down");
+  const StorageCase cases[] = {
+      // Pixel by pixel, and masks paired with the source in its own storage.
+      {"InvertPicture", "InvertPicture", true},
+      {"InvertPicture mask", "InvertPicture mask", true},
+      {"GrayScale", "GrayScale", false},
+      {"Brightness mask", "Brightness mask", false},
+      {"Contrast", "Contrast", false},
+      {"ColorFilter mask", "ColorFilter mask", false},
+      {"Sepia", "Sepia", false},
+      {"EnsurePictureBits", "EnsurePictureBits", false},
+      {"StretchHorizontal", "StretchHorizontal", false},
+      {"FlipHorizontal", "FlipHorizontal", true},
+      {"FlipVertical", "FlipVertical", true},
+      // Corrected for the storage order: the same on screen.
+      {"RotatePicture 90", "RotatePicture 90", false},
+      {"RotatePicture 180", "RotatePicture 180", false},
+      {"RotatePicture 270", "RotatePicture 270", false},
+      {"MotionBlur linear 0", "MotionBlur linear 0", false},
+      {"MotionBlur linear 90", "MotionBlur linear 90", false},
+      {"PageCurl 0", "PageCurl 0", true},
+      {"PageCurl 1", "PageCurl 1", true},
+      {"PageCurl 2", "PageCurl 2", true},
+      {"PageCurl 3 horizontal", "PageCurl 3 horizontal", true},
+      {"PageCurl selection", "PageCurl selection", true},
+      // A fill picture of the source's size at (0, 0) covers it in both orders.
+      {"Blend", "Blend", false},
+      // Storage order: upside down on screen.
+      {"Twirl", "Twirl~", true},
+      {"Twirl mask", "Twirl mask~", true},
+      {"SurfaceWave", "SurfaceWave~", true},
+      {"Wave", "Wave~", true},
+      {"Pixelate mask", "Pixelate mask~", true},
+      {"MotionBlur rotational", "MotionBlur rotational~", false},
+      {"MotionBlur zoom", "MotionBlur zoom~", false},
+      {"BilinearScale", "BilinearScale~", false},
+      {"StretchVertical", "StretchVertical~", false},
+      // A bottom-up source reads its mask from the other end.
+      {"MotionBlur linear mask", "MotionBlur linear mask^", false},
+      // A bottom-up fill picture's location changes sign: 8 x 6 at (3, 2) on
+      // 20 x 15 lands where a top-down one at (3, 15 - 6 + 2) does, and its
+      // 1-bit mask is read from the other end.
+      {"Blend small at 3, 2", "Blend small at 3, 11", false},
+      {"Blend small masked at 3, 2", "Blend small masked at 3, 11^", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bottomUp);
+    const std::string shown = bottomUp.at(c.bottomUp);
+    ASSERT_NE(shown, "Nil");
+    EXPECT_EQ(packedTopDown.at(c.topDown), shown);
+    EXPECT_EQ(dibSection.at(c.topDown), c.packedOnly ? "Nil" : shown);
+    // Where the rules map a result elsewhere, the plain comparison must fail.
+    if (std::string(c.bottomUp) != c.topDown) EXPECT_NE(packedTopDown.at(c.bottomUp), shown);
+  }
+  // The general rotation samples whole pixels in storage coordinates: its
+  // results agree in size on screen, not pixel for pixel.
+  for (const char* general : {"RotatePicture 30", "RotatePicture 30 bilinear"}) {
+    SCOPED_TRACE(general);
+    const std::string size = bottomUp.at(general).substr(0, bottomUp.at(general).find(' '));
+    EXPECT_EQ(dibSection.at(general).substr(0, size.size() + 1), size + " ");
+  }
 }
 
 TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {

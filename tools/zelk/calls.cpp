@@ -70,6 +70,7 @@ std::optional<Value> Interpreter::HostObjectMember(Location where, const Value& 
 
 Value Interpreter::ReadObjectMember(Location where, const Value& object, const std::string& name) {
   if (object.IsNil()) RuntimeError(where, "cannot read " + name + " of Nil");
+  if (auto channel = ColourChannel(object, name)) return std::move(*channel);
   if (!object.IsObject()) RuntimeError(where, KindOf(object) + " has no member " + name);
   if (ScriptObject* data = ScriptDataOf(object)) {
     if (auto it = data->fields.find(Key(name)); it != data->fields.end()) return it->second.value;

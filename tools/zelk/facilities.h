@@ -28,8 +28,10 @@ class Facilities {
  public:
   virtual ~Facilities() = default;
 
-  // A Picture read from a PNG, JPEG or BMP file (chosen by its contents).
-  virtual simhost::ObjectRef LoadPicture(const std::string& path) = 0;
+  // A Picture read from a PNG, JPEG or BMP file (chosen by its contents),
+  // kept as the facilities keep pictures; with `fileRowOrder` a BMP keeps
+  // the row order of its file.
+  virtual simhost::ObjectRef LoadPicture(const std::string& path, bool fileRowOrder) = 0;
   // Writes `picture` as PNG, JPEG or BMP, chosen by the file name's extension.
   virtual void SavePicture(const simhost::ObjectRef& picture, const std::string& path) = 0;
   // A new Picture, `width` by `height` pixels, `depth` bits per pixel, zeroed.
@@ -40,7 +42,7 @@ class Facilities {
   virtual simhost::ObjectRef NewMemoryBlock(int32_t bytes) = 0;
 
   // Members of the host's own objects that the host does not list in a
-  // class record: a Picture's Width, Height, Depth, Pixel(x, y) and
+  // class record: a Picture's Width, Height, Depth, Storage, Pixel(x, y) and
   // SetPixel(x, y, colour). Reading `object.Name` comes here with no
   // arguments. Nullopt when `object` has no member `name`; FacilityError
   // for arguments that do not fit.
@@ -52,7 +54,18 @@ class Facilities {
   static bool IsHostTypeName(std::string_view name);
 };
 
+// How the host keeps the pictures it makes for a script (New Picture and
+// LoadPicture); the pictures plugins make stay as the host makes them.
+enum class ScriptPictures {
+  kPacked,         // packed bitmaps, bottom-up
+  kPackedTopDown,  // packed bitmaps, top-down
+  // DIB sections, top-down; 1-bit pictures packed top-down, since plugins
+  // reach masks only as packed bitmaps.
+  kDibSection,
+};
+
 // The facilities of this build for `host`.
-std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host);
+std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host,
+                                           ScriptPictures pictures = ScriptPictures::kPacked);
 
 }  // namespace zelk::script

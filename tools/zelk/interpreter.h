@@ -54,6 +54,7 @@ class Interpreter {
   struct Frame;
   struct ScriptClass;
   struct ScriptObject;
+  class BuiltinCall;
   enum class Flow { kNormal, kExitFor, kExitWhile, kReturn };
 
  private:

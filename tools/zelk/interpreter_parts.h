@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,10 @@ inline std::string FormatDouble(double d) {
 inline std::string Plural(size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
+
+// The channel `name` (Red, Green or Blue) of a Color, which is an Integer
+// &hRRGGBB; nullopt for another value or name.
+std::optional<Value> ColourChannel(const Value& colour, std::string_view name);
 
 // Keeps a frame on the stack for the length of a call, whatever happens.
 class FramePush {

@@ -59,6 +59,9 @@ constexpr const char* kMainHelp =
     "                      locked on standard error\n"
     "  --progress WHEN     progress bar on standard error: auto (when it is a\n"
     "                      terminal), always or never (default auto)\n"
+    "  --pictures HOW      how the host keeps a script's pictures: packed (bottom-up\n"
+    "                      packed bitmaps, the default), dib-section (top-down DIB\n"
+    "                      sections) or packed-top-down\n"
     "  --json              (inspect) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
@@ -71,8 +74,8 @@ constexpr const char* kRunHelp =
     "Loads the plugins under a simulated host and runs SCRIPT. The script reads\n"
     "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
     "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
-    "status 1. Options: --plugins, --plugin, --host-version, --check, --progress\n"
-    "(see zelk --help). The language is described in docs/language.md.\n";
+    "status 1. Options: --plugins, --plugin, --host-version, --check, --progress,\n"
+    "--pictures (see zelk --help). The language is described in docs/language.md.\n";
 
 constexpr const char* kEvalHelp =
     "usage: zelk [OPTIONS] -e CODE [ARGS...]\n"
@@ -105,6 +108,7 @@ struct Options {
   zelk::simhost::HostOptions host;
   bool check = false;
   enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
+  zelk::script::ScriptPictures pictures = zelk::script::ScriptPictures::kPacked;
   bool json = false;
   std::string outDir;
   bool help = false;
@@ -162,6 +166,18 @@ Options ParseArguments(const std::vector<std::string>& args) {
         o.progress = Options::Progress::kNever;
       else
         throw UsageError("--progress takes auto, always or never, not '" + v + "'");
+    } else if (a == "--pictures") {
+      using zelk::script::ScriptPictures;
+      const std::string& v = value(i, a);
+      if (v == "packed")
+        o.pictures = ScriptPictures::kPacked;
+      else if (v == "dib-section")
+        o.pictures = ScriptPictures::kDibSection;
+      else if (v == "packed-top-down")
+        o.pictures = ScriptPictures::kPackedTopDown;
+      else
+        throw UsageError("--pictures takes packed, dib-section or packed-top-down, not '" + v +
+                         "'");
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--out") {
@@ -265,7 +281,7 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
     std::cerr << "zelk: " << e.what() << "\n";
     return kFailed;
   }
-  facilities = script::MakeFacilities(*host);
+  facilities = script::MakeFacilities(*host, o.pictures);
   script::InterpreterOptions options;
   options.arguments.push_back(name);
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());

@@ -11,6 +11,28 @@ namespace {
 
 using simhost::SameName;
 
+// Binary operators and their priorities: a higher priority binds tighter.
+struct BinaryOperator {
+  std::string_view text;
+  BinaryOp op;
+  int priority;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {"Or", BinaryOp::kOr, 1},        {"And", BinaryOp::kAnd, 2},
+    {"=", BinaryOp::kEqual, 4},      {"<>", BinaryOp::kNotEqual, 4},
+    {"<", BinaryOp::kLess, 4},       {"<=", BinaryOp::kLessEqual, 4},
+    {">", BinaryOp::kGreater, 4},    {">=", BinaryOp::kGreaterEqual, 4},
+    {"Is", BinaryOp::kIs, 4},        {"+", BinaryOp::kAdd, 5},
+    {"-", BinaryOp::kSubtract, 5},   {"Mod", BinaryOp::kMod, 6},
+    {"\\", BinaryOp::kIntDivide, 7}, {"*", BinaryOp::kMultiply, 8},
+    {"/", BinaryOp::kDivide, 8},
+};
+// Not a = b is Not (a = b), and a = Not b wants parentheses; -a * b is (-a) * b.
+constexpr int kNotPriority = 3;
+constexpr int kNegatePriority = 9;
+
+constexpr bool IsWordOperator(std::string_view text) { return text[0] >= 'A' && text[0] <= 'Z'; }
+
 constexpr std::array<std::string_view, 33> kKeywords = {
     "And",  "As",    "ByRef", "ByVal",    "Class", "Dim",        "Else",   "ElseIf", "End",
     "Exit", "False", "For",   "Function", "If",    "Implements", "Is",     "Me",     "Mod",
@@ -384,140 +406,54 @@ class Parser {
     return std::make_unique<ExprStmt>(where, std::move(target));
   }
 
-  // ---- Expressions, lowest precedence first ----
+  // ---- Expressions ----
 
   ExprPtr Expression() {
     Nesting guard(*this);
-    return Or();
+    return Subexpression(0);
   }
 
-  ExprPtr Or() {
+  // The binary operators whose priority is above `limit`, each taking as its
+  // right operand a subexpression of its own priority (so all associate to
+  // the left); a unary operator is accepted where its priority reaches `limit`.
+  ExprPtr Subexpression(int limit) {
     Chain chain(*this);
-    ExprPtr left = And();
-    while (IsWord("Or")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kOr, std::move(left), And());
-    }
-    return left;
-  }
-
-  ExprPtr And() {
-    Chain chain(*this);
-    ExprPtr left = Not();
-    while (IsWord("And")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kAnd, std::move(left), Not());
-    }
-    return left;
-  }
-
-  ExprPtr Not() {
-    if (IsWord("Not")) {
-      Nesting guard(*this);
-      const Location where = Take().where;
-      return std::make_unique<UnaryExpr>(where, UnaryOp::kNot, Not());
-    }
-    return Comparison();
-  }
-
-  ExprPtr Comparison() {
-    Chain chain(*this);
-    ExprPtr left = Additive();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("="))
-        op = BinaryOp::kEqual;
-      else if (IsSymbol("<>"))
-        op = BinaryOp::kNotEqual;
-      else if (IsSymbol("<"))
-        op = BinaryOp::kLess;
-      else if (IsSymbol("<="))
-        op = BinaryOp::kLessEqual;
-      else if (IsSymbol(">"))
-        op = BinaryOp::kGreater;
-      else if (IsSymbol(">="))
-        op = BinaryOp::kGreaterEqual;
-      else if (IsWord("Is"))
-        op = BinaryOp::kIs;
-      else
-        return left;
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Additive());
-    }
-  }
-
-  ExprPtr Additive() {
-    Chain chain(*this);
-    ExprPtr left = Modulo();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("+"))
-        op = BinaryOp::kAdd;
-      else if (IsSymbol("-"))
-        op = BinaryOp::kSubtract;
-      else
-        return left;
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Modulo());
-    }
-  }
-
-  ExprPtr Modulo() {
-    Chain chain(*this);
-    ExprPtr left = IntegerDivision();
-    while (IsWord("Mod")) {
+    ExprPtr left = UnaryOrPostfix(limit);
+    for (const BinaryOperator* op = BinaryAt(); op != nullptr && op->priority > limit;
+         op = BinaryAt()) {
       chain.Link();
       const Location where = Take().where;
       left =
-          std::make_unique<BinaryExpr>(where, BinaryOp::kMod, std::move(left), IntegerDivision());
+          std::make_unique<BinaryExpr>(where, op->op, std::move(left), Subexpression(op->priority));
     }
     return left;
   }
 
-  ExprPtr IntegerDivision() {
-    Chain chain(*this);
-    ExprPtr left = Multiplicative();
-    while (IsSymbol("\\")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kIntDivide, std::move(left),
-                                          Multiplicative());
-    }
-    return left;
+  const BinaryOperator* BinaryAt() const {
+    if (!At(TokenKind::kSymbol) && !At(TokenKind::kIdentifier)) return nullptr;
+    for (const BinaryOperator& op : kBinaryOperators)
+      if (IsWordOperator(op.text) ? IsWord(op.text) : IsSymbol(op.text)) return &op;
+    return nullptr;
   }
 
-  ExprPtr Multiplicative() {
-    Chain chain(*this);
-    ExprPtr left = Unary();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("*"))
-        op = BinaryOp::kMultiply;
-      else if (IsSymbol("/"))
-        op = BinaryOp::kDivide;
-      else
-        return left;
-      chain.Link();
+  ExprPtr UnaryOrPostfix(int limit) {
+    if (kNotPriority >= limit && IsWord("Not")) {
+      Nesting guard(*this);
       const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Unary());
+      return std::make_unique<UnaryExpr>(where, UnaryOp::kNot, Subexpression(kNotPriority));
     }
-  }
-
-  ExprPtr Unary() {
-    if (!IsSymbol("-")) return Postfix();
-    Nesting guard(*this);
-    const Location where = Take().where;
-    // -2147483648 is the one decimal literal beyond the Integer range.
-    if (At(TokenKind::kInteger) && Current().text[0] != '&') {
-      const Token& literal = Take();
-      return Postfixes(std::make_unique<LiteralExpr>(
-          where, simhost::Value(static_cast<int32_t>(-literal.integer))));
+    if (kNegatePriority >= limit && IsSymbol("-")) {
+      Nesting guard(*this);
+      const Location where = Take().where;
+      // -2147483648 is the one decimal literal beyond the Integer range.
+      if (At(TokenKind::kInteger) && Current().text[0] != '&') {
+        const Token& literal = Take();
+        return Postfixes(std::make_unique<LiteralExpr>(
+            where, simhost::Value(static_cast<int32_t>(-literal.integer))));
+      }
+      return std::make_unique<UnaryExpr>(where, UnaryOp::kNegate, Subexpression(kNegatePriority));
     }
-    return std::make_unique<UnaryExpr>(where, UnaryOp::kNegate, Unary());
+    return Postfix();
   }
 
   ExprPtr Postfix() { return Postfixes(Primary()); }

@@ -132,6 +132,9 @@ Value Interpreter::CallHost(Location where, const std::string& display,
   try {
     result = self != nullptr ? host_.InvokeByRef(*self, chosen->declaration.name, arguments)
                              : host_.CallByRef(chosen->declaration.name, arguments);
+  } catch (const simhost::HostException& e) {
+    if (showing) progress_.Finish();
+    throw ScriptException(where, e.exception(), e.className(), "raised by " + display);
   } catch (const HostError& e) {
     if (showing) progress_.Finish();
     RuntimeError(where, display + ": " + e.what());

@@ -5,6 +5,7 @@
 
 #include "native_members.h"
 #include "offered_routine.h"
+#include "zelk/simhost/movies.h"
 #include "zelk/simhost/strings.h"
 
 namespace zelk::simhost {
@@ -62,6 +63,10 @@ std::optional<Value> Member(Host& host, void* item, NativeCall& call) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       return Value(Nil{});
     return Value(ObjectRef::Adopt(NewFolderItem(host, (path / name).string())));
+  }
+  if (Reads(call, "OpenAsMovie")) {
+    ExpectArguments(call, "FolderItem.OpenAsMovie() As Movie", {});
+    return Value(OpenMovie(host, path.string()));
   }
   if (Reads(call, "Delete")) {
     ExpectArguments(call, "FolderItem.Delete() As Boolean", {});

@@ -1,7 +1,8 @@
 // FolderItem: the host's name for a file or folder by its native path.
 //
 // Members host code reaches: Path and Name (String), Exists and Directory
-// (Boolean), Child(name) (a FolderItem inside this one), Delete() (true when
+// (Boolean), Child(name) (a FolderItem inside this one), OpenAsMovie() (the
+// file as a Movie the host opens, or nil: movies.h), Delete() (true when
 // the file, or the empty folder, is gone). Plugins reach the path through
 // ZELKpathFromFolderItem and make items with FolderItemFromPath.
 #pragma once

@@ -283,7 +283,7 @@ class Exceptions : public MovieHostTest {};
 TEST_F(Exceptions, RaisedByAPluginAreThrownWhenItReturns) {
   for (const char* name : {"UnsupportedFormatException", "RuntimeException"}) {
     try {
-      Call("Raise", {Value(name)});
+      Call("RaiseNew", {Value(name)});
       ADD_FAILURE() << name << " was not raised";
     } catch (const HostException& e) {
       EXPECT_EQ(e.className(), name);
@@ -305,7 +305,7 @@ TEST(ExceptionFaults, ANonExceptionIsReportedAndNothingRaised) {
   zelkwin32::SetSystemDirectory(ZELK_QUICKTIME_DIR);
   Host host;
   host.LoadPlugin(ZELK_MOVIE_PROBE);
-  EXPECT_EQ(host.Call("Raise", {Value("FolderItem")}), Value("raised", kEncodingUnknown));
+  EXPECT_EQ(host.Call("RaiseNew", {Value("FolderItem")}), Value("raised", kEncodingUnknown));
   EXPECT_TRUE(Mentions(host.Problems(), "RuntimeRaiseException given FolderItem #"));
   EXPECT_EQ(host.LiveObjects(), 0u) << "the refused object's reference was dropped";
 }

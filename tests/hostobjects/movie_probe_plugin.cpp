@@ -111,7 +111,7 @@ bool BlockHasMemory(Object block) { return CallHost<abi::MemoryBlockGetPtr>(bloc
 
 // Raises a new exception of the named class, after making a result the
 // host must drop.
-HostString Raise(HostString className) {
+HostString RaiseNew(HostString className) {
   Object exception = CallHost<abi::NewInstance>(CText(className));
   if (exception != nullptr) CallHost<abi::RaiseException>(exception);
   return Build("raised");
@@ -305,7 +305,7 @@ const zelk::MethodDefinition kMethods[] = {
     zelk::GlobalMethod(&ItemAt, "ItemAt(path As String) As FolderItem"),
     zelk::GlobalMethod(&CountedBlock, "CountedBlock(size As Integer) As MemoryBlock"),
     zelk::GlobalMethod(&BlockHasMemory, "BlockHasMemory(block As MemoryBlock) As Boolean"),
-    zelk::GlobalMethod(&Raise, "Raise(className As String) As String"),
+    zelk::GlobalMethod(&RaiseNew, "RaiseNew(className As String) As String"),
     zelk::GlobalMethod(&InRuntime, "InRuntime() As Boolean"),
     zelk::GlobalMethod(&EnterMovies, "EnterMovies() As Boolean"),
     zelk::GlobalMethod(&NewProbeMovie, "NewProbeMovie() As ProbeMovie"),

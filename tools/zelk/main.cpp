@@ -24,6 +24,7 @@
 #include "json.h"
 #include "parser.h"
 #include "zelk/simhost/host.h"
+#include "zelkwin32/control.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ constexpr const char* kMainHelp =
     "  --pictures HOW      how the host keeps a script's pictures: packed (bottom-up\n"
     "                      packed bitmaps, the default), dib-section (top-down DIB\n"
     "                      sections) or packed-top-down\n"
+    "  --quicktime DIR     the folder holding QuickTime.qts, where the host and the\n"
+    "                      movie plugins find QuickTime (default: the build's)\n"
     "  --json              (inspect) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
@@ -75,7 +78,8 @@ constexpr const char* kRunHelp =
     "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
     "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
     "status 1. Options: --plugins, --plugin, --host-version, --check, --progress,\n"
-    "--pictures (see zelk --help). The language is described in docs/language.md.\n";
+    "--pictures, --quicktime (see zelk --help). The language is described in\n"
+    "docs/language.md.\n";
 
 constexpr const char* kEvalHelp =
     "usage: zelk [OPTIONS] -e CODE [ARGS...]\n"
@@ -110,6 +114,7 @@ struct Options {
   enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
   zelk::script::ScriptPictures pictures = zelk::script::ScriptPictures::kPacked;
   bool json = false;
+  std::string quickTimeDir = ZELK_DEFAULT_QUICKTIME_DIR;
   std::string outDir;
   bool help = false;
   std::string command;                  // run, -e, inspect, demo, help
@@ -180,6 +185,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
                          "'");
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--quicktime") {
+      o.quickTimeDir = value(i, a);
     } else if (a == "--out") {
       o.outDir = value(i, a);
     } else if (a == "-e") {
@@ -409,7 +416,11 @@ int Dispatch(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    return Dispatch(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    const Options options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // The system folder is the last place QuickTime is looked for, after
+    // the registry and zelk's own folder.
+    zelkwin32::SetSystemDirectory(options.quickTimeDir);
+    return Dispatch(options);
   } catch (const UsageError& e) {
     std::cerr << "zelk: " << e.what() << "\n(zelk --help lists the commands and options)\n";
     return kUsage;

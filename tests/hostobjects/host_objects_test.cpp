@@ -293,6 +293,13 @@ TEST_F(Exceptions, RaisedByAPluginAreThrownWhenItReturns) {
   }
 }
 
+TEST_F(Exceptions, RaisedByAPropertySetterAreThrownAfterItStored) {
+  ObjectRef movie = Call("NewProbeMovie").AsObject();
+  host().Set(movie, "Codec", Value("avc1"));
+  EXPECT_THROW(host().Set(movie, "Codec", Value("xxxx")), HostException);
+  EXPECT_EQ(host().Get(movie, "Codec"), Value("xxxx", kEncodingUnknown));
+}
+
 TEST_F(Exceptions, CarryAMessageAndAreClassesOfTheHost) {
   ObjectRef e = MakeException(host(), "UnsupportedFormatException", "no such codec");
   EXPECT_EQ(host().Get(e, "Message"), Value("no such codec"));

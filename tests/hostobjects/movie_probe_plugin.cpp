@@ -128,6 +128,7 @@ struct ProbeMovieData {
   HostString label;  // through routines
   HostString note;   // a direct field
   int16_t fileRef;
+  uint32_t codec;
 };
 constexpr int32_t kEditsField = offsetof(ProbeMovieData, edits);
 constexpr int32_t kNoteField = offsetof(ProbeMovieData, note);
@@ -136,11 +137,14 @@ void DestroyProbeMovie(Object self);
 HostString GetLabel(Object self, int32_t);
 void SetLabel(Object self, int32_t, HostString value);
 void Edit(Object self);
+HostString GetCodec(Object self, int32_t);
+void SetCodec(Object self, int32_t, HostString value);
 
 const zelk::PropertyDefinition kProbeMovieProperties[] = {
     zelk::Property("Label", "String", &GetLabel, &SetLabel),
     zelk::DirectProperty("Edits", "Integer", kEditsField, zelk::FieldAccess::kReadOnly),
     zelk::DirectProperty("Note", "String", kNoteField),
+    zelk::Property("Codec", "String", &GetCodec, &SetCodec),
 };
 const zelk::MethodDefinition kProbeMovieMethods[] = {
     zelk::ClassMethod(&Edit, "Edit()"),
@@ -191,6 +195,21 @@ void SetLabel(Object self, int32_t, HostString value) {
   CallHost<abi::UnlockString>(Data(self).label);
   Data(self).label = value;
 }
+// Codec: a four-character code; one the plugin has no codec for is stored
+// all the same, and raises UnsupportedFormatException.
+HostString GetCodec(Object self, int32_t) {
+  const uint32_t code = Data(self).codec;
+  const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+  return CallHost<abi::BuildString>(bytes, 4);
+}
+void SetCodec(Object self, int32_t, HostString value) {
+  const uint32_t code = CallHost<abi::StringToOSType>(value);
+  Data(self).codec = code;
+  if (code == zelkqt::FourCC("raw ") || code == zelkqt::FourCC("avc1")) return;
+  if (Object exception = CallHost<abi::NewInstance>("UnsupportedFormatException"))
+    CallHost<abi::RaiseException>(exception);
+}
+
 void Edit(Object self) {
   ++Data(self).edits;
   ++MovieChangeCount(self);

@@ -409,6 +409,11 @@ TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
       "Catch e As UnsupportedFormatException\n"
       "  Print \"caught\", e.Message = \"\"\n"
       "End Try\n"
+      "Try\n"
+      "  pm.Codec = \"xxxx\"\n"
+      "Catch e As RuntimeException\n"
+      "  Print \"refused\", pm.Codec\n"
+      "End Try\n"
       "Print GetFolderItem(Arg(1) + \".missing\").OpenAsMovie Is Nil\n"
       "KeepString \"kept\"\n";
   const Outcome run = RunZelk({"--plugin", ZELK_MOVIE_PROBE, "--check", "-e", code, movie});
@@ -422,6 +427,7 @@ TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
             "length 3, length byte 3, zero byte 0, encoding 0x8000100 True\n"
             "avc1 24\n"
             "caught True\n"
+            "refused xxxx\n"
             "True\n");
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("zelk: check: leaked: String #"), std::string::npos) << run.err;

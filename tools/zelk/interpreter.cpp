@@ -172,9 +172,8 @@ Interpreter::Flow Interpreter::Exec(const Stmt& stmt) {
   } catch (const std::bad_alloc&) {
     RuntimeError(stmt.where, "out of memory");
   } catch (const simhost::HostException& e) {
-    // Raised where no call of the statement's own caught it (a property).
-    throw ScriptException(stmt.where, e.exception(), e.className(),
-                          std::string("raised: ") + e.what());
+    // Raised where no call of the statement's own took it up.
+    Reraise(stmt.where, e, "here");
   }
 }
 
@@ -476,6 +475,8 @@ Value Interpreter::EvalNew(const NewExpr& expr) {
     ObjectRef object = host_.New(cls->name, std::move(arguments));
     RethrowPending();
     return Value(std::move(object));
+  } catch (const simhost::HostException& e) {
+    Reraise(expr.where, e, "New " + cls->name);
   } catch (const HostError& e) {
     RuntimeError(expr.where, "New " + cls->name + ": " + e.what());
   }
@@ -692,6 +693,8 @@ void Interpreter::Assign(const Expr& target, Value value) {
   }
   try {
     host_.Set(object.AsObject(), member.name, value);
+  } catch (const simhost::HostException& e) {
+    Reraise(member.where, e, cls->name + "." + member.name);
   } catch (const HostError& e) {
     RuntimeError(member.where, e.what());
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script_error.h"
+#include "zelk/simhost/exceptions.h"
 #include "zelk/simhost/value.h"
 
 namespace zelk::script {
@@ -22,5 +23,12 @@ class ScriptException : public ScriptError {
  private:
   simhost::ObjectRef exception_;
 };
+
+// An exception a plugin raised during `display` (a call, a property, a New),
+// on its way to the script's Catch.
+[[noreturn]] inline void Reraise(Location where, const simhost::HostException& raised,
+                                 const std::string& display) {
+  throw ScriptException(where, raised.exception(), raised.className(), "raised by " + display);
+}
 
 }  // namespace zelk::script

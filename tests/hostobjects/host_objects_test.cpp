@@ -163,7 +163,9 @@ TEST_F(Movies, OpenedByTheHostWrapALiveQuickTimeMovie) {
   EXPECT_DOUBLE_EQ(host().Get(movie, "Duration").AsDouble(), 1.0);
   // The plugin's own QuickTime sees the same movie.
   EXPECT_GT(host().Get(movie, "ProbeUnits").AsInteger(), 0);
+  EXPECT_EQ(NewMovies(), 1u);
   movie.Reset();
+  EXPECT_EQ(NewMovies(), 0u) << "the host disposes the movies it opened";
   EXPECT_EQ(ReadFile(path), before) << "opening a movie changes no file";
 }
 

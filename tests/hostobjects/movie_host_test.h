@@ -43,6 +43,9 @@ class MovieHostTest : public HostTest {
     return host().Call(method, std::move(arguments));
   }
 
+  // QuickTime movies alive beyond those of the start.
+  size_t NewMovies() const { return Count(zelkqt::kLiveMoviesExport) - movies_; }
+
  private:
   size_t Count(const char* control) const {
     auto count = reinterpret_cast<ZelkQTCountProc>(

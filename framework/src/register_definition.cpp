@@ -44,4 +44,12 @@ void RegisterDefinition(InterfaceDefinition* definition) {
   Register<abi::RegisterInterface>(definition);
 }
 
+void RegisterExtension(ClassDefinition* definition) {
+  Register<abi::RegisterClassExtension>(definition);
+}
+
+void RegisterDefinition(ClassDefinition9* definition) { RegisterDefinition(&definition->common); }
+
+void RegisterExtension(ClassDefinition9* definition) { RegisterExtension(&definition->common); }
+
 }  // namespace zelk

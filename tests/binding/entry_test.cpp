@@ -6,6 +6,7 @@
 
 #include "host_fixture.h"
 #include "zelk/records.h"
+#include "zelk/simhost/pictures.h"
 
 namespace zelktest {
 namespace {
@@ -209,6 +210,42 @@ TEST_F(EntrySequence, CallsPassEachKindOfArgumentAsDeclared) {
   EXPECT_THROW(host.Call("ProbeHalf", {Value(true), Value(0)}), zelk::simhost::HostError);
   EXPECT_THROW(host.Call("ProbeTwice"), zelk::simhost::HostError) << "too few arguments";
   EXPECT_THROW(host.Call("NoSuchMethod"), zelk::simhost::HostError);
+}
+
+// Plugins of version-9 records register classes and extensions of host
+// classes by the same rule as the imaging plugins' classes.
+TEST_F(EntrySequence, VersionNineClassesAndExtensionsAreConvertedForOldHosts) {
+  struct Case {
+    std::optional<double> version;
+    unsigned methodRecordBytes;
+  };
+  for (const Case c : {Case{std::nullopt, 12}, Case{5.8, 12}, Case{5.9, 16}, Case{2007.04, 16}}) {
+    SCOPED_TRACE(c.version.value_or(0.0));
+    Host& host = StartHost({.version = c.version});
+    host.LoadPlugin(ProbePath("probe_extension"));
+    EXPECT_EQ(Registrations(host),
+              (std::vector<std::string>{"PluginRegisterClass ProbeCounter",
+                                        "PluginRegisterClassExtension Picture"}));
+    const zelk::simhost::ClassInfo* counterClass = host.FindClass("ProbeCounter");
+    ASSERT_NE(counterClass, nullptr);
+    EXPECT_EQ(counterClass->methodRecordBytes, c.methodRecordBytes);
+    EXPECT_EQ(host.FindClass("Picture")->methodRecordBytes, c.methodRecordBytes);
+    ASSERT_EQ(counterClass->constants.size(), 1u);
+    EXPECT_EQ(counterClass->constants[0].value, "1");
+
+    ObjectRef counter = host.New("ProbeCounter");
+    EXPECT_EQ(host.Invoke(counter, "Count"), Value(1)) << "the constructor ran";
+    host.Invoke(counter, "Bump");
+    EXPECT_EQ(host.Get(counter, "Raw"), Value(2));
+    host.Set(counter, "count", Value(5));
+    EXPECT_EQ(host.Invoke(counter, "Count"), Value(5)) << "assigned through the second routine";
+
+    ObjectRef picture = zelk::simhost::MakePicture(host, {2, 2, 32});
+    for (int call = 0; call < 2; ++call)
+      EXPECT_EQ(host.Invoke(picture, "Kept").Object(), picture.get());
+    EXPECT_EQ(host.Invoke(picture, "Same", {Value(picture)}), Value(true));
+    EXPECT_EQ(host.LookupCount("ZELKLockObject"), 1u) << "bound lazily on first use, then kept";
+  }
 }
 
 }  // namespace

@@ -46,20 +46,23 @@ class HostSlot {
 template <abi::HostRoutine C>
 inline constinit HostSlot<C> gHostSlot{};
 
-// The routine of `C` as its binding rule finds it, or null when the host lacks it.
-template <abi::HostRoutine C>
+// The routine of `C` as the binding rule `B` finds it, or null when the host
+// lacks it. `B` is the contract's rule unless a plugin binds otherwise (the
+// movie plugins bind every routine lazily).
+template <abi::HostRoutine C, abi::Binding B = C::kBinding>
 typename C::Fn* FindHostRoutine() {
-  if constexpr (C::kBinding == abi::Binding::kLazy) return gHostSlot<C>.Bind();
-  if constexpr (C::kBinding == abi::Binding::kEager) return gHostSlot<C>.Bound();
-  if constexpr (C::kBinding == abi::Binding::kEveryCall)
+  if constexpr (B == abi::Binding::kLazy) return gHostSlot<C>.Bind();
+  if constexpr (B == abi::Binding::kEager) return gHostSlot<C>.Bound();
+  if constexpr (B == abi::Binding::kEveryCall)
     return reinterpret_cast<typename C::Fn*>(ResolveHostRoutine(C::kName));
 }
 
-// Calls the host routine of `C` with `arguments`; when the host lacks it,
-// nothing is called and the contract's missing answer comes back.
-template <abi::HostRoutine C, class... Args>
+// Calls the host routine of `C` with `arguments`, found by the binding rule
+// `B`; when the host lacks it, nothing is called and the contract's missing
+// answer comes back.
+template <abi::HostRoutine C, abi::Binding B = C::kBinding, class... Args>
 typename C::Result CallHost(Args... arguments) {
-  if (auto* routine = FindHostRoutine<C>()) return routine(arguments...);
+  if (auto* routine = FindHostRoutine<C, B>()) return routine(arguments...);
   return abi::MissingAnswer<C>();
 }
 

@@ -10,7 +10,8 @@
 //   Fn        its function type (cdecl, the default of both targets' compilers
 //             for free functions; every argument and result one 32-bit word,
 //             except a Double, which is 8 bytes);
-//   kBinding  when a plugin looks it up (Binding below);
+//   kBinding  when the imaging plugins look it up (Binding below; the movie
+//             plugins look every routine up lazily);
 //   kWhen     when a plugin may call it (Calls below);
 //   kMissing  what a plugin's call answers when the host lacks the routine
 //             (routines without a result: the call is skipped).
@@ -94,6 +95,9 @@ enum class Calls {
   kInMethods,    // only from a registered routine the host is running, on the host's thread
 };
 
+using enum Binding;
+using enum Calls;
+
 template <class F>
 struct Signature;
 template <class R, class... A>
@@ -102,7 +106,7 @@ struct Signature<R(A...)> {
 };
 
 // The parts every routine shares: its function type, binding and calling time.
-template <class F, Binding B = Binding::kLazy, Calls W = Calls::kInMethods>
+template <class F, Binding B, Calls W>
 struct Contract {
   using Fn = F;
   using Result = typename Signature<F>::Result;
@@ -113,47 +117,42 @@ struct Contract {
 // ---------------------------------------------------------------- the core
 
 // RegisterPluginVersion(8 or 9): the interface version the plugin was built for. No result.
-struct RegisterPluginVersion
-    : Contract<void(int32_t version), Binding::kEveryCall, Calls::kDuringEntry> {
+struct RegisterPluginVersion : Contract<void(int32_t version), kEveryCall, kDuringEntry> {
   static constexpr char kName[] = "RegisterPluginVersion";
 };
 
 // ZELKGetZKVersion() -> the host's version as a number (5.5, 2007.04...).
-struct GetZKVersion : Contract<double(), Binding::kLazy, Calls::kAnyTime> {
+struct GetZKVersion : Contract<double(), kLazy, kAnyTime> {
   static constexpr char kName[] = "ZELKGetZKVersion";
   static constexpr double kMissing = 0.0;
 };
 
 // PluginRegisterMethod(record): one global method. The host keeps the pointer; the record stays
 // the plugin's, in static storage, and is always the 16-byte form.
-struct RegisterMethod
-    : Contract<void(const MethodDefinition* record), Binding::kLazy, Calls::kDuringEntry> {
+struct RegisterMethod : Contract<void(const MethodDefinition* record), kLazy, kDuringEntry> {
   static constexpr char kName[] = "PluginRegisterMethod";
 };
 
 // PluginRegisterClass(record): one class. The host keeps the pointer and writes the
 // instance-data offset into word 4; method tables in 12-byte records below 5.9.
-struct RegisterClass
-    : Contract<void(ClassDefinition* record), Binding::kLazy, Calls::kDuringEntry> {
+struct RegisterClass : Contract<void(ClassDefinition* record), kLazy, kDuringEntry> {
   static constexpr char kName[] = "PluginRegisterClass";
 };
 
 // PluginRegisterClassExtension(record): members added to the existing host class the record
 // names (instance data 0). Pointer kept as for PluginRegisterClass.
-struct RegisterClassExtension
-    : Contract<void(ClassDefinition* record), Binding::kLazy, Calls::kDuringEntry> {
+struct RegisterClassExtension : Contract<void(ClassDefinition* record), kLazy, kDuringEntry> {
   static constexpr char kName[] = "PluginRegisterClassExtension";
 };
 
 // PluginRegisterInterface(record): an interface usable as a parameter type. Pointer kept.
-struct RegisterInterface
-    : Contract<void(InterfaceDefinition* record), Binding::kLazy, Calls::kDuringEntry> {
+struct RegisterInterface : Contract<void(InterfaceDefinition* record), kLazy, kDuringEntry> {
   static constexpr char kName[] = "PluginRegisterInterface";
 };
 
 // PluginNewInstance(className) -> a new object, zeroed instance data, constructors run, one
 // reference for the caller; nil for a class the host does not know.
-struct NewInstance : Contract<HostObject(const char* className), Binding::kLazy, Calls::kAnyTime> {
+struct NewInstance : Contract<HostObject(const char* className), kLazy, kAnyTime> {
   static constexpr char kName[] = "PluginNewInstance";
   static constexpr HostObject kMissing = nullptr;
 };
@@ -162,18 +161,19 @@ struct NewInstance : Contract<HostObject(const char* className), Binding::kLazy,
 // routine(object, ...) (IProgressHandler.OnProgress: a ProgressRoutine); null when the object
 // does not implement it. The routine stays valid while the object lives.
 struct GetInterfaceRoutine
-    : Contract<void*(HostObject object, const char* interfaceName, const char* method)> {
+    : Contract<void*(HostObject object, const char* interfaceName, const char* method), kLazy,
+               kInMethods> {
   static constexpr char kName[] = "GetInterfaceRoutine";
   static constexpr void* kMissing = nullptr;
 };
 
 // ZELKLockObject(object): one reference more. Nil is ignored.
-struct LockObject : Contract<void(HostObject object), Binding::kEager, Calls::kAnyTime> {
+struct LockObject : Contract<void(HostObject object), kEager, kAnyTime> {
   static constexpr char kName[] = "ZELKLockObject";
 };
 
 // ZELKUnlockObject(object): one reference less; the last one destroys the object. Nil is ignored.
-struct UnlockObject : Contract<void(HostObject object), Binding::kEager, Calls::kAnyTime> {
+struct UnlockObject : Contract<void(HostObject object), kEager, kAnyTime> {
   static constexpr char kName[] = "ZELKUnlockObject";
 };
 
@@ -184,27 +184,28 @@ struct UnlockObject : Contract<void(HostObject object), Binding::kEager, Calls::
 // global memory; the movie plugins also 1 (a QuickTime picture handle), 4 (an offscreen graphics
 // world) and 5 (a packed DIB in a global memory handle). A bad picture fills nothing.
 struct LockPictureDescription
-    : Contract<void(HostObject picture, PictureDescription* description)> {
+    : Contract<void(HostObject picture, PictureDescription* description), kLazy, kInMethods> {
   static constexpr char kName[] = "lockPictureDescription";
 };
 
 // ZELKLockPictureDescription(picture, description, type) -> true: filled in the requested form
 // (type 7 asks for a DIB section) and locked as above; false: nothing filled, nothing locked.
 struct LockPictureDescriptionAs
-    : Contract<bool(HostObject picture, PictureDescription* description, int32_t type),
-               Binding::kEager> {
+    : Contract<bool(HostObject picture, PictureDescription* description, int32_t type), kEager,
+               kInMethods> {
   static constexpr char kName[] = "ZELKLockPictureDescription";
   static constexpr bool kMissing = false;
 };
 
 // unlockPictureDescription(picture): undoes one lock of either kind.
-struct UnlockPictureDescription : Contract<void(HostObject picture)> {
+struct UnlockPictureDescription : Contract<void(HostObject picture), kLazy, kInMethods> {
   static constexpr char kName[] = "unlockPictureDescription";
 };
 
 // newPicture(width, height, depth) -> a new bottom-up picture of width x height pixels and
 // `depth` bits per pixel, one reference for the caller; nil for a size or depth it cannot make.
-struct NewPicture : Contract<HostObject(int32_t width, int32_t height, int32_t depth)> {
+struct NewPicture
+    : Contract<HostObject(int32_t width, int32_t height, int32_t depth), kLazy, kInMethods> {
   static constexpr char kName[] = "newPicture";
   static constexpr HostObject kMissing = nullptr;
 };
@@ -212,7 +213,7 @@ struct NewPicture : Contract<HostObject(int32_t width, int32_t height, int32_t d
 // ZELKBuildPictureFromDIB(dib, form) -> a new picture copied from a packed DIB, one reference
 // for the caller: form 0, `dib` is the DIB's address; form 1, a global memory handle holding it
 // (which stays the caller's to free). Nil for a DIB it cannot read.
-struct BuildPictureFromDib : Contract<HostObject(void* dib, int32_t form)> {
+struct BuildPictureFromDib : Contract<HostObject(void* dib, int32_t form), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKBuildPictureFromDIB";
   static constexpr HostObject kMissing = nullptr;
 };
@@ -220,7 +221,8 @@ struct BuildPictureFromDib : Contract<HostObject(void* dib, int32_t form)> {
 // ZELKBuildPictureFromGWorld(world, keepWorld) -> a new picture showing the world's pixels, one
 // reference for the caller. With keepWorld true the host takes the world over; the caller may
 // go on drawing into it, and no longer disposes of it. Nil on failure.
-struct BuildPictureFromGWorld : Contract<HostObject(QtGraphicsWorld world, bool keepWorld)> {
+struct BuildPictureFromGWorld
+    : Contract<HostObject(QtGraphicsWorld world, bool keepWorld), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKBuildPictureFromGWorld";
   static constexpr HostObject kMissing = nullptr;
 };
@@ -229,14 +231,14 @@ struct BuildPictureFromGWorld : Contract<HostObject(QtGraphicsWorld world, bool 
 
 // pluginPictureGraphicsGetter(picture) -> the picture's Graphics, one reference for the caller
 // (release with ZELKUnlockObject); nil for anything but a picture.
-struct PictureGraphics : Contract<HostObject(HostObject picture)> {
+struct PictureGraphics : Contract<HostObject(HostObject picture), kLazy, kInMethods> {
   static constexpr char kName[] = "pluginPictureGraphicsGetter";
   static constexpr HostObject kMissing = nullptr;
 };
 
 // ZELKGraphicsDC(graphics) -> the Graphics object's drawing context, valid while it lives; null
 // for anything but a Graphics.
-struct GraphicsDc : Contract<void*(HostObject graphics)> {
+struct GraphicsDc : Contract<void*(HostObject graphics), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKGraphicsDC";
   static constexpr void* kMissing = nullptr;
 };
@@ -244,47 +246,48 @@ struct GraphicsDc : Contract<void*(HostObject graphics)> {
 // drawPicturePrimitive(dc, picture, bounds, 0): draws `picture` scaled into `bounds` (pixels)
 // on `dc`. Nothing is drawn for a bad context, picture or mode.
 struct DrawPicture
-    : Contract<void(void* dc, HostObject picture, const Rect16* bounds, int32_t mode)> {
+    : Contract<void(void* dc, HostObject picture, const Rect16* bounds, int32_t mode), kLazy,
+               kInMethods> {
   static constexpr char kName[] = "drawPicturePrimitive";
 };
 
 // ---------------------------------------------------------------- the runtime and movies
 
 // ZELKinRuntime() -> true inside a built application, false in the development environment.
-struct InRuntime : Contract<bool(), Binding::kLazy, Calls::kAnyTime> {
+struct InRuntime : Contract<bool(), kLazy, kAnyTime> {
   static constexpr char kName[] = "ZELKinRuntime";
   static constexpr bool kMissing = false;
 };
 
 // ZELKenterMovies() -> true once QuickTime is initialised for the process.
-struct EnterMovies : Contract<bool(), Binding::kLazy, Calls::kAnyTime> {
+struct EnterMovies : Contract<bool(), kLazy, kAnyTime> {
   static constexpr char kName[] = "ZELKenterMovies";
   static constexpr bool kMissing = false;
 };
 
 // getMovieMovie(movie) -> the QuickTime movie a host Movie object wraps, owned by the host; 0
 // when it wraps none.
-struct GetMovieMovie : Contract<QtMovie(HostObject movie)> {
+struct GetMovieMovie : Contract<QtMovie(HostObject movie), kLazy, kInMethods> {
   static constexpr char kName[] = "getMovieMovie";
   static constexpr QtMovie kMissing = nullptr;
 };
 
 // ZELKSetMovieMovie(movie, qtMovie): the host Movie object wraps `qtMovie` from now on; the
 // plugin object that made it keeps owning it.
-struct SetMovieMovie : Contract<void(HostObject movie, QtMovie qtMovie)> {
+struct SetMovieMovie : Contract<void(HostObject movie, QtMovie qtMovie), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKSetMovieMovie";
 };
 
 // getMoviePlayerController(player) -> the MoviePlayer control's movie controller, owned by the
 // host; 0 when it has none.
-struct GetMoviePlayerController : Contract<QtController(HostObject player)> {
+struct GetMoviePlayerController : Contract<QtController(HostObject player), kLazy, kInMethods> {
   static constexpr char kName[] = "getMoviePlayerController";
   static constexpr QtController kMissing = nullptr;
 };
 
 // RuntimeRaiseException(exception): the host raises `exception` in the calling host code when
 // the plugin's method returns. The host takes over the caller's reference.
-struct RaiseException : Contract<void(HostObject exception)> {
+struct RaiseException : Contract<void(HostObject exception), kLazy, kInMethods> {
   static constexpr char kName[] = "RuntimeRaiseException";
 };
 
@@ -292,48 +295,50 @@ struct RaiseException : Contract<void(HostObject exception)> {
 
 // ZELKBuildString(bytes, length) -> a new string holding exactly `length` bytes (zero bytes
 // included), one reference for the caller; nil on failure.
-struct BuildString : Contract<HostString(const char* bytes, int32_t length)> {
+struct BuildString : Contract<HostString(const char* bytes, int32_t length), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKBuildString";
   static constexpr HostString kMissing = nullptr;
 };
 
 // ZELKLockString(string): one reference more. Nil is ignored.
-struct LockString : Contract<void(HostString string)> {
+struct LockString : Contract<void(HostString string), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKLockString";
 };
 
 // ZELKUnlockString(string): one reference less. Nil is ignored.
-struct UnlockString : Contract<void(HostString string)> {
+struct UnlockString : Contract<void(HostString string), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKUnlockString";
 };
 
 // StringGetCString(string) -> its bytes, zero-terminated, valid while the string lives and is
 // not changed; null for nil.
-struct StringGetCString : Contract<const char*(HostString string)> {
+struct StringGetCString : Contract<const char*(HostString string), kLazy, kInMethods> {
   static constexpr char kName[] = "StringGetCString";
   static constexpr const char* kMissing = nullptr;
 };
 
 // StringToOSType(string) -> its first four characters as a four-character code; 0 for nil.
-struct StringToOSType : Contract<FourCharCode(HostString string)> {
+struct StringToOSType : Contract<FourCharCode(HostString string), kLazy, kInMethods> {
   static constexpr char kName[] = "StringToOSType";
   static constexpr FourCharCode kMissing = 0;
 };
 
 // ZELKSetStringEncoding(string, encoding): the string is marked as being in `encoding`.
-struct SetStringEncoding : Contract<void(HostString string, TextEncoding encoding)> {
+struct SetStringEncoding
+    : Contract<void(HostString string, TextEncoding encoding), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKSetStringEncoding";
 };
 
 // ZELKConvertString(string, encoding) -> a new string converted to `encoding`, one reference for
 // the caller; nil when it cannot be converted. The given string stays the caller's.
-struct ConvertString : Contract<HostString(HostString string, TextEncoding encoding)> {
+struct ConvertString
+    : Contract<HostString(HostString string, TextEncoding encoding), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKConvertString";
   static constexpr HostString kMissing = nullptr;
 };
 
 // ZELKGetFontEncoding(fontName) -> the text encoding of that font (zero-terminated name).
-struct GetFontEncoding : Contract<TextEncoding(const char* fontName)> {
+struct GetFontEncoding : Contract<TextEncoding(const char* fontName), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKGetFontEncoding";
   static constexpr TextEncoding kMissing = 0;
 };
@@ -342,28 +347,28 @@ struct GetFontEncoding : Contract<TextEncoding(const char* fontName)> {
 
 // ZELKpathFromFolderItem(item) -> the item's native path, one reference for the caller; nil for
 // nil or an item without one.
-struct PathFromFolderItem : Contract<HostString(HostObject item)> {
+struct PathFromFolderItem : Contract<HostString(HostObject item), kLazy, kInMethods> {
   static constexpr char kName[] = "ZELKpathFromFolderItem";
   static constexpr HostString kMissing = nullptr;
 };
 
 // FolderItemFromPath(path) -> a new FolderItem for the native path (zero-terminated), one
 // reference for the caller; nil when the path names none.
-struct FolderItemFromPath : Contract<HostObject(const char* path)> {
+struct FolderItemFromPath : Contract<HostObject(const char* path), kLazy, kInMethods> {
   static constexpr char kName[] = "FolderItemFromPath";
   static constexpr HostObject kMissing = nullptr;
 };
 
 // newMemoryBlock(size) -> a new MemoryBlock of `size` bytes, zeroed, one reference for the
 // caller; nil when it cannot be made.
-struct NewMemoryBlock : Contract<HostObject(int32_t size)> {
+struct NewMemoryBlock : Contract<HostObject(int32_t size), kLazy, kInMethods> {
   static constexpr char kName[] = "newMemoryBlock";
   static constexpr HostObject kMissing = nullptr;
 };
 
 // memoryBlockGetPtr(block) -> the block's first byte, valid while the block lives; null for a
 // block without memory.
-struct MemoryBlockGetPtr : Contract<void*(HostObject block)> {
+struct MemoryBlockGetPtr : Contract<void*(HostObject block), kLazy, kInMethods> {
   static constexpr char kName[] = "memoryBlockGetPtr";
   static constexpr void* kMissing = nullptr;
 };

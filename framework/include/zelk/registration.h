@@ -25,6 +25,11 @@ namespace zelk {
 // record is not registered: an old host would misread the 16-byte table.
 void RegisterDefinition(ClassDefinition* definition);
 void RegisterDefinition(InterfaceDefinition* definition);
+// A class extension, through PluginRegisterClassExtension, by the same rule.
+void RegisterExtension(ClassDefinition* definition);
+// Version-9 records, registered by their first 21 words (which mean the same).
+void RegisterDefinition(ClassDefinition9* definition);
+void RegisterExtension(ClassDefinition9* definition);
 
 // The IProgressHandler interface record the effect plugins register under
 // hosts older than 5.5.

@@ -100,6 +100,7 @@ void* WrongNewPicture(zelk::simhost::Host&, int32_t, int32_t) { return nullptr; 
 [[maybe_unused]] void UseTheContract(zelk::simhost::Host& host) {
   zelk::simhost::OfferRecorded<zelk::abi::NewPicture, zelk::simhost::kNoDetail, &NewPicture>(host);
   (void)zelk::CallHost<zelk::abi::NewPicture>(1, 2, 32);
+  zelk::CallHost<zelk::abi::LockObject, zelk::abi::Binding::kLazy>(nullptr);
 #if defined(CHECK_HOST_BODY_OF_ANOTHER_TYPE)
   zelk::simhost::OfferRecorded<zelk::abi::NewPicture, zelk::simhost::kNoDetail, &WrongNewPicture>(
       host);

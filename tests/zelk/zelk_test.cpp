@@ -6,15 +6,20 @@
 // inspect listings are compared with the files in inspect/.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelktest {
@@ -43,8 +48,15 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// How a run of zelk is constrained or driven from outside.
+struct RunControl {
+  rlim_t addressSpace = 0;                  // bytes zelk may map; 0: no limit
+  std::function<void(pid_t)> whileRunning;  // called once zelk has started
+};
+
 // Runs zelk with `arguments` in `folder`, capturing both streams.
-Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folder = kTests) {
+Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folder = kTests,
+                const RunControl& control = {}) {
   char outName[] = "/tmp/zelk-out.XXXXXX";
   char errName[] = "/tmp/zelk-err.XXXXXX";
   const int out = mkstemp(outName);
@@ -57,6 +69,10 @@ Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folde
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (control.addressSpace != 0) {
+      const rlimit limit{control.addressSpace, control.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     std::string binary = ZELK_BINARY;
     argv.push_back(binary.data());
@@ -66,6 +82,7 @@ Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folde
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (control.whileRunning) control.whileRunning(child);
   int status = 0;
   waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -182,13 +199,23 @@ struct CommandCase {
   std::vector<std::string> arguments;
   int status;
   const char* outPart;  // stdout contains this
-  const char* errPart;  // stderr contains this ("" for nothing)
+  std::string errPart;  // stderr contains this ("" for nothing)
 };
 
 TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
-  const std::string demoOut =
-      (std::filesystem::temp_directory_path() / ("zelk-command-demo-" + std::to_string(::getpid())))
-          .string();
+  const fs::path scratch =
+      fs::temp_directory_path() / ("zelk-command-" + std::to_string(::getpid()));
+  const std::string demoOut = (scratch / "demo").string();
+  const std::string emptyFolder = (scratch / "empty").string();
+  fs::create_directories(emptyFolder);
+  // A plugin cut short, as a failed copy leaves one, and a file that is none.
+  const std::string truncated = (scratch / "truncated.so").string();
+  const std::string notElf = (scratch / "text.so").string();
+  {
+    const std::string whole = ReadFile(PluginPath("tonefx"));
+    std::ofstream(truncated, std::ios::binary) << whole.substr(0, 4096);
+    std::ofstream(notElf) << "not a plugin\n";
+  }
   const CommandCase cases[] = {
       {{"--help"}, 0, "usage: zelk", ""},
       {{"help"}, 0, "usage: zelk", ""},
@@ -218,7 +245,21 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
        "-e:1:10: syntax error: an expression expected, found the end of the line"},
       {{"-e", "Print Arg(1) + Arg(2), ArgCount(), Arg(0)", "a", "b"}, 0, "ab 2 -e\n", ""},
       {{"--plugins", ZELK_PLUGIN_DIR, "demo", "--out", demoOut}, 0, "/index.html (gallery)", ""},
-      {{"--plugins", "/nonexistent", "demo"}, 1, "", "zelk demo: no plugins in /nonexistent"},
+      {{"--plugins", emptyFolder, "demo"}, 1, "", "zelk demo: no plugins in " + emptyFolder},
+      {{"--plugins", "/nonexistent", "demo"}, 2, "", "--plugins needs a folder"},
+      {{"--plugins", "/nonexistent", "-e", "Print 1"}, 2, "", "--plugins needs a folder"},
+      {{"--host-version", "nan", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--host-version", "-inf", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--host-version", "1e400", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--timeout", "0", "-e", "Print 1"}, 2, "", "--timeout needs a number of seconds"},
+      {{"--timeout", "nan", "-e", "Print 1"}, 2, "", "--timeout needs a number of seconds"},
+      {{"--timeout", "0.2", "-e", "Print 1\nWhile True\nWend"},
+       1,
+       "1\n",
+       "-e:2:1: error: stopped by --timeout at line 2"},
+      {{"--plugin", truncated, "-e", "Print 1"}, 1, "", "truncated.so: damaged plugin file"},
+      {{"inspect", truncated}, 1, "", "truncated.so: damaged plugin file"},
+      {{"inspect", notElf}, 1, "", "text.so: not a plugin file (no ELF header)"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -227,12 +268,56 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
     const Outcome got = RunZelk(c.arguments);
     EXPECT_EQ(got.status, c.status);
     EXPECT_NE(got.out.find(c.outPart), std::string::npos) << got.out;
-    if (*c.errPart == '\0')
+    if (c.errPart.empty())
       EXPECT_EQ(got.err, "");
     else
       EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }
-  std::filesystem::remove_all(demoOut);
+  fs::remove_all(scratch);
+}
+
+// Ctrl-C stops the script, not zelk: the run ends with the place it stopped
+// and the --check report.
+TEST(ZelkCommand, StopsTheScriptOnCtrlC) {
+  const fs::path started =
+      fs::temp_directory_path() / ("zelk-started-" + std::to_string(::getpid()) + ".bmp");
+  const std::string code =
+      "Class Loop\n  Dim other As Loop\nEnd Class\nDim a As New Loop\na.other = a\n"
+      "SavePicture New Picture(1, 1, 32), Arg(1)\nWhile True\nWend";
+  RunControl control;
+  control.whileRunning = [&](pid_t zelk) {
+    // Interrupt once the script runs (it has written its file), not before.
+    for (int i = 0; i < 1000 && !fs::exists(started); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(zelk, SIGINT);
+  };
+  const Outcome got = RunZelk({"--check", "-e", code, started.string()}, kTests, control);
+  fs::remove(started);
+  EXPECT_EQ(got.status, 130);
+  EXPECT_EQ(got.err,
+            "-e:7:1: error: interrupted at line 7\n"
+            "zelk: check: leaked: Loop #1 with 1 reference(s)\n");
+}
+
+// Running out of memory is an error like any other (status 1), not an abort.
+TEST(ZelkCommand, ReportsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps far more than any limit leaves";
+#else
+  const fs::path script =
+      fs::temp_directory_path() / ("zelk-large-" + std::to_string(::getpid()) + ".zk");
+  {
+    std::ofstream out(script);
+    out << "Dim x As Integer\n";
+    for (int i = 0; i < 1600000; ++i) out << "x = x + 1\n";
+  }
+  RunControl control;
+  control.addressSpace = rlim_t{160} << 20;  // far less than this 16 MB script needs
+  const Outcome got = RunZelk({"run", script.string()}, kTests, control);
+  fs::remove(script);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "zelk: " + script.string() + ": out of memory\n");
+#endif
 }
 
 // The lines "NAME: digest" that storage/effects.zk prints, by NAME.

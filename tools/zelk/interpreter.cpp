@@ -166,7 +166,16 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block, bool newScope) {
   return Flow::kNormal;
 }
 
+// Before each statement and each turn of a loop (an empty loop runs none).
+void Interpreter::StopIfAsked(Location where) const {
+  if (options_.stop == nullptr) return;
+  if (const int stop = options_.stop->load(std::memory_order_relaxed); stop != kKeepRunning)
+    RuntimeError(where, std::string(stop == kTimedOut ? "stopped by --timeout" : "interrupted") +
+                            " at line " + std::to_string(where.line));
+}
+
 Interpreter::Flow Interpreter::Exec(const Stmt& stmt) {
+  StopIfAsked(stmt.where);
   try {
     return ExecUnguarded(stmt);
   } catch (const std::bad_alloc&) {
@@ -277,6 +286,7 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
       const double c = current.AsDouble();
       if (up ? c > end.AsDouble() : c < end.AsDouble()) break;
     }
+    StopIfAsked(stmt.where);
     const Flow flow = ExecBlock(stmt.body);
     if (flow == Flow::kExitFor) break;
     if (flow != Flow::kNormal) return flow;
@@ -288,8 +298,13 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
       if (next > INT32_MAX || next < INT32_MIN) break;
       counter->value = Value(static_cast<int32_t>(next));
     } else {
-      counter->value = Coerce(stmt.where, Value(counter->value.AsDouble() + step.AsDouble()), type,
-                              stmt.variable);
+      const double was = counter->value.AsDouble();
+      counter->value = Coerce(stmt.where, Value(was + step.AsDouble()), type, stmt.variable);
+      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding.
+      if (counter->value.AsDouble() == was)
+        RuntimeError(stmt.where,
+                     "the counter " + stmt.variable + " cannot advance: " + FormatDouble(was) +
+                         " + " + FormatDouble(step.AsDouble()) + " is still " + FormatDouble(was));
     }
   }
   return Flow::kNormal;
@@ -332,6 +347,7 @@ Interpreter::Flow Interpreter::ExecWhile(const WhileStmt& stmt) {
     if (!c.IsBoolean())
       RuntimeError(stmt.condition->where, "While needs a Boolean, not " + KindOf(c));
     if (!c.AsBoolean()) return Flow::kNormal;
+    StopIfAsked(stmt.where);
     const Flow flow = ExecBlock(stmt.body);
     if (flow == Flow::kExitWhile) return Flow::kNormal;
     if (flow != Flow::kNormal) return flow;

@@ -8,6 +8,7 @@
 // real cdecl routines (libffi closures) that plugins call.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,11 +24,17 @@
 
 namespace zelk::script {
 
+// Why a run is asked to stop from outside (by a signal or a timer).
+enum StopRequest : int { kKeepRunning = 0, kInterrupted = 1, kTimedOut = 2 };
+
 struct InterpreterOptions {
   // Arg(0) is the script's name, Arg(1)... the arguments after it.
   std::vector<std::string> arguments;
   // Whether calls with a Nil progress handler get a progress bar on stderr.
   bool progressBar = false;
+  // Read before every statement: a request to stop ends the script there
+  // with an error (so that --check still reports).
+  const std::atomic<int>* stop = nullptr;
 };
 
 // Script calls nested deeper than this are an error, not a stack overflow.
@@ -65,6 +72,7 @@ class Interpreter {
                                 std::vector<simhost::Value> arguments);
 
   // ---- Statements ----
+  void StopIfAsked(Location where) const;
   Flow ExecBlock(const Block& block, bool newScope = true);
   Flow Exec(const Stmt& stmt);
   Flow ExecUnguarded(const Stmt& stmt);

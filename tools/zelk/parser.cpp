@@ -41,7 +41,7 @@ constexpr std::array<std::string_view, 36> kKeywords = {
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  explicit Parser(std::string_view source) : lexer_(source), current_(lexer_.Next()) {}
 
   Program Run() {
     Program program;
@@ -62,10 +62,7 @@ class Parser {
 
  private:
   // ---- Token access ----
-  const Token& Current() const { return tokens_[position_]; }
-  const Token& Next() const {
-    return tokens_[position_ + 1 < tokens_.size() ? position_ + 1 : position_];
-  }
+  const Token& Current() const { return current_; }
   bool At(TokenKind kind) const { return Current().kind == kind; }
   bool IsWord(std::string_view word) const {
     return At(TokenKind::kIdentifier) && SameName(Current().text, word);
@@ -73,10 +70,11 @@ class Parser {
   bool IsSymbol(std::string_view symbol) const {
     return At(TokenKind::kSymbol) && Current().text == symbol;
   }
+  // The current token, valid until the next Take.
   const Token& Take() {
-    const Token& t = tokens_[position_];
-    if (t.kind != TokenKind::kEnd) ++position_;
-    return t;
+    std::swap(taken_, current_);
+    current_ = taken_.kind == TokenKind::kEnd ? taken_ : lexer_.Next();
+    return taken_;
   }
   bool TakeWord(std::string_view word) {
     if (!IsWord(word)) return false;
@@ -529,7 +527,7 @@ class Parser {
   }
 
   ExprPtr Primary() {
-    const Token& t = Current();
+    const Token t = Current();  // a copy: Take moves on
     switch (t.kind) {
       case TokenKind::kInteger:
         if (t.integer > INT32_MAX)
@@ -577,8 +575,9 @@ class Parser {
     }
   }
 
-  std::vector<Token> tokens_;
-  size_t position_ = 0;
+  Lexer lexer_;
+  Token current_;
+  Token taken_;
   int depth_ = 0;
   int treeDepth_ = 0;
   int forLoops_ = 0;    // For loops around the statement being parsed
@@ -594,6 +593,6 @@ bool IsKeyword(std::string_view word) {
   return false;
 }
 
-Program Parse(std::string_view source) { return Parser(Tokenize(source)).Run(); }
+Program Parse(std::string_view source) { return Parser(source).Run(); }
 
 }  // namespace zelk::script

@@ -141,6 +141,16 @@ TEST_F(MemoryBlocks, RefuseEveryAccessOutsideTheBlock) {
       << "nothing was written";
 }
 
+TEST_F(MemoryBlocks, AnEmptyBlockReadsAndWritesNothing) {
+  ObjectRef block = MakeMemoryBlock(host(), 0);
+  std::vector<Value> write = {Value(int32_t(0)), Value(int32_t(0)), Value("")};
+  NativeCall assign{"StringValue", write, true};
+  EXPECT_TRUE(host().NativeMember(block.get(), assign));
+  EXPECT_EQ(host().Invoke(block, "StringValue", {Value(int32_t(0)), Value(int32_t(0))}),
+            Value("", kEncodingUnknown));
+  EXPECT_THROW(host().Invoke(block, "Byte", {Value(int32_t(0))}), HostError);
+}
+
 TEST_F(MemoryBlocks, SizesThatCannotBeHadGiveNil) {
   for (int32_t size : {-1, INT32_MIN, kMaxMemoryBlockBytes + 1})
     EXPECT_EQ(Call("CountedBlock", {Value(size)}), Value(Nil{})) << size;

@@ -89,12 +89,15 @@ std::optional<Value> Member(Host& host, void* block, NativeCall& call) {
     const int32_t length = call.arguments[1].AsInteger();
     uint8_t* at = Checked(data, declaration, call.arguments[0].AsInteger(), length);
     if (!call.assignment)
-      return Value(std::string(reinterpret_cast<const char*>(at), length), kEncodingUnknown);
+      return Value(
+          length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(at), length),
+          kEncodingUnknown);
     const std::string& text = call.arguments[2].AsString();
     if (text.size() > size_t(length))
       throw HostError("MemoryBlock." + std::string(declaration) + ": a " +
                       std::to_string(text.size()) + "-byte text does not fit in " +
                       std::to_string(length) + " byte(s)");
+    if (length == 0) return Value();  // nothing to write, perhaps no memory at all
     std::memset(at, 0, length);
     std::memcpy(at, text.data(), text.size());
     return Value();

@@ -44,8 +44,8 @@ qt::Movie MovieOf(const MovieFields& fields) {
 
 // Disposes what the host opened itself; a plugin's movie stays the plugin's.
 void ReleaseOwnMovie(Host& host, MovieFields& fields) {
-  qt::QuickTimeLibrary* library = HostQuickTime(host);
-  if (fields.owned != 0 && library != nullptr) {
+  qt::QuickTimeLibrary* library = fields.owned != 0 ? HostQuickTime(host) : nullptr;
+  if (library != nullptr) {
     if (fields.movie != 0) qt::DisposeMovie(*library, MovieOf(fields));
     if (fields.fileRef != 0) qt::CloseMovieFile(*library, fields.fileRef);
   }

@@ -18,6 +18,9 @@
 // Stop(), Step(frames As Integer) (video samples forward, or back when
 // negative), IsPlaying and Position. The QuickTime stand-in has no movie
 // controllers, so getMoviePlayerController answers 0 for every player.
+// Nor has it QuickTime pictures or offscreen graphics worlds: this host
+// offers no ZELKBuildPictureFromGWorld, and lockPictureDescription never
+// describes a picture as a QuickTime picture (type 1) or world (type 4).
 #pragma once
 
 #include <cstdint>

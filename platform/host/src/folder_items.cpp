@@ -18,11 +18,10 @@ struct FolderItemData {
 };
 
 // An item's data; one made with New has an empty path until the host gives one.
-FolderItemData* DataOf(const Host& host, void* item) {
+FolderItemData* DataOf(Host& host, void* item) {
   const ClassInfo* cls = host.ClassOf(item);
   if (cls == nullptr || !cls->IsA("FolderItem")) return nullptr;
-  if (host.NativeData(item) == nullptr)
-    const_cast<Host&>(host).SetNativeData(item, new FolderItemData{});
+  if (host.NativeData(item) == nullptr) host.SetNativeData(item, new FolderItemData{});
   return static_cast<FolderItemData*>(host.NativeData(item));
 }
 
@@ -110,7 +109,7 @@ ObjectRef MakeFolderItem(Host& host, const std::string& path) {
   return ObjectRef::Adopt(NewFolderItem(host, path));
 }
 
-std::optional<std::string> FolderItemPath(const Host& host, void* item) {
+std::optional<std::string> FolderItemPath(Host& host, void* item) {
   const FolderItemData* data = DataOf(host, item);
   if (data == nullptr) return std::nullopt;
   return data->path;

@@ -16,11 +16,10 @@ struct BlockData {
 };
 
 // A block's data; one made with New and no size is empty.
-BlockData* DataOf(const Host& host, void* block) {
+BlockData* DataOf(Host& host, void* block) {
   const ClassInfo* cls = host.ClassOf(block);
   if (cls == nullptr || !cls->IsA("MemoryBlock")) return nullptr;
-  if (host.NativeData(block) == nullptr)
-    const_cast<Host&>(host).SetNativeData(block, new BlockData);
+  if (host.NativeData(block) == nullptr) host.SetNativeData(block, new BlockData);
   return static_cast<BlockData*>(host.NativeData(block));
 }
 
@@ -141,7 +140,7 @@ ObjectRef MakeMemoryBlock(Host& host, int32_t bytes) {
   return ObjectRef::Adopt(NewBlock(host, bytes));
 }
 
-std::span<uint8_t> MemoryBlockBytes(const Host& host, void* block) {
+std::span<uint8_t> MemoryBlockBytes(Host& host, void* block) {
   BlockData* data = DataOf(host, block);
   if (data == nullptr || data->size == 0) return {};
   return {data->bytes.get(), data->size};

@@ -20,6 +20,6 @@ void InstallFolderItems(Host& host);
 // empty path.
 ObjectRef MakeFolderItem(Host& host, const std::string& path);
 // The native path of a live FolderItem, or nullopt.
-std::optional<std::string> FolderItemPath(const Host& host, void* item);
+std::optional<std::string> FolderItemPath(Host& host, void* item);
 
 }  // namespace zelk::simhost

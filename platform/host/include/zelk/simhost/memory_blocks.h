@@ -23,6 +23,6 @@ void InstallMemoryBlocks(Host& host);
 // A new zeroed block, or nil for a negative or too large size.
 ObjectRef MakeMemoryBlock(Host& host, int32_t bytes);
 // The bytes of a live MemoryBlock (empty for any other object).
-std::span<uint8_t> MemoryBlockBytes(const Host& host, void* block);
+std::span<uint8_t> MemoryBlockBytes(Host& host, void* block);
 
 }  // namespace zelk::simhost

@@ -185,6 +185,7 @@ TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
       {{"inspect", kFlawed}, "flawed.txt", 1},
       {{"inspect", "--json", kFlawed}, "flawed.json", 1},
       {{"inspect", ZELK_MOVIE_PROBE}, "movie_probe.txt", 0},
+      {{"inspect", "--json", ZELK_MOVIE_PROBE}, "movie_probe.json", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expectedFile);

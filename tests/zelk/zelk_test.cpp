@@ -258,6 +258,10 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
        1,
        "1\n",
        "-e:2:1: error: stopped by --timeout at line 2"},
+      {{"-e", "Dim z As Double\nFor d As Double = z / z To 1.0\nNext"},
+       1,
+       "",
+       "-e:2:1: error: the counter d cannot advance: NAN + 1 is still NAN"},
       {{"--plugin", truncated, "-e", "Print 1"}, 1, "", "truncated.so: damaged plugin file"},
       {{"inspect", truncated}, 1, "", "truncated.so: damaged plugin file"},
       {{"inspect", notElf}, 1, "", "text.so: not a plugin file (no ELF header)"},
@@ -275,6 +279,63 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }
   fs::remove_all(scratch);
+}
+
+// A 1 x 2 BMP file, red above blue on screen, its rows stored `topDown` or bottom-up.
+void WriteTwoRowBmp(const fs::path& path, bool topDown) {
+  auto word = [](std::string& to, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>(v >> (8 * i) & 255);
+  };
+  std::string file = "BM";
+  word(file, 14 + 40 + 8, 4);
+  word(file, 0, 4);
+  word(file, 14 + 40, 4);
+  word(file, 40, 4);
+  word(file, 1, 4);                                        // width
+  word(file, static_cast<uint32_t>(topDown ? -2 : 2), 4);  // height: negative for top-down
+  word(file, 1, 2);
+  word(file, 32, 2);
+  for (uint32_t v : {0u, 8u, 2835u, 2835u, 0u, 0u}) word(file, v, 4);
+  const uint32_t red = 0x00FF0000, blue = 0x000000FF;
+  word(file, topDown ? red : blue, 4);
+  word(file, topDown ? blue : red, 4);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+struct RowOrderCase {
+  bool fileTopDown;
+  const char* pictures;
+  const char* load;  // the LoadPicture call
+  const char* storage;
+};
+
+TEST(ZelkPictures, LoadPictureKeepsABmpsRowOrderWhenAsked) {
+  const fs::path folder = fs::temp_directory_path() / ("zelk-bmp-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  WriteTwoRowBmp(folder / "top-down.bmp", true);
+  WriteTwoRowBmp(folder / "bottom-up.bmp", false);
+  const RowOrderCase cases[] = {
+      {true, "packed", "LoadPicture(f, True)", "packed, top-down"},
+      {true, "packed", "LoadPicture(f, False)", "packed, bottom-up"},
+      {true, "packed", "LoadPicture(f)", "packed, bottom-up"},
+      {false, "packed", "LoadPicture(f, True)", "packed, bottom-up"},
+      {false, "packed-top-down", "LoadPicture(f, True)", "packed, bottom-up"},
+      {false, "packed-top-down", "LoadPicture(f)", "packed, top-down"},
+      {true, "dib-section", "LoadPicture(f, True)", "DIB section, top-down"},
+      {false, "dib-section", "LoadPicture(f, True)", "DIB section, bottom-up"},
+      {false, "dib-section", "LoadPicture(f)", "DIB section, top-down"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = (folder / (c.fileTopDown ? "top-down.bmp" : "bottom-up.bmp")).string();
+    SCOPED_TRACE(file + " --pictures " + c.pictures + " " + c.load);
+    const std::string code = std::string("Dim f As String = Arg(1)\nDim p As Picture = ") + c.load +
+                             "\nPrint p.Storage + \";\", Hex(p.Pixel(0, 0)), Hex(p.Pixel(0, 1))";
+    const Outcome got = RunZelk({"--check", "--pictures", c.pictures, "-e", code, file});
+    EXPECT_EQ(got.err, "");
+    // Whatever the storage, row 0 is the top row on screen.
+    EXPECT_EQ(got.out, std::string(c.storage) + "; FF0000 FF\n");
+  }
+  fs::remove_all(folder);
 }
 
 // Ctrl-C stops the script, not zelk: the run ends with the place it stopped

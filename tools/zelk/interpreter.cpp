@@ -148,6 +148,8 @@ Value Interpreter::CallFromPlugin(const ScriptClass& cls, const MethodDecl& meth
     return CallScript(method.where, method, self, nullptr, std::move(arguments));
   } catch (const ScriptError& e) {
     pending_ = e;
+  } catch (const std::bad_alloc&) {
+    pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, "out of memory");
   } catch (const std::exception& e) {
     pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, e.what());
   }
@@ -300,8 +302,9 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
     } else {
       const double was = counter->value.AsDouble();
       counter->value = Coerce(stmt.where, Value(was + step.AsDouble()), type, stmt.variable);
-      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding.
-      if (counter->value.AsDouble() == was)
+      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding;
+      // a NAN counter never moves towards the end either.
+      if (counter->value.AsDouble() == was || std::isnan(was))
         RuntimeError(stmt.where,
                      "the counter " + stmt.variable + " cannot advance: " + FormatDouble(was) +
                          " + " + FormatDouble(step.AsDouble()) + " is still " + FormatDouble(was));

@@ -184,6 +184,8 @@ TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
       {{"inspect", kKit}, "kit.txt", 0},
       {{"inspect", kFlawed}, "flawed.txt", 1},
       {{"inspect", "--json", kFlawed}, "flawed.json", 1},
+      {{"inspect", ZELK_MOVIE_PROBE}, "movie_probe.txt", 0},
+      {{"inspect", "--json", ZELK_MOVIE_PROBE}, "movie_probe.json", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expectedFile);
@@ -499,6 +501,93 @@ TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {
     EXPECT_EQ(quiet.out, "-1\n") << when;
     EXPECT_EQ(quiet.err, "") << when;
   }
+}
+
+// A movie file ffmpeg makes in `folder`, as host code would be handed one.
+bool MakeMovie(const std::string& path) {
+  const Outcome made = [&] {
+    Outcome o;
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("ffmpeg", "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc=size=32x24:rate=10:duration=1", "-c:v", "rawvideo", "-pix_fmt", "rgb24",
+             path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+  }();
+  return made.status == 0;
+}
+
+TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
+  char folder[] = "/tmp/zelk movies.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string movie = std::string(folder) + "/ten frames.mov";
+  if (!MakeMovie(movie)) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "ffmpeg is not on PATH";
+  }
+  const std::string code =
+      "Dim f As FolderItem = GetFolderItem(Arg(1))\n"
+      "Dim m As Movie = f.OpenAsMovie\n"
+      "Print m.Duration, m.ProbeUnits > 0\n"
+      "Dim p As New MoviePlayer\n"
+      "p.Movie = m\n"
+      "p.Play\n"
+      "Print p.IsPlaying, p.ProbeController\n"
+      "p.Stop\n"
+      "p.Step 3\n"
+      "Print p.IsPlaying, p.Position\n"
+      "Dim pm As ProbeMovie = f.OpenProbeMovie\n"
+      "pm.Edit\n"
+      "pm.Edit\n"
+      "pm.Label = \"take one\"\n"
+      "Print pm.Edits, pm.ProbeChangeCount, pm.Label, pm.Duration\n"
+      "Dim s As String = \"unchanged\"\n"
+      "Print ConvertTo(\"caf\xC3\xA9\", 0, s), Len(s), ConvertTo(\"caf\xC3\xA9\", &h600, s), s\n"
+      "Print DescribeString(\"abc\"), CodeOf(\"vide\") = &h76696465\n"
+      "Print ProbeMovie.CodecH264, ProbeMovie.DepthMillions\n"
+      "Try\n"
+      "  Print RaiseNew(\"UnsupportedFormatException\")\n"
+      "Catch e As UnsupportedFormatException\n"
+      "  Print \"caught\", e.Message = \"\"\n"
+      "End Try\n"
+      "Try\n"
+      "  pm.Codec = \"xxxx\"\n"
+      "Catch e As RuntimeException\n"
+      "  Print \"refused\", pm.Codec\n"
+      "End Try\n"
+      "Print GetFolderItem(Arg(1) + \".missing\").OpenAsMovie Is Nil\n"
+      "KeepString \"kept\"\n";
+  const Outcome run = RunZelk({"--plugin", ZELK_MOVIE_PROBE, "--check", "-e", code, movie});
+  fs::remove_all(folder);
+  EXPECT_EQ(run.out,
+            "1 True\n"
+            "True 0\n"
+            "False 0.3\n"
+            "2 2 take one 1\n"
+            "True 4 False caf\x8E\n"
+            "length 3, length byte 3, zero byte 0, encoding 0x8000100 True\n"
+            "avc1 24\n"
+            "caught True\n"
+            "refused xxxx\n"
+            "True\n");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("zelk: check: leaked: String #"), std::string::npos) << run.err;
+}
+
+TEST(ZelkMovies, AnUncaughtExceptionIsReportedWithItsClassLineAndColumn) {
+  const Outcome run = RunZelk(
+      {"--plugin", ZELK_MOVIE_PROBE, "--check", "-e", "Print 1\nPrint RaiseNew(\"IOException\")"});
+  EXPECT_EQ(run.out, "1\n");
+  EXPECT_EQ(run.err, "-e:2:7: error: uncaught IOException raised by RaiseNew\n");
+  EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ Value Interpreter::ReadObjectMember(Location where, const Value& object, const s
           Value v = host_.Get(object.AsObject(), name);
           RethrowPending();
           return v;
+        } catch (const simhost::HostException& e) {
+          Reraise(where, e, cls->name + "." + name);
         } catch (const HostError& e) {
           RuntimeError(where, e.what());
         }
@@ -132,6 +134,9 @@ Value Interpreter::CallHost(Location where, const std::string& display,
   try {
     result = self != nullptr ? host_.InvokeByRef(*self, chosen->declaration.name, arguments)
                              : host_.CallByRef(chosen->declaration.name, arguments);
+  } catch (const simhost::HostException& e) {
+    if (showing) progress_.Finish();
+    Reraise(where, e, display);
   } catch (const HostError& e) {
     if (showing) progress_.Finish();
     RuntimeError(where, display + ": " + e.what());
@@ -210,6 +215,8 @@ Value Interpreter::NewScriptObject(Location where, const ScriptClass& cls,
   ObjectRef object;
   try {
     object = host_.New(cls.hostClass->name);
+  } catch (const simhost::HostException& e) {
+    Reraise(where, e, "New " + cls.decl->name);
   } catch (const HostError& e) {
     RuntimeError(where, "New " + cls.decl->name + ": " + e.what());
   }

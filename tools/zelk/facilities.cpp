@@ -1,12 +1,15 @@
 #include "facilities.h"
 
+#include "zelk/simhost/folder_items.h"
+#include "zelk/simhost/memory_blocks.h"
 #include "zelk/simhost/pictures.h"
 
 namespace zelk::script {
 namespace {
 
 // Pictures through the host's own picture support (files in PNG, JPEG and
-// BMP); folder items and memory blocks the host does not offer zelk yet.
+// BMP); folder items, memory blocks and the members of the host's own
+// classes through the host.
 class HostFacilities : public Facilities {
  public:
   HostFacilities(simhost::Host& host, ScriptPictures pictures) : host_(host), pictures_(pictures) {}
@@ -48,7 +51,7 @@ class HostFacilities : public Facilities {
   std::optional<simhost::Value> CallMember(const simhost::ObjectRef& object, std::string_view name,
                                            const std::vector<simhost::Value>& arguments) override {
     const auto view = simhost::PictureView::Of(host_, object.get());
-    if (!view) return std::nullopt;
+    if (!view) return HostMember(object, name, arguments);
     using simhost::SameName;
     auto takes = [&](size_t count, const char* declaration) {
       bool fits = arguments.size() == count;
@@ -79,14 +82,31 @@ class HostFacilities : public Facilities {
     return simhost::Value();
   }
 
-  simhost::ObjectRef FolderItem(const std::string&) override {
-    throw FacilityError("folder items are not available in this build");
+  simhost::ObjectRef FolderItem(const std::string& path) override {
+    if (path.empty()) throw FacilityError("a FolderItem needs a path");
+    return simhost::MakeFolderItem(host_, path);
   }
-  simhost::ObjectRef NewMemoryBlock(int32_t) override {
-    throw FacilityError("memory blocks are not available in this build");
+  simhost::ObjectRef NewMemoryBlock(int32_t bytes) override {
+    simhost::ObjectRef block = simhost::MakeMemoryBlock(host_, bytes);
+    if (!block)
+      throw FacilityError("a MemoryBlock of " + std::to_string(bytes) + " bytes cannot be had");
+    return block;
   }
 
  private:
+  // The members the host's own classes answer (a FolderItem's Path, a
+  // MemoryBlock's Long(offset), a MoviePlayer's Play...).
+  std::optional<simhost::Value> HostMember(const simhost::ObjectRef& object, std::string_view name,
+                                           const std::vector<simhost::Value>& arguments) {
+    std::vector<simhost::Value> given = arguments;
+    simhost::NativeCall call{name, given};
+    try {
+      return host_.NativeMember(object.get(), call);
+    } catch (const simhost::HostError& e) {
+      throw FacilityError(e.what());
+    }
+  }
+
   simhost::PictureShape ShapeFor(int32_t width, int32_t height, int32_t depth) const {
     simhost::PictureShape shape{width, height, depth, pictures_ != ScriptPictures::kPacked,
                                 simhost::PixelStorage::kPackedDib};

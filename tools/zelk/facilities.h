@@ -1,9 +1,10 @@
 // What the host itself provides to scripts beyond the plugins: pictures
-// from and to image files, folder items and memory blocks.
+// from and to image files, folder items, memory blocks, and the members of
+// the host's own classes (a Picture's pixels, a FolderItem's path, a
+// MoviePlayer's Play...).
 //
-// The language reaches them only through this interface, so that they can be
-// wired to the host's own picture, folder item and memory block support once
-// the host offers it. Until then each facility fails with a clear message
+// The language reaches them only through this interface. A host without a
+// Picture class makes the picture facilities fail with a clear message
 // ("pictures are not available in this build").
 #pragma once
 
@@ -43,9 +44,10 @@ class Facilities {
 
   // Members of the host's own objects that the host does not list in a
   // class record: a Picture's Width, Height, Depth, Storage, Pixel(x, y) and
-  // SetPixel(x, y, colour). Reading `object.Name` comes here with no
-  // arguments. Nullopt when `object` has no member `name`; FacilityError
-  // for arguments that do not fit.
+  // SetPixel(x, y, colour), and the members the host's other classes answer
+  // themselves (folder_items.h, memory_blocks.h, movies.h). Reading `object.Name` comes here with
+  // no arguments. Nullopt when `object` has no member `name`; FacilityError for arguments that do
+  // not fit.
   virtual std::optional<simhost::Value> CallMember(
       const simhost::ObjectRef& object, std::string_view name,
       const std::vector<simhost::Value>& arguments) = 0;

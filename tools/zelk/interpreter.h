@@ -80,6 +80,8 @@ class Interpreter {
   Flow ExecIf(const IfStmt& stmt);
   Flow ExecFor(const ForStmt& stmt);
   Flow ExecWhile(const WhileStmt& stmt);
+  Flow ExecTry(const TryStmt& stmt);
+  void ExecRaise(const RaiseStmt& stmt);
   void ExecPrint(const PrintStmt& stmt);
   Flow ExecReturn(const ReturnStmt& stmt);
 
@@ -97,6 +99,8 @@ class Interpreter {
   std::optional<simhost::Value> ObjectOperator(const BinaryExpr& expr, const simhost::Value& a,
                                                const simhost::Value& b);
   void Assign(const Expr& target, simhost::Value value);
+  bool AssignHostMember(Location where, const simhost::Value& object, const std::string& name,
+                        std::vector<simhost::Value>& arguments);
 
   // ---- Calls ----
   std::vector<simhost::Value> EvalArguments(const std::vector<ExprPtr>& arguments);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "interpreter.h"
+#include "script_exception.h"
+#include "zelk/simhost/exceptions.h"
 
 namespace zelk::script {
 

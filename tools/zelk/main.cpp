@@ -32,6 +32,7 @@
 #include "parser.h"
 #include "plugin_file.h"
 #include "zelk/simhost/host.h"
+#include "zelkwin32/control.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ constexpr const char* kMainHelp =
     "  --pictures HOW      how the host keeps a script's pictures: packed (bottom-up\n"
     "                      packed bitmaps, the default), dib-section (top-down DIB\n"
     "                      sections) or packed-top-down\n"
+    "  --quicktime DIR     the folder holding QuickTime.qts, where the host and the\n"
+    "                      movie plugins find QuickTime (default: the build's)\n"
     "  --json              (inspect) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
@@ -85,8 +88,9 @@ constexpr const char* kRunHelp =
     "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
     "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
     "status 1. Options: --plugins, --plugin, --host-version, --check, --progress,\n"
-    "--timeout, --pictures (see zelk --help). Ctrl-C stops the script at its next\n"
-    "statement, with the --check report. The language is described in docs/language.md.\n";
+    "--timeout, --pictures, --quicktime (see zelk --help). Ctrl-C stops the script\n"
+    "at its next statement, with the --check report. The language is described in\n"
+    "docs/language.md.\n";
 
 constexpr const char* kEvalHelp =
     "usage: zelk [OPTIONS] -e CODE [ARGS...]\n"
@@ -122,6 +126,7 @@ struct Options {
   zelk::script::ScriptPictures pictures = zelk::script::ScriptPictures::kPacked;
   double timeoutSeconds = 0;  // 0: no time limit
   bool json = false;
+  std::string quickTimeDir = ZELK_DEFAULT_QUICKTIME_DIR;
   std::string outDir;
   bool help = false;
   std::string command;                  // run, -e, inspect, demo, help
@@ -205,6 +210,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
                          "'");
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--quicktime") {
+      o.quickTimeDir = value(i, a);
     } else if (a == "--out") {
       o.outDir = value(i, a);
     } else if (a == "-e") {
@@ -505,7 +512,11 @@ int Dispatch(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    return Dispatch(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    const Options options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // The system folder is the last place QuickTime is looked for, after
+    // the registry and zelk's own folder.
+    zelkwin32::SetSystemDirectory(options.quickTimeDir);
+    return Dispatch(options);
   } catch (const UsageError& e) {
     std::cerr << "zelk: " << e.what() << "\n(zelk --help lists the commands and options)\n";
     return kUsage;

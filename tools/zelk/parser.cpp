@@ -33,11 +33,11 @@ constexpr int kNegatePriority = 9;
 
 constexpr bool IsWordOperator(std::string_view text) { return text[0] >= 'A' && text[0] <= 'Z'; }
 
-constexpr std::array<std::string_view, 33> kKeywords = {
-    "And",  "As",    "ByRef", "ByVal",    "Class", "Dim",        "Else",   "ElseIf", "End",
-    "Exit", "False", "For",   "Function", "If",    "Implements", "Is",     "Me",     "Mod",
-    "New",  "Next",  "Nil",   "Not",      "Or",    "Print",      "Return", "Self",   "Step",
-    "Sub",  "Then",  "To",    "True",     "Wend",  "While"};
+constexpr std::array<std::string_view, 36> kKeywords = {
+    "And",  "As",   "ByRef", "ByVal", "Catch",    "Class", "Dim",        "Else",  "ElseIf",
+    "End",  "Exit", "False", "For",   "Function", "If",    "Implements", "Is",    "Me",
+    "Mod",  "New",  "Next",  "Nil",   "Not",      "Or",    "Print",      "Raise", "Return",
+    "Self", "Step", "Sub",   "Then",  "To",       "True",  "Try",        "Wend",  "While"};
 
 class Parser {
  public:
@@ -234,14 +234,14 @@ class Parser {
 
   // ---- Statements ----
 
-  // Statements up to (not including) End, Else, ElseIf, Next or Wend.
+  // Statements up to (not including) End, Else, ElseIf, Next, Wend or Catch.
   Block BlockUntil() {
     Nesting guard(*this);
     Block block;
     for (;;) {
       SkipNewlines();
       if (At(TokenKind::kEnd) || IsWord("End") || IsWord("Else") || IsWord("ElseIf") ||
-          IsWord("Next") || IsWord("Wend"))
+          IsWord("Next") || IsWord("Wend") || IsWord("Catch"))
         return block;
       if (IsWord("Sub") || IsWord("Function") || IsWord("Class"))
         SyntaxError(Current().where, Current().text + " is only allowed at the top of a script");
@@ -262,6 +262,11 @@ class Parser {
       return std::make_unique<ReturnStmt>(where, std::move(value));
     }
     if (IsWord("Exit")) return Exit();
+    if (IsWord("Try")) return Try();
+    if (IsWord("Raise")) {
+      const Location where = Take().where;
+      return std::make_unique<RaiseStmt>(where, Expression());
+    }
     return CallOrAssignment();
   }
 
@@ -354,6 +359,28 @@ class Parser {
     return stmt;
   }
 
+  // Try ... Catch [e [As Class]] ... [Catch ...] End Try
+  StmtPtr Try() {
+    auto stmt = std::make_unique<TryStmt>(Take().where);
+    EndOfLine();
+    stmt->body = BlockUntil();
+    while (IsWord("Catch")) {
+      TryStmt::Handler handler;
+      handler.where = Take().where;
+      if (At(TokenKind::kIdentifier) && !IsKeyword(Current().text)) {
+        std::tie(handler.variable, std::ignore) = Name("a variable name");
+        if (TakeWord("As")) handler.type = Type();
+      }
+      EndOfLine();
+      handler.body = BlockUntil();
+      stmt->handlers.push_back(std::move(handler));
+    }
+    if (stmt->handlers.empty()) SyntaxError(stmt->where, "Try has no Catch");
+    if (!TakeWord("End")) SyntaxError(stmt->where, "Try has no End Try");
+    ExpectWord("Try");
+    return stmt;
+  }
+
   StmtPtr Print() {
     auto stmt = std::make_unique<PrintStmt>(Take().where);
     if (At(TokenKind::kNewline)) return stmt;
@@ -385,7 +412,11 @@ class Parser {
       Expected("a statement");
     ExprPtr target = Postfix();
     if (IsSymbol("=")) {
-      if (target->kind != Expr::Kind::kName && target->kind != Expr::Kind::kMember)
+      const bool memberWithArguments =
+          target->kind == Expr::Kind::kCall &&
+          static_cast<const CallExpr&>(*target).callee->kind == Expr::Kind::kMember;
+      if (target->kind != Expr::Kind::kName && target->kind != Expr::Kind::kMember &&
+          !memberWithArguments)
         SyntaxError(Current().where, "only a variable or a property can be assigned");
       Take();
       return std::make_unique<AssignStmt>(where, std::move(target), Expression());

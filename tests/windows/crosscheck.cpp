@@ -350,11 +350,53 @@ const char* NameOf(Hostility h) {
   return kNames[static_cast<int>(h)];
 }
 
+// A call with its picture and numbers given (in the order of the effect's
+// Integer and Double parameters); its mask is nil and it reports progress.
+struct ChosenCall {
+  const char* effect;
+  PictureShape shape;
+  std::vector<double> numbers;
+};
+
+// Larger pictures and the arguments the effects are used with, where the
+// sines, cosines, arc tangents and powers decide which pixel is sampled.
+const std::vector<ChosenCall>& ChosenCalls() {
+  const PictureShape packed{64, 48, 32, false, PixelStorage::kPackedDib};
+  const PictureShape topDown{64, 48, 32, true, PixelStorage::kPackedDib};
+  const PictureShape section{64, 48, 32, false, PixelStorage::kDibSection};
+  static const std::vector<ChosenCall> calls = {
+      {"MotionBlur", packed, {4, 0.5, 2, 1}},
+      {"MotionBlur", topDown, {7, 33.0, 3, 1}},
+      {"MotionBlur", section, {12, 0.25, 9, 1}},
+      {"MotionBlur", packed, {5, 123.4, 6, 0}},
+      {"MotionBlur", topDown, {9, 250.0, 4, 0}},
+      {"MotionBlur", packed, {6, 0, 10, 2}},
+      {"Twirl", packed, {3.14159}},
+      {"Twirl", topDown, {-12.5}},
+      {"Twirl", section, {1e6}},
+      {"SurfaceWave", packed, {7.5}},
+      {"SurfaceWave", topDown, {-3}},
+      {"Wave", packed, {6.0}},
+      {"Wave", section, {-17.25}},
+      {"RotatePicture", packed, {30, 0}},
+      {"RotatePicture", topDown, {-47.3, 1}},
+      {"RotatePicture", section, {1000.5, 2}},
+      {"RotatePicture", packed, {89.999, 1}},
+      {"PageCurl", packed, {0}},
+      {"PageCurl", topDown, {1}},
+      {"PageCurl", section, {2}},
+      {"PageCurl", packed, {3}},
+      {"BilinearScale", packed, {97, 31}},
+  };
+  return calls;
+}
+
 class EffectCaller {
  public:
   EffectCaller(Host& host, Transcript& out) : host_(host), out_(out) {}
 
-  void Call(int number, const Effect& effect, Hostility hostility, Random& random) {
+  void Call(int number, const Effect& effect, Hostility hostility, Random& random,
+            const ChosenCall* chosen = nullptr) {
     std::vector<ObjectRef> held;  // every object the case made, released at its end
     std::vector<ProgressLog*> logs;
     std::string text;
@@ -363,7 +405,12 @@ class EffectCaller {
     const int32_t depth = hostility == Hostility::kDeepSource      ? 24
                           : hostility == Hostility::kPaletteSource ? 8
                                                                    : 32;
-    PictureShape shape = RandomShape(random, depth);
+    PictureShape shape = chosen != nullptr ? chosen->shape : RandomShape(random, depth);
+    size_t nextNumber = 0;
+    const auto chosenNumber = [&](double& v) {
+      if (chosen != nullptr && nextNumber < chosen->numbers.size())
+        v = chosen->numbers[nextNumber++];
+    };
     if (hostility == Hostility::kShortSourceRows || hostility == Hostility::kMaskWithoutRows)
       shape.storage = PixelStorage::kPackedDib;
     if (hostility == Hostility::kRefusedSection)
@@ -387,10 +434,10 @@ class EffectCaller {
           }
           break;
         case Kind::kMask:
-          value = MaskFor(shape, hostility, random, shown);
+          if (chosen == nullptr) value = MaskFor(shape, hostility, random, shown);
           break;
         case Kind::kProgress:
-          if (!nilObjects && !random.OneIn(3)) {
+          if (!nilObjects && (!random.OneIn(3) || chosen != nullptr)) {
             ObjectRef handler = host_.New("CrossCheckProgress");
             auto* log = new ProgressLog;
             host_.SetNativeData(handler.get(), log);
@@ -401,7 +448,9 @@ class EffectCaller {
           }
           break;
         case Kind::kInt: {
-          int32_t v = random.Int(int32_t(p.low), int32_t(p.high));
+          double chosenValue = random.Int(int32_t(p.low), int32_t(p.high));
+          chosenNumber(chosenValue);
+          int32_t v = static_cast<int32_t>(chosenValue);
           if (hostility == Hostility::kExtremeNumbers && random.OneIn(2))
             v = random.OneIn(2) ? std::numeric_limits<int32_t>::max()
                                 : std::numeric_limits<int32_t>::min();
@@ -411,6 +460,7 @@ class EffectCaller {
         }
         case Kind::kReal: {
           double v = random.Real(p.low, p.high);
+          chosenNumber(v);
           if (hostility == Hostility::kExtremeNumbers) {
             static const double kExtremes[] = {std::numeric_limits<double>::infinity(),
                                                -std::numeric_limits<double>::infinity(),
@@ -661,6 +711,10 @@ int main(int argc, char** argv) {
       for (int h = 1; h <= static_cast<int>(Hostility::kExtremeNumbers); ++h)
         caller.Call(++calls, effect, static_cast<Hostility>(h), random);
     }
+    for (const ChosenCall& call : ChosenCalls())
+      for (const Effect& effect : Effects())
+        if (effect.name == std::string(call.effect))
+          caller.Call(++calls, effect, Hostility::kNone, random, &call);
     out.Line("== " + std::to_string(calls) + " calls");
     for (const std::string& finding : host.Audit()) out.Line("audit at the end: " + finding);
   }

@@ -47,6 +47,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 mkdir -p "$WINEPREFIX"
 # Forward slashes after the drive letter are paths Windows accepts.
 wine "$exe" "Z:$mingw_build/plugins" "Z:$out/windows.txt" </dev/null
+wineserver -w  # no wine process outlives the check
 
 if ! cmp -s "$out/linux.txt" "$out/windows.txt"; then
   diff "$out/linux.txt" "$out/windows.txt" | head -60 >&2

@@ -100,15 +100,32 @@ DD Sqrt(DD a) {
 }
 
 // wide[0] + wide[1] z + ... + narrow[0] z^N + narrow[1] z^(N+1) + ...: the
-// terms that reach below 2^-53 of the result in double-double, the others
-// in double.
-template <size_t N, size_t M>
+// first `Kept` terms in double-double, the others in double. With Kept = N
+// the terms that reach below 2^-53 of the result are all in double-double;
+// fewer give a quick first try (see Rounded).
+template <size_t Kept, size_t N, size_t M>
 DD Polynomial(DD z, const DD (&wide)[N], const double (&narrow)[M]) {
+  static_assert(Kept <= N);
   double tail = narrow[M - 1];
   for (size_t i = M - 1; i-- > 0;) tail = narrow[i] + z.hi * tail;
+  for (size_t i = N; i-- > Kept;) tail = wide[i].hi + z.hi * tail;
   DD sum = {tail, 0.0};
-  for (size_t i = N; i-- > 0;) sum = Add(wide[i], Mul(z, sum));
+  for (size_t i = Kept; i-- > 0;) sum = Add(wide[i], Mul(z, sum));
   return sum;
+}
+
+// Ziv's strategy: compute(true) is a quick value good to about 2^-63
+// relative; when every value that close to it rounds to the same double,
+// that is the result, else compute(false) evaluates every series term that
+// matters in double-double. Either way the result is the exact value
+// rounded, so which path ran never shows in the bits.
+template <class Compute>
+double Rounded(Compute compute) {
+  const DD quick = compute(true);
+  const double slack = std::fabs(quick.hi) * 0x1p-62;  // twice the quick error bound
+  if (quick.hi + (quick.lo + slack) == quick.hi && quick.hi + (quick.lo - slack) == quick.hi)
+    return quick.hi;
+  return compute(false).hi;
 }
 
 // Adding and subtracting 1.5 * 2^52 rounds any |x| < 2^51 to an integer.
@@ -250,14 +267,18 @@ constexpr double kCosNarrow[] = {
     0x1.1eed8eff8d898p-29, -0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-45, -0x1.6827863b97d97p-53,
     0x1.e542ba4020225p-62, -0x1.0ce396db7f853p-70, 0x1.f2cf01972f578p-80, -0x1.88e85fc6a4e5ap-89};
 
-// sin r or cos r for |r| <= about pi/4, as `which` of the quadrant says.
+// sin of the reduced argument, or with shift 1 its cosine (sin(x + pi/2)).
 double SineInQuadrant(const Reduced& reduced, int shift) {
   const int quadrant = (reduced.quadrant + shift) & 3;
   const DD r = reduced.r;
   const DD z = Mul(r, r);
-  const DD value = (quadrant & 1) == 0 ? Mul(r, Polynomial(z, kSinWide, kSinNarrow))
-                                       : Polynomial(z, kCosWide, kCosNarrow);
-  return quadrant >= 2 ? -value.hi : value.hi;
+  const double value = Rounded([&](bool quick) {
+    if ((quadrant & 1) == 0)
+      return Mul(r, quick ? Polynomial<3>(z, kSinWide, kSinNarrow)
+                          : Polynomial<6>(z, kSinWide, kSinNarrow));
+    return quick ? Polynomial<4>(z, kCosWide, kCosNarrow) : Polynomial<6>(z, kCosWide, kCosNarrow);
+  });
+  return quadrant >= 2 ? -value : value;
 }
 
 // ---- Arc tangents ----
@@ -283,17 +304,19 @@ constexpr double kAtanNarrow[] = {
 
 // atan t for 0 <= t <= 1 (or a hair above): atan(c) + atan((t - c) / (1 + t c))
 // with c the nearest eighth, which leaves a series in at most (1/16)^2.
-DD AtanOfUnit(DD t) {
+DD AtanOfUnit(DD t, bool quick) {
   const double j = NearestInteger(t.hi * 8);
   const double c = j * 0.125;
   const DD numerator = TwoSum(t.hi - c, t.lo);  // t.hi - c is exact
   const DD u = Div(numerator, Add(Mul(t, c), 1.0));
   const DD z = Mul(u, u);
-  return Add(kAtanOfEighths[static_cast<int>(j)], Mul(u, Polynomial(z, kAtanWide, kAtanNarrow)));
+  const DD series =
+      quick ? Polynomial<2>(z, kAtanWide, kAtanNarrow) : Polynomial<4>(z, kAtanWide, kAtanNarrow);
+  return Add(kAtanOfEighths[static_cast<int>(j)], Mul(u, series));
 }
 
 // atan(y/x) for finite positive x and y, in [0, pi/2].
-DD AngleOfRatio(double y, double x) {
+DD AngleOfRatio(double y, double x, bool quick) {
   const bool steep = y > x;
   double n = steep ? x : y, d = steep ? y : x;
   const double q = n / d;
@@ -305,7 +328,7 @@ DD AngleOfRatio(double y, double x) {
     // underflow without changing the ratio.
     if (d > 0x1p900) n *= 0x1p-600, d *= 0x1p-600;
     if (d < 0x1p-900) n *= 0x1p600, d *= 0x1p600;
-    angle = AtanOfUnit(Div({n, 0.0}, {d, 0.0}));
+    angle = AtanOfUnit(Div({n, 0.0}, {d, 0.0}), quick);
   }
   return steep ? Add(kPiOver2, Neg(angle)) : angle;
 }
@@ -346,7 +369,7 @@ DD Log(double x) {
   if (m > 0x1.6a09e667f3bcdp+0) m *= 0.5, ++e;
   const DD s = Div({m - 1.0, 0.0}, TwoSum(m, 1.0));  // m - 1 is exact
   const DD z = Mul(s, s);
-  const DD logM = Mul(Mul(s, 2.0), Polynomial(z, kLogWide, kLogNarrow));
+  const DD logM = Mul(Mul(s, 2.0), Polynomial<6>(z, kLogWide, kLogNarrow));
   return Add(Mul(kLn2, static_cast<double>(e)), logM);
 }
 
@@ -357,7 +380,7 @@ double Exp(DD w) {
   if (w.hi < -745.2) return 0.0;
   const double k = NearestInteger(w.hi * kOneOverLn2);
   const DD r = Mul(Add(w, Neg(Mul(kLn2, k))), 0x1p-8);
-  DD grown = Mul(r, Polynomial(r, kExpWide, kExpNarrow));  // e^r - 1
+  DD grown = Mul(r, Polynomial<4>(r, kExpWide, kExpNarrow));  // e^r - 1
   for (int i = 0; i < 8; ++i) grown = Mul(grown, Add(grown, 2.0));
   double value = Add(grown, 1.0).hi;
   int scale = static_cast<int>(k);
@@ -367,6 +390,16 @@ double Exp(DD w) {
 }
 
 bool IsInteger(double a) { return std::trunc(a) == a; }
+
+// x^(halves / 2) for 0 < halves <= 8 and x within 2^-100 and 2^100, by
+// multiplication and a square root in double-double: the common powers
+// (such as 1.5) without a logarithm and an exponential.
+DD PowerOfHalves(double x, int halves) {
+  DD power = {1.0, 0.0};
+  for (int i = 0; i < halves / 2; ++i) power = Mul(power, x);
+  if (halves % 2 != 0) power = Mul(power, Sqrt({x, 0.0}));
+  return power;
+}
 
 }  // namespace
 
@@ -388,29 +421,29 @@ double Atan(double x) {
   const double a = std::fabs(x);
   if (std::isnan(x)) return x;
   if (a < 0x1p-27) return x;  // atan x rounds to x
-  DD angle;
-  if (a <= 1.0)
-    angle = AtanOfUnit({a, 0.0});
-  else
-    angle =
-        Add(kPiOver2, Neg(AtanOfUnit(a > 0x1p60 ? DD{1.0 / a, 0.0} : Div({1.0, 0.0}, {a, 0.0}))));
-  return x < 0 ? -angle.hi : angle.hi;
+  const DD t = a <= 1.0 ? DD{a, 0.0} : a > 0x1p60 ? DD{1.0 / a, 0.0} : Div({1.0, 0.0}, {a, 0.0});
+  const double angle = Rounded([&](bool quick) {
+    return a <= 1.0 ? AtanOfUnit(t, quick) : Add(kPiOver2, Neg(AtanOfUnit(t, quick)));
+  });
+  return x < 0 ? -angle : angle;
 }
 
 double Atan2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return kNaN;
   const double ax = std::fabs(x), ay = std::fabs(y);
-  DD angle;  // of (|x|, |y|)
-  if (ay == 0.0)
-    angle = {0.0, 0.0};
-  else if (ax == kInfinity)
-    angle = ay == kInfinity ? kPiOver4 : DD{0.0, 0.0};
-  else if (ay == kInfinity || ax == 0.0)
-    angle = kPiOver2;
-  else
-    angle = AngleOfRatio(ay, ax);
-  if (std::signbit(x)) angle = Add(kPi, Neg(angle));  // -0 too: atan2(0, -0) is pi
-  return std::signbit(y) ? -angle.hi : angle.hi;
+  const double angle = Rounded([&](bool quick) {
+    DD angle;  // of (|x|, |y|)
+    if (ay == 0.0)
+      angle = {0.0, 0.0};
+    else if (ax == kInfinity)
+      angle = ay == kInfinity ? kPiOver4 : DD{0.0, 0.0};
+    else if (ay == kInfinity || ax == 0.0)
+      angle = kPiOver2;
+    else
+      angle = AngleOfRatio(ay, ax, quick);
+    return std::signbit(x) ? Add(kPi, Neg(angle)) : angle;  // -0 too: atan2(0, -0) is pi
+  });
+  return std::signbit(y) ? -angle : angle;
 }
 
 double Acos(double x) {
@@ -418,10 +451,12 @@ double Acos(double x) {
   if (!(a <= 1.0)) return kNaN;
   if (a == 1.0) return x > 0 ? 0.0 : kPi.hi;
   const DD sine = Sqrt(Mul(TwoSum(1.0, -a), TwoSum(1.0, a)));
-  DD angle = sine.hi <= a ? AtanOfUnit(Div(sine, {a, 0.0}))
-                          : Add(kPiOver2, Neg(AtanOfUnit(Div({a, 0.0}, sine))));
-  if (x < 0) angle = Add(kPi, Neg(angle));
-  return angle.hi;
+  const bool flat = sine.hi <= a;
+  const DD t = flat ? Div(sine, {a, 0.0}) : Div({a, 0.0}, sine);
+  return Rounded([&](bool quick) {
+    const DD angle = flat ? AtanOfUnit(t, quick) : Add(kPiOver2, Neg(AtanOfUnit(t, quick)));
+    return x < 0 ? Add(kPi, Neg(angle)) : angle;
+  });
 }
 
 double Pow(double x, double y) {
@@ -435,6 +470,11 @@ double Pow(double x, double y) {
   if (ay == kInfinity) return ax == 1.0 ? 1.0 : (ax < 1.0) == (y < 0) ? kInfinity : 0.0;
   if (ax == kInfinity) return sign * (y < 0 ? 0.0 : kInfinity);
   if (x < 0 && !integer) return kNaN;
+  const double halves = 2 * y;
+  if (IsInteger(halves) && halves != 0 && std::fabs(halves) <= 8 && ax > 0x1p-100 && ax < 0x1p100) {
+    const DD power = PowerOfHalves(ax, static_cast<int>(std::fabs(halves)));
+    return sign * (halves > 0 ? power : Div({1.0, 0.0}, power)).hi;
+  }
   const DD logX = Log(ax);
   const double estimate = logX.hi * y;
   if (estimate > 800) return sign * kInfinity;

@@ -55,6 +55,8 @@ CASES = [
     ("acos", "[-1, 1]", lambda r: r.uniform(-1.0, 1.0), mpmath.acos),
     ("acos", "near 1 and -1", lambda r: signed(r, 1.0 - log_uniform(r, -52, -1)), mpmath.acos),
     ("pow", "x in [0, 1], y = 1.5", lambda r: (r.random(), 1.5), lambda x, y: mpmath.power(x, y)),
+    ("pow", "x 2^-20 to 2^20, y a multiple of 1/2 in [-4, 4]",
+     lambda r: (log_uniform(r, -20, 20), r.randint(-8, 8) / 2), lambda x, y: mpmath.power(x, y)),
     ("pow", "x 2^-20 to 2^20, y in [-30, 30]",
      lambda r: (log_uniform(r, -20, 20), r.uniform(-30.0, 30.0)),
      lambda x, y: mpmath.power(x, y)),

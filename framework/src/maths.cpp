@@ -83,13 +83,12 @@ DD Mul(DD a, double b) {
   return FastTwoSum(p.hi, p.lo);
 }
 
+// One correction of the double quotient: good to about 2^-104.
 DD Div(DD a, DD b) {
-  const double q1 = a.hi / b.hi;
-  DD r = Add(a, Neg(Mul(b, q1)));
-  const double q2 = r.hi / b.hi;
-  r = Add(r, Neg(Mul(b, q2)));
-  const double q3 = r.hi / b.hi;
-  return Add(FastTwoSum(q1, q2), q3);
+  const double q = a.hi / b.hi;
+  const DD p = TwoProd(q, b.hi);
+  const double remainder = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;  // a.hi - p.hi is exact
+  return FastTwoSum(q, remainder / b.hi);
 }
 
 // For a > 0: one Newton step on the double square root.
@@ -103,14 +102,29 @@ DD Sqrt(DD a) {
 // first `Kept` terms in double-double, the others in double. With Kept = N
 // the terms that reach below 2^-53 of the result are all in double-double;
 // fewer give a quick first try (see Rounded).
+// Every series here has |z| < 1 and coefficients falling fast enough that
+// each Horner step adds less than it starts from, so the step's sum cannot
+// cancel and needs only FastTwoSum; z's halves are split once for all steps.
 template <size_t Kept, size_t N, size_t M>
 DD Polynomial(DD z, const DD (&wide)[N], const double (&narrow)[M]) {
   static_assert(Kept <= N);
   double tail = narrow[M - 1];
   for (size_t i = M - 1; i-- > 0;) tail = narrow[i] + z.hi * tail;
   for (size_t i = N; i-- > Kept;) tail = wide[i].hi + z.hi * tail;
+  double zh, zl;
+  Split(z.hi, zh, zl);
   DD sum = {tail, 0.0};
-  for (size_t i = Kept; i-- > 0;) sum = Add(wide[i], Mul(z, sum));
+  for (size_t i = Kept; i-- > 0;) {
+    // sum = wide[i] + z * sum
+    double sh, sl;
+    Split(sum.hi, sh, sl);
+    const double p = z.hi * sum.hi;
+    double e = ((zh * sh - p) + zh * sl + zl * sh) + zl * sl;
+    e += z.hi * sum.lo + z.lo * sum.hi;
+    DD s = FastTwoSum(wide[i].hi, p);
+    s.lo += wide[i].lo + e;
+    sum = FastTwoSum(s.hi, s.lo);
+  }
   return sum;
 }
 

@@ -528,7 +528,7 @@ class EffectCaller {
     for (const ProgressLog* log : logs)
       out_.Line("   progress " + std::to_string(log->reports) + " reports, last " +
                 std::to_string(log->lastValue) + " of " + std::to_string(log->lastTotal));
-    CheckLocks(result, source, held, arguments);
+    CheckLocks(result, arguments);
 
     // Everything the case made goes; what is left is a leak.
     crosscheck::ForgetGlobalMemory();
@@ -649,8 +649,8 @@ class EffectCaller {
     }
   }
 
-  void CheckLocks(const Value& result, const ObjectRef& source, const std::vector<ObjectRef>& held,
-                  const std::vector<Value>& arguments) {
+  // Locks the call left on its pictures and their memory.
+  void CheckLocks(const Value& result, const std::vector<Value>& arguments) {
     int32_t described = 0;
     for (const Value& v : arguments)
       if (v.IsObject()) described += zelk::simhost::DescriptionLocks(host_, v.Object());

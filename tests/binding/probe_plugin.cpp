@@ -67,6 +67,7 @@ const zelk::ImagingDeliverable kProbe = {
     .settingsClass = nullptr,
 #endif
     .methods = kMethods,
+    .gate = PROBE_GATE,
 };
 
 }  // namespace

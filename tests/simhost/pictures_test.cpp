@@ -37,9 +37,19 @@ TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
 
 TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
   auto newPicture = Routine<void*(int32_t, int32_t, int32_t)>("newPicture");
-  const int32_t sizes[][3] = {
-      {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
-  for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
+  const int32_t sizes[][3] = {{0, 5, 32},
+                              {5, -1, 32},
+                              {5, 5, 7},
+                              {65536, 65536, 32},
+                              {0x7fffffff, 2, 32},
+                              // Rows of 4 GiB and more, whose byte counts wrap round in 32 bits.
+                              {1073741825, 1, 32},
+                              {1431655766, 1, 24},
+                              {2147483647, 1, 16}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr) << s[0] << "x" << s[1] << "x" << s[2];
+    EXPECT_FALSE(MakePicture(host(), {s[0], s[1], s[2]}));
+  }
   zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_EQ(newPicture(2, 2, 32), nullptr);
   ObjectRef ok = ObjectRef::Adopt(newPicture(2, 2, 32));
@@ -117,6 +127,21 @@ TEST_F(Pictures, BuildsPicturesFromPackedBitmapsInBothForms) {
   bad.biHeight = 2;
   bad.biBitCount = 24;
   EXPECT_EQ(build(&bad, 0), nullptr);
+}
+
+TEST_F(Pictures, RefusesAPackedBitmapWhoseHeaderSizeWrapsTheOffsetRound) {
+  // A 2 x 2 24-bit bitmap whose header claims 0xFFFFFFF0 bytes: header size
+  // plus pixel bytes is 0 in 32 bits, which looks like room to spare.
+  HGLOBAL memory = GlobalAlloc(GHND, 64);
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
+  *header = {};
+  header->biSize = 0xFFFFFFF0u;
+  header->biWidth = 2;
+  header->biHeight = 2;
+  header->biBitCount = 24;
+  GlobalUnlock(memory);
+  EXPECT_EQ(Routine<void*(void*, int32_t)>("ZELKBuildPictureFromDIB")(memory, 1), nullptr);
+  GlobalFree(memory);
 }
 
 TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {

@@ -78,7 +78,10 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes);
 std::string_view FormatName(Format format);
 
 // Reads the file at path and decodes it by its content signature (the extension
-// is not consulted). Errors name the path as given.
+// is not consulted). Errors name the path as given. Only regular files are
+// read ("not a regular file" for devices, FIFOs and sockets, which are never
+// waited on), and nothing past the first bytes unless they are a PNG, JPEG or
+// BMP signature.
 Result<Image> LoadImage(const std::string& path);
 
 // Decodes a complete file held in memory, by its content signature. name is
@@ -92,8 +95,11 @@ Result<std::vector<uint8_t>> EncodeImage(const Image& image, Format format, int 
                                          BmpDepth bmpDepth = BmpDepth::Bits24);
 
 // Encodes image and writes it to path, replacing any file there. With no format
-// given, the path's extension chooses it. Nothing is written when encoding fails;
-// when writing fails (disk full, say) the file may be left incomplete.
+// given, the path's extension chooses it. The file is written to a temporary
+// file in the same folder, flushed to the disk and then renamed over path, so
+// a failure at any step (disk full, say) removes the temporary and leaves the
+// file that was at path as it was. An existing file keeps its permissions; a
+// symbolic link is followed and the file it names replaced.
 Status SaveImage(const std::string& path, const Image& image,
                  std::optional<Format> format = std::nullopt, int jpegQuality = 90,
                  BmpDepth bmpDepth = BmpDepth::Bits24);

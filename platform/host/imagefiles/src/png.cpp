@@ -18,6 +18,18 @@ namespace zelk::imagefiles::detail {
 namespace {
 
 constexpr const char kTruncated[] = "truncated PNG data";
+// Largest single chunk libpng may allocate for (colour profiles, palettes and
+// the like), and the most ancillary chunks it keeps.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+// The ancillary chunks libpng knows and decoding never uses, five bytes each.
+constexpr png_byte kUnusedChunks[] = {
+    'b', 'K', 'G', 'D', 0,   'c', 'H', 'R', 'M', 0,   'e', 'X', 'I', 'f', 0,   'g', 'A',
+    'M', 'A', 0,   'h', 'I', 'S', 'T', 0,   'i', 'C', 'C', 'P', 0,   'i', 'T', 'X', 't',
+    0,   'o', 'F', 'F', 's', 0,   'p', 'C', 'A', 'L', 0,   'p', 'H', 'Y', 's', 0,   's',
+    'B', 'I', 'T', 0,   's', 'C', 'A', 'L', 0,   's', 'P', 'L', 'T', 0,   's', 'R', 'G',
+    'B', 0,   't', 'E', 'X', 't', 0,   't', 'I', 'M', 'E', 0,   'z', 'T', 'X', 't', 0};
 
 // What a libpng error handler records before jumping back.
 struct ErrorState {
@@ -69,8 +81,19 @@ bool AllocateRows(DecodeState* state, png_uint_32 width, png_uint_32 height) {
 bool RunDecode(png_structp png, png_infop info, DecodeState* state) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, state, ReadFromMemory);
-  // Dimensions are checked here, against kMaxImagePixels, not by libpng's limits.
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // Dimensions are checked here, against kMaxImagePixels; libpng's own limits
+  // only keep it from reading a header no picture could pass.
+  png_set_user_limits(png, png_uint_32(kMaxImagePixels), png_uint_32(kMaxImagePixels));
+  // A chunk's length is the file's word: a 57-byte file can claim a 2 GB
+  // chunk, which libpng would allocate and clear before it found the file
+  // short. No chunk a picture needs is that large (the image data is read in
+  // pieces), so larger ones fail, and the ancillary chunks that are never
+  // used (everything but transparency) are skipped unread.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                              int(sizeof kUnusedChunks / 5));
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);

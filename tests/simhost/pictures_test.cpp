@@ -170,5 +170,25 @@ TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST_F(Pictures, FileFailuresNameTheirRealCause) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zelk-pictures-cause-test.png").string();
+  std::string error;
+  ObjectRef small = MakePicture(host(), {3, 2, 32});
+  ASSERT_TRUE(zelk::simhost::SavePictureFile(host(), small.get(), path, &error)) << error;
+  zelkwin32::FailNextGlobalAllocs(1);
+  EXPECT_FALSE(zelk::simhost::LoadPictureFile(host(), path, &error));
+  EXPECT_EQ(error, path + ": not enough memory for a 3x2 picture");
+  std::filesystem::remove(path);
+
+  // 32768 x 32768 at 1 bit is 128 MiB, but 4 GiB at the 32 bits a file is
+  // saved from: a byte count that wraps round to 0 in 32 bits.
+  ObjectRef huge = MakePicture(host(), {32768, 32768, 1});
+  ASSERT_TRUE(huge);
+  EXPECT_FALSE(zelk::simhost::SavePictureFile(host(), huge.get(), path, &error));
+  EXPECT_EQ(error, path + ": too large to save (32768x32768 pixels, at most 268435456)");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace zelktest

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <new>
 
+#include "zelk/checked_size.h"
 #include "zelk/imagefiles.h"
 #include "zelk/simhost/pictures.h"
 
@@ -12,10 +14,17 @@ ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* erro
     return {};
   }
   const imagefiles::Image& image = *loaded.value;
-  ObjectRef picture = MakePicture(host, {image.width, image.height, 32, false});
+  const PictureShape shape{image.width, image.height, 32, false};
+  ObjectRef picture = MakePicture(host, shape);
   auto view = PictureView::Of(host, picture.get());
   if (!view) {
-    if (error != nullptr) *error = path + ": too large for a picture";
+    // A shape inside the host's limits failed for want of memory; say so.
+    if (error != nullptr) {
+      const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+      *error = WithinPictureLimits(shape)
+                   ? path + ": not enough memory for a " + size + " picture"
+                   : path + ": too large for a picture (" + size + " pixels)";
+    }
     return {};
   }
   const size_t rowBytes = size_t(image.width) * imagefiles::kBytesPerPixel;
@@ -33,10 +42,25 @@ bool SavePictureFile(Host& host, void* picture, const std::string& path, std::st
   imagefiles::Image image;
   image.width = view->width();
   image.height = view->height();
-  image.pixels.resize(size_t(image.width) * image.height * imagefiles::kBytesPerPixel);
+  // A 1-bit picture holds 32 times the pixels its bytes would at 32 bits.
+  const CheckedSize pixels = CheckedSize(image.width) * image.height;
+  const auto bytes = (pixels * imagefiles::kBytesPerPixel).As<size_t>();
+  if (!pixels.AtMost(imagefiles::kMaxImagePixels) || !bytes) {
+    if (error != nullptr)
+      *error = path + ": too large to save (" + std::to_string(image.width) + "x" +
+               std::to_string(image.height) + " pixels, at most " +
+               std::to_string(imagefiles::kMaxImagePixels) + ")";
+    return false;
+  }
+  try {
+    image.pixels.resize(*bytes);
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = path + ": not enough memory to save the picture";
+    return false;
+  }
   for (int32_t y = 0; y < image.height; ++y) {
     const int32_t row = view->topDown() ? y : image.height - 1 - y;
-    uint8_t* out = image.pixels.data() + size_t(y) * image.width * 4;
+    uint8_t* out = image.pixels.data() + size_t(y) * size_t(image.width) * 4;
     for (int32_t x = 0; x < image.width; ++x, out += 4) {
       const uint32_t bgra = view->Colour(x, row);
       out[0] = uint8_t(bgra);

@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 
+#include "peak_memory.h"
 #include "test_images.h"
 // clang-format off
 #include <cstdio>    // jpeglib.h needs FILE and size_t first
@@ -40,25 +40,15 @@ Bytes PngClaimingAHugeChunk(const char* type) {
   return png;
 }
 
-// Peak memory the process has touched since `ResetPeak`, in KiB.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 TEST(Bombs, AHugeChunkClaimIsNeitherAllocatedNorFilled) {
   for (const char* type :
        {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "bKGD", "tRNS", "PLTE", "prVt"}) {
     const Bytes png = PngClaimingAHugeChunk(type);
     ASSERT_EQ(png.size(), 57u);
-    ResetPeak();
-    const long before = PeakKiB();
+    zelktest::PeakMemory peak;
     Result<Image> decoded = DecodeImage(png, "bomb.png");
     EXPECT_FALSE(decoded) << type;
-    EXPECT_LT(PeakKiB() - before, 64 * 1024) << type << ": " << decoded.error;
+    EXPECT_LT(peak.GrowthMiB(), 64) << type << ": " << decoded.error;
   }
 }
 
@@ -110,12 +100,11 @@ TEST(Bombs, AMultiScanJpegTooLargeForMemoryNamesMemory) {
   ASSERT_NE(frame, jpeg.end());
   frame[5] = 0x30, frame[6] = 0x00;  // height 12288
   frame[7] = 0x40, frame[8] = 0x00;  // width 16384
-  ResetPeak();
-  const long before = PeakKiB();
+  zelktest::PeakMemory peak;
   EXPECT_EQ(DecodeImage(jpeg, "big.jpg").error,
             "big.jpg: not enough memory to decode a 16384x12288 multi-scan JPEG (it needs "
             "576 MiB besides the picture, at most 512 MiB)");
-  EXPECT_LT(PeakKiB() - before, 64 * 1024);
+  EXPECT_LT(peak.GrowthMiB(), 64);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // pictures built from packed bitmaps, and picture files.
 #include <filesystem>
 
+#include "peak_memory.h"
 #include "picture_test.h"
 #include "zelk/host_routines.h"
+#include "zelk/imagefiles.h"
 #include "zelkwin32/control.h"
 
 namespace zelktest {
@@ -188,6 +190,24 @@ TEST_F(Pictures, FileFailuresNameTheirRealCause) {
   EXPECT_FALSE(zelk::simhost::SavePictureFile(host(), huge.get(), path, &error));
   EXPECT_EQ(error, path + ": too large to save (32768x32768 pixels, at most 268435456)");
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Pictures, ALoadedPictureIsHeldOnceWhileItIsDecoded) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zelk-pictures-once-test.png").string();
+  {
+    zelk::imagefiles::Image image;
+    image.width = image.height = 4096;  // 64 MiB of pixels, a small file
+    image.pixels.assign(size_t(4096) * 4096 * 4, 0xFF);
+    ASSERT_TRUE(zelk::imagefiles::SaveImage(path, image));
+  }
+  PeakMemory peak;
+  std::string error;
+  ObjectRef loaded = zelk::simhost::LoadPictureFile(host(), path, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_LT(peak.GrowthMiB(), 96) << "a decoded copy besides the picture would be 128 MiB";
+  EXPECT_EQ(PictureView::Of(host(), loaded.get())->Pixel(4095, 0), 0xFFFFFFFFu);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -7,29 +7,30 @@
 
 namespace zelk::simhost {
 
+// Decoded straight into the new picture's rows, so that loading holds the
+// picture once, not a decoded copy as well.
 ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error) {
-  auto loaded = imagefiles::LoadImage(path);
-  if (!loaded) {
-    if (error != nullptr) *error = loaded.error;
-    return {};
-  }
-  const imagefiles::Image& image = *loaded.value;
-  const PictureShape shape{image.width, image.height, 32, false};
-  ObjectRef picture = MakePicture(host, shape);
-  auto view = PictureView::Of(host, picture.get());
-  if (!view) {
-    // A shape inside the host's limits failed for want of memory; say so.
-    if (error != nullptr) {
-      const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
-      *error = WithinPictureLimits(shape)
-                   ? path + ": not enough memory for a " + size + " picture"
-                   : path + ": too large for a picture (" + size + " pixels)";
+  ObjectRef picture;
+  std::string cause;  // set when the host could not make the picture
+  auto rows = [&](int32_t width, int32_t height) -> std::optional<imagefiles::PixelRows> {
+    const PictureShape shape{width, height, 32, false};
+    picture = MakePicture(host, shape);
+    auto view = PictureView::Of(host, picture.get());
+    if (!view || view->MemoryRow(0) == nullptr) {
+      // A shape inside the host's limits failed for want of memory; say so.
+      const std::string size = std::to_string(width) + "x" + std::to_string(height);
+      cause = WithinPictureLimits(shape) ? path + ": not enough memory for a " + size + " picture"
+                                         : path + ": too large for a picture (" + size + " pixels)";
+      return std::nullopt;
     }
+    // Bottom-up storage: the top row is the last in memory.
+    return imagefiles::PixelRows{view->ScreenRow(0), -ptrdiff_t(view->stride())};
+  };
+  imagefiles::Status loaded = imagefiles::LoadImageInto(path, rows);
+  if (!loaded) {
+    if (error != nullptr) *error = cause.empty() ? loaded.error : cause;
     return {};
   }
-  const size_t rowBytes = size_t(image.width) * imagefiles::kBytesPerPixel;
-  for (int32_t y = 0; y < image.height; ++y)
-    std::memcpy(view->ScreenRow(y), image.pixels.data() + size_t(y) * rowBytes, rowBytes);
   return picture;
 }
 

@@ -280,11 +280,12 @@ void DecodeBgrRow(const uint8_t* src, const Layout& layout, uint8_t* dst) {
   }
 }
 
-void MakeOpaqueIfAllTransparent(Image& image) {
-  for (size_t i = 3; i < image.pixels.size(); i += 4) {
-    if (image.pixels[i] != 0) return;
-  }
-  for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+void MakeOpaqueIfAllTransparent(const PixelRows& rows, int32_t width, int32_t height) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (rows.Row(y)[size_t(x) * 4 + 3] != 0) return;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) rows.Row(y)[size_t(x) * 4 + 3] = 255;
 }
 
 Result<Bytes> Allocated(size_t size) {
@@ -297,18 +298,17 @@ Result<Bytes> Allocated(size_t size) {
 
 }  // namespace
 
-Result<Image> DecodeBmp(std::span<const uint8_t> file) {
+Status DecodeBmp(std::span<const uint8_t> file, const RowProvider& provider) {
   Result<Layout> read = ReadLayout(file);
-  if (!read) return Result<Image>::Fail(read.error);
+  if (!read) return Status::Fail(read.error);
   const Layout& layout = *read.value;
-  std::optional<Image> image = AllocateImage(layout.width, layout.height);
-  if (!image) return Result<Image>::Fail("not enough memory for the BMP picture");
+  const std::optional<PixelRows> rows = ProvideRows(provider, layout.width, layout.height);
+  if (!rows) return Status::Fail("not enough memory for the BMP picture");
 
-  const size_t dstStride = size_t(layout.width) * 4;
   for (int32_t row = 0; row < layout.height; ++row) {
     const uint8_t* src = file.data() + layout.pixelOffset + layout.stride * uint64_t(row);
     const int32_t y = layout.topDown ? row : layout.height - 1 - row;
-    uint8_t* dst = image->pixels.data() + dstStride * size_t(y);
+    uint8_t* dst = rows->Row(y);
     uint32_t badIndex = 0;
     bool ok = true;
     switch (layout.bitsPerPixel) {
@@ -332,13 +332,12 @@ Result<Image> DecodeBmp(std::span<const uint8_t> file) {
         break;
     }
     if (!ok) {
-      return Result<Image>::Fail("BMP palette index " + ToString(badIndex) +
-                                 " past the end of the " + ToString(layout.paletteSize) +
-                                 "-colour palette");
+      return Status::Fail("BMP palette index " + ToString(badIndex) + " past the end of the " +
+                          ToString(layout.paletteSize) + "-colour palette");
     }
   }
-  if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*image);
-  return Result<Image>::Ok(std::move(*image));
+  if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*rows, layout.width, layout.height);
+  return Status::Ok();
 }
 
 Result<Bytes> EncodeBmp(const Image& image, BmpDepth depth) {

@@ -237,6 +237,16 @@ std::optional<Image> AllocateImage(int32_t width, int32_t height) {
   }
 }
 
+std::optional<PixelRows> ProvideRows(const RowProvider& provider, int32_t width, int32_t height) {
+  try {
+    return provider(width, height);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace detail
 
 std::optional<Format> FormatFromPath(std::string_view path) {
@@ -278,30 +288,49 @@ std::string_view FormatName(Format format) {
   return "unknown";
 }
 
-Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name) {
-  if (bytes.empty()) return Result<Image>::Fail(Named(name, "empty file"));
+Status DecodeImageInto(std::span<const uint8_t> bytes, std::string_view name,
+                       const RowProvider& rows) {
+  if (bytes.empty()) return Status::Fail(Named(name, "empty file"));
   std::optional<Format> format = FormatFromSignature(bytes);
-  if (!format) return Result<Image>::Fail(Named(name, "not a PNG, JPEG or BMP file"));
-  Result<Image> decoded;
+  if (!format) return Status::Fail(Named(name, "not a PNG, JPEG or BMP file"));
+  Status decoded;
   try {
     switch (*format) {
       case Format::Png:
-        decoded = detail::DecodePng(bytes);
+        decoded = detail::DecodePng(bytes, rows);
         break;
       case Format::Jpeg:
-        decoded = detail::DecodeJpeg(bytes);
+        decoded = detail::DecodeJpeg(bytes, rows);
         break;
       case Format::Bmp:
-        decoded = detail::DecodeBmp(bytes);
+        decoded = detail::DecodeBmp(bytes, rows);
         break;
     }
   } catch (const std::bad_alloc&) {
     // The codecs catch their own large allocations; this is the last line for
     // the small ones, so that the promise of no exceptions holds.
-    decoded = Result<Image>::Fail("not enough memory");
+    decoded = Status::Fail("not enough memory");
   }
   if (!decoded) decoded.error = Named(name, decoded.error);
   return decoded;
+}
+
+Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name) {
+  std::optional<Image> image;
+  Status decoded =
+      DecodeImageInto(bytes, name, [&](int32_t width, int32_t height) -> std::optional<PixelRows> {
+        image = detail::AllocateImage(width, height);
+        if (!image) return std::nullopt;
+        return PixelRows{image->pixels.data(), ptrdiff_t(width) * kBytesPerPixel};
+      });
+  if (!decoded) return Result<Image>::Fail(std::move(decoded.error));
+  return Result<Image>::Ok(std::move(*image));
+}
+
+Status LoadImageInto(const std::string& path, const RowProvider& rows) {
+  Result<Bytes> file = ReadWholeFile(path);
+  if (!file) return Status::Fail(Named(path, file.error));
+  return DecodeImageInto(*file.value, path, rows);
 }
 
 Result<Image> LoadImage(const std::string& path) {

@@ -109,7 +109,8 @@ struct DecodeState {
   std::span<const uint8_t> file;
   std::string problem;  // set when the picture is refused before decoding
   bool outOfMemory = false;
-  std::optional<Image> image;
+  const RowProvider* provider = nullptr;
+  PixelRows rows;
   Bytes cmykRow;  // one row of 4-channel CMYK samples
 };
 
@@ -134,8 +135,10 @@ void CmykRowToBgra(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t* d
 
 bool AllocateOutput(DecodeState* state, bool cmyk) {
   j_decompress_ptr cinfo = &state->cinfo;
-  state->image = AllocateImage(int32_t(cinfo->output_width), int32_t(cinfo->output_height));
-  if (!state->image) return false;
+  const std::optional<PixelRows> rows =
+      ProvideRows(*state->provider, int32_t(cinfo->output_width), int32_t(cinfo->output_height));
+  if (!rows) return false;
+  state->rows = *rows;
   if (!cmyk) return true;
   try {
     state->cmykRow.resize(size_t(cinfo->output_width) * 4);
@@ -196,9 +199,8 @@ bool RunDecode(DecodeState* state) {
     state->outOfMemory = true;
     return false;
   }
-  const size_t stride = size_t(cinfo->output_width) * kBytesPerPixel;
   while (cinfo->output_scanline < cinfo->output_height) {
-    uint8_t* dst = state->image->pixels.data() + stride * cinfo->output_scanline;
+    uint8_t* dst = state->rows.Row(int32_t(cinfo->output_scanline));
     JSAMPROW row = cmyk ? state->cmykRow.data() : dst;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) {
       state->problem = "truncated JPEG data";  // a memory source never suspends
@@ -242,28 +244,29 @@ bool RunEncode(const Image& image, int quality, EncodeState* state) {
 
 }  // namespace
 
-Result<Image> DecodeJpeg(std::span<const uint8_t> file) {
+Status DecodeJpeg(std::span<const uint8_t> file, const RowProvider& provider) {
   DecodeState state;
   std::memset(&state.cinfo, 0, sizeof state.cinfo);
   state.file = file;
+  state.provider = &provider;
   InstallErrorManager(&state.errors);
   const bool ok = RunDecode(&state);
   jpeg_destroy_decompress(&state.cinfo);
 
-  if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (state.outOfMemory) return Result<Image>::Fail("not enough memory for the JPEG picture");
-  if (!state.problem.empty()) return Result<Image>::Fail(state.problem);
-  if (state.errors.truncated) return Result<Image>::Fail("truncated JPEG data");
+  if (ok) return Status::Ok();
+  if (state.outOfMemory) return Status::Fail("not enough memory for the JPEG picture");
+  if (!state.problem.empty()) return Status::Fail(state.problem);
+  if (state.errors.truncated) return Status::Fail("truncated JPEG data");
   if (state.errors.tooManyScans)
-    return Result<Image>::Fail("JPEG of more than " + std::to_string(kMaxScans) + " scans");
+    return Status::Fail("JPEG of more than " + std::to_string(kMaxScans) + " scans");
   switch (state.errors.base.msg_code) {
     case JERR_OUT_OF_MEMORY:
     case JERR_NO_BACKING_STORE:
-      return Result<Image>::Fail("not enough memory to decode the JPEG picture");
+      return Status::Fail("not enough memory to decode the JPEG picture");
     default:
       break;
   }
-  return Result<Image>::Fail(std::string("damaged JPEG data (") + state.errors.message + ")");
+  return Status::Fail(std::string("damaged JPEG data (") + state.errors.message + ")");
 }
 
 Result<Bytes> EncodeJpeg(const Image& image, int quality) {

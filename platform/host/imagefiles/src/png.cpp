@@ -50,7 +50,7 @@ struct DecodeState {
   size_t position = 0;           // bytes of file consumed
   std::string dimensionProblem;  // set when the header's dimensions are refused
   bool outOfMemory = false;
-  std::optional<Image> image;
+  const RowProvider* provider = nullptr;
   std::vector<png_bytep> rows;
 };
 
@@ -61,18 +61,18 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   state->position += length;
 }
 
-// Allocates the picture and its row table; no exception leaves it.
+// Asks for the picture's rows and makes libpng's row table; no exception
+// leaves it.
 bool AllocateRows(DecodeState* state, png_uint_32 width, png_uint_32 height) {
-  state->image = AllocateImage(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  if (!state->image) return false;
+  const std::optional<PixelRows> rows =
+      ProvideRows(*state->provider, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!rows) return false;
   try {
     state->rows.resize(height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (png_uint_32 y = 0; y < height; ++y) {
-    state->rows[y] = state->image->pixels.data() + size_t(y) * width * kBytesPerPixel;
-  }
+  for (png_uint_32 y = 0; y < height; ++y) state->rows[y] = rows->Row(int32_t(y));
   return true;
 }
 
@@ -169,23 +169,23 @@ bool IsOpaque(const Image& image) {
 
 }  // namespace
 
-Result<Image> DecodePng(std::span<const uint8_t> file) {
+Status DecodePng(std::span<const uint8_t> file, const RowProvider& provider) {
   DecodeState state;
   state.file = file;
+  state.provider = &provider;
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
-  if (!png) return Result<Image>::Fail("not enough memory to read PNG");
+  if (!png) return Status::Fail("not enough memory to read PNG");
   png_infop info = png_create_info_struct(png);
   const bool haveInfo = info != nullptr;  // destroying clears info
   const bool ok = haveInfo && RunDecode(png, info, &state);
   png_destroy_read_struct(&png, haveInfo ? &info : nullptr, nullptr);
 
-  if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (!haveInfo || state.outOfMemory)
-    return Result<Image>::Fail("not enough memory for the PNG picture");
-  if (!state.dimensionProblem.empty()) return Result<Image>::Fail(state.dimensionProblem);
-  if (std::strcmp(state.errors.message, kTruncated) == 0) return Result<Image>::Fail(kTruncated);
-  return Result<Image>::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
+  if (ok) return Status::Ok();
+  if (!haveInfo || state.outOfMemory) return Status::Fail("not enough memory for the PNG picture");
+  if (!state.dimensionProblem.empty()) return Status::Fail(state.dimensionProblem);
+  if (std::strcmp(state.errors.message, kTruncated) == 0) return Status::Fail(kTruncated);
+  return Status::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
 }
 
 Result<Bytes> EncodePng(const Image& image) {

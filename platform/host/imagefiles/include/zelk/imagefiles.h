@@ -9,7 +9,9 @@
 // Thread safety: every call is independent and may run on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +89,27 @@ Result<Image> LoadImage(const std::string& path);
 // Decodes a complete file held in memory, by its content signature. name is
 // used only in error messages. The bytes are not kept.
 Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name);
+
+// Rows a caller gives a decoder to write into, so that a picture is decoded
+// straight into its final storage instead of a copy: the first (top) row's
+// address and the distance in bytes from one row to the next (negative for
+// storage that is bottom-up). Each row holds width * 4 bytes: blue, green,
+// red, alpha.
+struct PixelRows {
+  uint8_t* top = nullptr;
+  ptrdiff_t stride = 0;
+  uint8_t* Row(int32_t y) const { return top + ptrdiff_t(y) * stride; }
+};
+// Asked once, with the file's dimensions (already checked against
+// kMaxImagePixels), before anything is decoded; nullopt when there is no
+// room, which fails the decode with "not enough memory for the ... picture".
+using RowProvider = std::function<std::optional<PixelRows>(int32_t width, int32_t height)>;
+
+// LoadImage and DecodeImage writing into rows the caller provides. On
+// failure the rows may have been written in part.
+Status LoadImageInto(const std::string& path, const RowProvider& rows);
+Status DecodeImageInto(std::span<const uint8_t> bytes, std::string_view name,
+                       const RowProvider& rows);
 
 // Encodes image as a complete file in memory. jpegQuality is 1..100 and is used
 // for JPEG only; bmpDepth for BMP only. PNG is lossless (written as RGB when every

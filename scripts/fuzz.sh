@@ -58,6 +58,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   options=(-max_total_time="$each" -timeout=10 -rss_limit_mb=2560 -max_len=65536
            -print_final_stats=1 -artifact_prefix="$build/crashes/$target-")
+  if [ "$target" = zelk_scripts ]; then
+    # Scripts run in short-lived child processes: every run loads the plugins
+    # into a new host, and plugins stay loaded until the process ends, as in
+    # the real host. A script that loops forever or fills the memory is no
+    # finding until zelk has a time limit and ends out-of-memory cleanly.
+    options+=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
   echo "fuzz: $target for ${each}s"
   if ! "$build/fuzz/${target}_fuzz" "${options[@]}" "$corpus" "$seeds/$target" \
       >"$build/$target.log" 2>&1; then

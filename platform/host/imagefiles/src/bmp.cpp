@@ -8,6 +8,7 @@
 
 #include "bmp_layout.h"
 #include "codecs.h"
+#include "zelk/checked_size.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
@@ -204,12 +205,12 @@ std::string ReadPalette(std::span<const uint8_t> file, const Headers& h, Layout&
 
 // Rows are padded to 4 bytes; the last row's padding may be missing.
 std::string CheckPixelRows(uint64_t fileSize, Layout& layout) {
-  const uint64_t rowBits = uint64_t(layout.width) * layout.bitsPerPixel;
-  layout.stride = (rowBits + 31) / 32 * 4;
-  const uint64_t needed = layout.stride * uint64_t(layout.height - 1) + (rowBits + 7) / 8;
-  if (needed > fileSize - layout.pixelOffset) {
-    return "truncated BMP pixel data (" + ToString(needed) + " bytes needed, " +
-           ToString(fileSize - layout.pixelOffset) + " present)";
+  const CheckedSize rowBits = CheckedSize(layout.width) * layout.bitsPerPixel;
+  layout.stride = BitmapRowBytes(layout.width, layout.bitsPerPixel).As<uint64_t>().value_or(0);
+  const CheckedSize needed = CheckedSize(layout.stride) * (layout.height - 1) + (rowBits + 7) / 8;
+  if (!needed.AtMost(fileSize - layout.pixelOffset)) {
+    return "truncated BMP pixel data (" + ToString(needed.As<uint64_t>().value_or(UINT64_MAX)) +
+           " bytes needed, " + ToString(fileSize - layout.pixelOffset) + " present)";
   }
   return {};
 }
@@ -344,19 +345,19 @@ Result<Bytes> EncodeBmp(const Image& image, BmpDepth depth) {
   const bool withAlpha = depth == BmpDepth::Bits32;
   const uint32_t headerSize = withAlpha ? kV4HeaderSize : kInfoHeaderSize;
   const uint64_t stride =
-      withAlpha ? uint64_t(image.width) * 4 : (uint64_t(image.width) * 3 + 3) / 4 * 4;
+      BitmapRowBytes(image.width, withAlpha ? 32 : 24).As<uint64_t>().value_or(UINT64_MAX);
   const uint64_t pixelOffset = sizeof(FileHeader) + headerSize;
-  const uint64_t total = pixelOffset + stride * uint64_t(image.height);
-  if (total > UINT32_MAX) return Result<Bytes>::Fail("picture too large for a BMP file");
+  const auto total = (CheckedSize(pixelOffset) + CheckedSize(stride) * image.height).As<uint32_t>();
+  if (!total) return Result<Bytes>::Fail("picture too large for a BMP file");
 
-  Result<Bytes> out = Allocated(static_cast<size_t>(total));
+  Result<Bytes> out = Allocated(static_cast<size_t>(*total));
   if (!out) return out;
   Bytes& bytes = *out.value;
 
   FileHeader fileHeader{};
   fileHeader.magic[0] = 'B';
   fileHeader.magic[1] = 'M';
-  fileHeader.fileSize = static_cast<uint32_t>(total);
+  fileHeader.fileSize = *total;
   fileHeader.pixelOffset = static_cast<uint32_t>(pixelOffset);
   std::memcpy(bytes.data(), &fileHeader, sizeof fileHeader);
 

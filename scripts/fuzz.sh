@@ -20,7 +20,7 @@ targets=("$@")
 build=build/fuzz
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=fuzz/linux-i686-clang.cmake -DZELK_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-6}" >/dev/null
 
 # Seeds: pictures and registration records the code writes, the zelk test
 # scripts, and movies of several kinds made by ffmpeg.

@@ -201,7 +201,9 @@ uint32_t Host::InstanceDataBase() const {
   return (v > 5.0 && v < 5.5) ? kWideHeaderBytes : kHeaderBytes;
 }
 
-bool Host::ReadsFullMethodRecords() const { return options_.version.value_or(0.0) >= 5.9; }
+// Written as the plugins' rule ("below 5.9, 12-byte records"), so that both
+// read the same form under a version that is no number.
+bool Host::ReadsFullMethodRecords() const { return !(options_.version.value_or(0.0) < 5.9); }
 
 // ---- Objects ----
 

@@ -37,8 +37,14 @@ inline constexpr uint8_t kNewPictureFourthByte = 0xA5;
 // Largest picture the host makes, in bytes of pixels.
 inline constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 
-// Row stride of a bitmap: rows padded to whole 32-bit words.
+// Row stride of a bitmap: rows padded to whole 32-bit words; 0 for a row
+// that no 32-bit stride can hold.
 uint32_t DibStride(int32_t width, int32_t depth);
+
+// Whether `shape` is a picture the host makes: positive dimensions, a depth
+// it knows and at most kMaxPictureBytes of pixels, every size checked before
+// it is narrowed. MakePicture can still fail for want of memory.
+bool WithinPictureLimits(const PictureShape& shape);
 
 // Adds the Picture class and the picture routines to `host`; Host does it
 // when it starts.

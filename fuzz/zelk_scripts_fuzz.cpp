@@ -24,8 +24,8 @@ using namespace zelk;
 class ReadOnlyFacilities : public script::Facilities {
  public:
   explicit ReadOnlyFacilities(simhost::Host& host) : real_(script::MakeFacilities(host)) {}
-  simhost::ObjectRef LoadPicture(const std::string& path) override {
-    return real_->LoadPicture(path);
+  simhost::ObjectRef LoadPicture(const std::string& path, bool fileRowOrder) override {
+    return real_->LoadPicture(path, fileRowOrder);
   }
   void SavePicture(const simhost::ObjectRef&, const std::string&) override {
     throw script::FacilityError("saving is off while fuzzing");

@@ -91,8 +91,7 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size() +
-         LiveMetaDataReferences();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveMetaDataReferences();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());

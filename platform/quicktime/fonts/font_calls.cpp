@@ -83,9 +83,9 @@ int32_t DoGetFontInfo(const Args& a) {
 
 std::span<const Call> FontCalls() {
   static const Call calls[] = {
-      {selectors::GetFNum, DoGetFNum},         {selectors::GetFontName, DoGetFontName},
-      {selectors::TextFont, DoTextFont},       {selectors::TextFace, DoTextFace},
-      {selectors::TextSize, DoTextSize},       {selectors::GetFontInfo, DoGetFontInfo},
+      {selectors::GetFNum, DoGetFNum},   {selectors::GetFontName, DoGetFontName},
+      {selectors::TextFont, DoTextFont}, {selectors::TextFace, DoTextFace},
+      {selectors::TextSize, DoTextSize}, {selectors::GetFontInfo, DoGetFontInfo},
   };
   return calls;
 }

@@ -394,7 +394,8 @@ OSErr SetItemPropertyValue(MetaItem& item, OSType id, const Bytes& value) {
 void Info(OSType type, size_t size, bool settable, const Args& a, int at) {
   Put(a.PointerAt<OSType>(at), type);
   Put(a.PointerAt<uint32_t>(at + 1), uint32_t(size));
-  Put(a.PointerAt<uint32_t>(at + 2), kQTPropertyFlagCanGet | (settable ? kQTPropertyFlagCanSet : 0));
+  Put(a.PointerAt<uint32_t>(at + 2),
+      kQTPropertyFlagCanGet | (settable ? kQTPropertyFlagCanSet : 0));
 }
 
 int32_t DoGetPropertyInfo(const Args& a) {

@@ -37,8 +37,8 @@ bool Children(AtomReader r, std::vector<Child>* out) {
 // A 'meta' payload: with or without the version and flags word in front.
 AtomReader MetaBody(const Bytes& payload) {
   AtomReader r(payload.data(), payload.size());
-  if (payload.size() >= 12 && std::all_of(payload.begin(), payload.begin() + 4,
-                                          [](uint8_t b) { return b == 0; })) {
+  if (payload.size() >= 12 &&
+      std::all_of(payload.begin(), payload.begin() + 4, [](uint8_t b) { return b == 0; })) {
     (void)r.Skip(4);
   }
   return r;
@@ -134,9 +134,9 @@ bool ReadTexts(OSType type, const Bytes& bytes, std::vector<MetaItem>* out) {
 }
 
 OSType KeyCode(const Bytes& key) {
-  return key.size() == 4 ? (OSType(key[0]) << 24) | (OSType(key[1]) << 16) |
-                               (OSType(key[2]) << 8) | key[3]
-                         : 0;
+  return key.size() == 4
+             ? (OSType(key[0]) << 24) | (OSType(key[1]) << 16) | (OSType(key[2]) << 8) | key[3]
+             : 0;
 }
 
 void WriteData(AtomWriter& w, const MetaItem& item) {
@@ -179,8 +179,8 @@ Bytes MetaPayload(const std::vector<const MetaItem*>& items, OSType handler) {
   }
   size_t ilst = w.Begin(kIlst);
   for (size_t i = 0; i < items.size(); ++i) {
-    size_t entry =
-        w.Begin(handler == kQTMetaDataStorageFormatQuickTime ? keyIndex[i] : KeyCode(items[i]->key));
+    size_t entry = w.Begin(handler == kQTMetaDataStorageFormatQuickTime ? keyIndex[i]
+                                                                        : KeyCode(items[i]->key));
     WriteData(w, *items[i]);
     w.End(entry);
   }

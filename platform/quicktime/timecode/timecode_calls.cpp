@@ -64,8 +64,8 @@ Status ReadTimeCodeAt(const MediaState& media, TimeValue t, TimeCodeAt* out) {
   int64_t first = int32_t((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
                           (uint32_t(bytes[2]) << 8) | bytes[3]);
   // Media units since the sample began, as frames of the definition.
-  int64_t elapsed = intoSample * out->def.fTimeScale /
-                    (int64_t(media.timeScale) * out->def.frameDuration);
+  int64_t elapsed =
+      intoSample * out->def.fTimeScale / (int64_t(media.timeScale) * out->def.frameDuration);
   int64_t frame = first + elapsed;
   if (frame < INT32_MIN || frame > INT32_MAX) return timeCodeOutOfRange;
   out->frame = int32_t(frame);
@@ -137,7 +137,9 @@ bool SourceOfDescription(const Bytes& description, UserDataList* list) {
   return !list->items.empty();
 }
 
-bool IsTimeCodeCall(int16_t what) { return what >= GetCurrentTimeCode && what <= GetDisplayOptions; }
+bool IsTimeCodeCall(int16_t what) {
+  return what >= GetCurrentTimeCode && what <= GetDisplayOptions;
+}
 
 int32_t TimeCodeCall(MediaState& media, const ComponentParameters& block) {
   if (media.type != TimeCodeMediaType) return Fail(badComponentSelector);

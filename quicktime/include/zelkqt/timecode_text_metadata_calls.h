@@ -87,11 +87,11 @@ inline QTMetaDataRef QTMetaDataRetain(QuickTimeLibrary& qt, QTMetaDataRef ref) {
 inline void QTMetaDataRelease(QuickTimeLibrary& qt, QTMetaDataRef ref) {
   qt.Call<selectors::QTMetaDataRelease>(ref);
 }
-inline OSErr QTMetaDataGetItemCountWithKey(QuickTimeLibrary& qt, QTMetaDataRef ref,
-                                           OSType storage, OSType keyFormat, const void* key,
-                                           uint32_t keySize, int32_t* count) {
+inline OSErr QTMetaDataGetItemCountWithKey(QuickTimeLibrary& qt, QTMetaDataRef ref, OSType storage,
+                                           OSType keyFormat, const void* key, uint32_t keySize,
+                                           int32_t* count) {
   return OSErr(qt.Call<selectors::QTMetaDataGetItemCountWithKey>(ref, storage, keyFormat, key,
-                                                                  keySize, count));
+                                                                 keySize, count));
 }
 inline OSErr QTMetaDataGetNextItem(QuickTimeLibrary& qt, QTMetaDataRef ref, OSType storage,
                                    QTMetaDataItem current, OSType keyFormat, const void* key,
@@ -104,7 +104,7 @@ inline OSErr QTMetaDataAddItem(QuickTimeLibrary& qt, QTMetaDataRef ref, OSType s
                                const void* value, uint32_t valueSize, uint32_t dataType,
                                QTMetaDataItem* item) {
   return OSErr(qt.Call<selectors::QTMetaDataAddItem>(ref, storage, keyFormat, key, keySize, value,
-                                                      valueSize, dataType, item));
+                                                     valueSize, dataType, item));
 }
 inline OSErr QTMetaDataRemoveItem(QuickTimeLibrary& qt, QTMetaDataRef ref, QTMetaDataItem item) {
   return OSErr(qt.Call<selectors::QTMetaDataRemoveItem>(ref, ItemLow(item), ItemHigh(item)));
@@ -117,12 +117,12 @@ inline OSErr QTMetaDataRemoveItemsWithKey(QuickTimeLibrary& qt, QTMetaDataRef re
 inline OSErr QTMetaDataSetItem(QuickTimeLibrary& qt, QTMetaDataRef ref, QTMetaDataItem item,
                                const void* value, uint32_t valueSize, uint32_t dataType) {
   return OSErr(qt.Call<selectors::QTMetaDataSetItem>(ref, ItemLow(item), ItemHigh(item), value,
-                                                      valueSize, dataType));
+                                                     valueSize, dataType));
 }
 inline OSErr QTMetaDataGetItemValue(QuickTimeLibrary& qt, QTMetaDataRef ref, QTMetaDataItem item,
                                     void* value, uint32_t bufferSize, uint32_t* size) {
-  return OSErr(qt.Call<selectors::QTMetaDataGetItemValue>(ref, ItemLow(item), ItemHigh(item),
-                                                           value, bufferSize, size));
+  return OSErr(qt.Call<selectors::QTMetaDataGetItemValue>(ref, ItemLow(item), ItemHigh(item), value,
+                                                          bufferSize, size));
 }
 inline OSErr QTMetaDataGetPropertyInfo(QuickTimeLibrary& qt, QTMetaDataRef ref, OSType propClass,
                                        OSType id, OSType* type, uint32_t* size, uint32_t* flags) {
@@ -141,21 +141,20 @@ inline OSErr QTMetaDataSetProperty(QuickTimeLibrary& qt, QTMetaDataRef ref, OSTy
 inline OSErr QTMetaDataGetItemPropertyInfo(QuickTimeLibrary& qt, QTMetaDataRef ref,
                                            QTMetaDataItem item, OSType propClass, OSType id,
                                            OSType* type, uint32_t* size, uint32_t* flags) {
-  return OSErr(qt.Call<selectors::QTMetaDataGetItemPropertyInfo>(
-      ref, ItemLow(item), ItemHigh(item), propClass, id, type, size, flags));
+  return OSErr(qt.Call<selectors::QTMetaDataGetItemPropertyInfo>(ref, ItemLow(item), ItemHigh(item),
+                                                                 propClass, id, type, size, flags));
 }
-inline OSErr QTMetaDataGetItemProperty(QuickTimeLibrary& qt, QTMetaDataRef ref,
-                                       QTMetaDataItem item, OSType propClass, OSType id,
-                                       uint32_t bufferSize, void* value, uint32_t* size) {
-  return OSErr(qt.Call<selectors::QTMetaDataGetItemProperty>(ref, ItemLow(item), ItemHigh(item),
-                                                              propClass, id, bufferSize, value,
-                                                              size));
+inline OSErr QTMetaDataGetItemProperty(QuickTimeLibrary& qt, QTMetaDataRef ref, QTMetaDataItem item,
+                                       OSType propClass, OSType id, uint32_t bufferSize,
+                                       void* value, uint32_t* size) {
+  return OSErr(qt.Call<selectors::QTMetaDataGetItemProperty>(
+      ref, ItemLow(item), ItemHigh(item), propClass, id, bufferSize, value, size));
 }
-inline OSErr QTMetaDataSetItemProperty(QuickTimeLibrary& qt, QTMetaDataRef ref,
-                                       QTMetaDataItem item, OSType propClass, OSType id,
-                                       uint32_t size, const void* value) {
+inline OSErr QTMetaDataSetItemProperty(QuickTimeLibrary& qt, QTMetaDataRef ref, QTMetaDataItem item,
+                                       OSType propClass, OSType id, uint32_t size,
+                                       const void* value) {
   return OSErr(qt.Call<selectors::QTMetaDataSetItemProperty>(ref, ItemLow(item), ItemHigh(item),
-                                                              propClass, id, size, value));
+                                                             propClass, id, size, value));
 }
 
 }  // namespace zelkqt

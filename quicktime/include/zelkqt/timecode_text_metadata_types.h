@@ -11,7 +11,7 @@ namespace zelkqt {
 // ------------------------------------------------------------- statuses
 
 enum : OSErr {
-  timeCodeOutOfRange = -2180,     // a record field or frame number the definition cannot hold
+  timeCodeOutOfRange = -2180,       // a record field or frame number the definition cannot hold
   timeCodeNoSuchDropFrame = -2181,  // a drop-frame record naming a skipped frame number
   metaDataNoMoreItems = -2190,      // a walk reached the end of the items
   metaDataInvalidItem = -2191,      // no item with this identifier
@@ -101,8 +101,8 @@ constexpr OSType kQTMetaDataStorageFormatUserData = FourCC("udta");
 constexpr OSType kQTMetaDataStorageFormatiTunes = FourCC("itms");
 // Key formats.
 constexpr OSType kQTMetaDataKeyFormatWildcard = 0;
-constexpr OSType kQTMetaDataKeyFormatQuickTime = FourCC("mdta");   // any bytes
-constexpr OSType kQTMetaDataKeyFormatUserData = FourCC("udta");    // four bytes
+constexpr OSType kQTMetaDataKeyFormatQuickTime = FourCC("mdta");        // any bytes
+constexpr OSType kQTMetaDataKeyFormatUserData = FourCC("udta");         // four bytes
 constexpr OSType kQTMetaDataKeyFormatiTunesShortForm = FourCC("itsk");  // four bytes
 // Value data types (the well-known types of the 'data' atom).
 constexpr uint32_t kQTMetaDataTypeBinary = 0;
@@ -117,9 +117,9 @@ constexpr uint32_t kQTMetaDataTypeFloat64BE = 24;
 constexpr OSType kPropertyClass_MetaDataItem = FourCC("mdit");
 constexpr OSType kQTMetaDataItemPropertyID_StorageFormat = FourCC("sfmt");  // OSType, read only
 constexpr OSType kQTMetaDataItemPropertyID_KeyFormat = FourCC("keyf");      // OSType, read only
-constexpr OSType kQTMetaDataItemPropertyID_Key = FourCC("key ");           // the key's bytes
-constexpr OSType kQTMetaDataItemPropertyID_DataType = FourCC("dtyp");      // uint32_t
-constexpr OSType kQTMetaDataItemPropertyID_Locale = FourCC("loc ");        // uint32_t
+constexpr OSType kQTMetaDataItemPropertyID_Key = FourCC("key ");            // the key's bytes
+constexpr OSType kQTMetaDataItemPropertyID_DataType = FourCC("dtyp");       // uint32_t
+constexpr OSType kQTMetaDataItemPropertyID_Locale = FourCC("loc ");         // uint32_t
 // Of a container: the storage formats its items are in (OSTypes), read only.
 constexpr OSType kQTMetaDataPropertyID_StorageFormats = FourCC("fmts");
 
@@ -183,8 +183,8 @@ constexpr int16_t TimeCodeToString = 0x0242;
 constexpr int16_t TimeCodeToFrameNumber = 0x0243;  // (const TimeCodeDef*, const TimeCodeRecord*,
                                                    // long* frame)
 constexpr int16_t FrameNumberToTimeCode = 0x0244;  // (frame, const TimeCodeDef*, TimeCodeRecord*)
-constexpr int16_t GetSourceRef = 0x0245;  // (Handle description, UserData* new list or null)
-constexpr int16_t SetSourceRef = 0x0246;  // (Handle description, UserData)
+constexpr int16_t GetSourceRef = 0x0245;       // (Handle description, UserData* new list or null)
+constexpr int16_t SetSourceRef = 0x0246;       // (Handle description, UserData)
 constexpr int16_t SetTimeCodeFlags = 0x0247;   // (flags, mask)
 constexpr int16_t GetTimeCodeFlags = 0x0248;   // (long* flags)
 constexpr int16_t SetDisplayOptions = 0x0249;  // (const TCTextOptions*)

@@ -303,7 +303,9 @@ TEST_F(TimeCodeTest, ShortDescriptionsGiveStatuses) {
 
 // Saved, the track keeps its time code and source and ffprobe shows them.
 TEST_F(TimeCodeTest, SavedTrackIsSeenByFfprobeAndReopens) {
-  AddTimeCodeTrack(kDrop2997, Hmsf(1, 2, 3, 4), "Reel 9");
+  Track added = AddTimeCodeTrack(kDrop2997, Hmsf(1, 2, 3, 4), "Reel 9");
+  const TCTextOptions options{4, 1, 10, 0, {0xFFFF, 0, 0}, {0, 0, 0x8000}};
+  EXPECT_EQ(TCSetDisplayOptions(qt, HandlerOf(added), &options), noErr);
   std::string path = dir / "timecode.mov";
   ASSERT_TRUE(SaveMovieAs(qt, movie, path));
   Movie reopened = OpenMovieAt(qt, path);
@@ -326,6 +328,9 @@ TEST_F(TimeCodeTest, SavedTrackIsSeenByFfprobeAndReopens) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(SourceName(source), "Reel 9");
   DisposeUserData(qt, source);
+  TCTextOptions back{};
+  EXPECT_EQ(TCGetDisplayOptions(qt, h, &back), noErr);
+  EXPECT_EQ(std::memcmp(&back, &options, sizeof back), 0) << "the text options are kept";
   DisposeMovie(qt, reopened);
 
   if (!HavePeerTools()) GTEST_SKIP() << "ffprobe is not on PATH";

@@ -37,23 +37,17 @@ int32_t DoGetFNum(const Args& a) {
   const uint8_t* name = a.PointerAt<const uint8_t>(0);
   int16_t* number = a.PointerAt<int16_t>(1);
   if (number == nullptr) return Fail(paramErr);
-  *number = kSystemFontNumber;
-  if (name == nullptr) return noErr;
-  std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
-  for (const KnownFont& f : kFonts) {
-    if (strcasecmp(f.name, wanted.c_str()) == 0) *number = f.number;
-  }
+  *number = name == nullptr
+                ? kSystemFontNumber
+                : FontNumber(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
   return noErr;
 }
 int32_t DoGetFontName(const Args& a) {
   uint8_t* name = a.PointerAt<uint8_t>(1);
   if (name == nullptr) return Fail(paramErr);
-  name[0] = 0;
-  for (const KnownFont& f : kFonts) {
-    if (f.number != a.Int16At(0)) continue;
-    name[0] = uint8_t(std::strlen(f.name));
-    std::memcpy(name + 1, f.name, name[0]);
-  }
+  std::string known = FontName(a.Int16At(0));
+  name[0] = uint8_t(known.size());
+  std::memcpy(name + 1, known.data(), known.size());
   return noErr;
 }
 int32_t DoTextFont(const Args& a) {
@@ -80,6 +74,20 @@ int32_t DoGetFontInfo(const Args& a) {
 }
 
 }  // namespace
+
+int16_t FontNumber(const std::string& name) {
+  for (const KnownFont& f : kFonts) {
+    if (strcasecmp(f.name, name.c_str()) == 0) return f.number;
+  }
+  return kSystemFontNumber;
+}
+
+std::string FontName(int16_t number) {
+  for (const KnownFont& f : kFonts) {
+    if (f.number == number) return f.name;
+  }
+  return "";
+}
 
 std::span<const Call> FontCalls() {
   static const Call calls[] = {

@@ -10,11 +10,17 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "objects.h"
 
 namespace zelkqt::standin {
 
 std::span<const Call> FontCalls();
+
+// The number of a known font (the system font's for any other name), and
+// the name of a font number (empty when unknown).
+int16_t FontNumber(const std::string& name);
+std::string FontName(int16_t number);
 
 }  // namespace zelkqt::standin

@@ -100,6 +100,47 @@ TEST_F(ChapterTest, TextSamplesGiveTheirTextAtTrackTimes) {
   DisposeMovie(qt, movie);
 }
 
+// Chapter and time code tracks are found by media type or by what they
+// show, and a text track is placed below the picture by moving its matrix.
+TEST_F(ChapterTest, TracksAreFoundByKindAndPlacedBelowThePicture) {
+  Movie movie = NewMovie(qt, 0);
+  Track video = AddRawVideoTrack(qt, movie, 8, 8, 6, 100, 600);
+  Track sound = AddPcmSoundTrack(qt, movie, 1, 8000, 8000);
+  Track chapters = AddChapters(qt, movie, video, {"One", "Two"}, 300);  // disabled
+  struct Case {
+    int32_t index;
+    OSType type;
+    int32_t flags;
+    Track found;
+  } cases[] = {
+      {1, VideoMediaType, movieTrackMediaType, video},
+      {1, TextMediaType, movieTrackMediaType, chapters},
+      {1, TextMediaType, movieTrackMediaType | movieTrackEnabledOnly, nullptr},
+      {2, VideoMediaType, movieTrackMediaType, nullptr},
+      {1, VisualMediaCharacteristic, movieTrackCharacteristic, video},
+      {2, VisualMediaCharacteristic, movieTrackCharacteristic, chapters},
+      {1, AudioMediaCharacteristic, movieTrackCharacteristic, sound},
+      {1, FourCC("smel"), movieTrackCharacteristic, nullptr},
+      {0, VideoMediaType, movieTrackMediaType, nullptr},
+      {1, VideoMediaType, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetMovieIndTrackType(qt, movie, c.index, c.type, c.flags), c.found)
+        << c.index << " " << c.flags;
+  }
+
+  MatrixRecord m{};
+  GetTrackMatrix(qt, chapters, &m);
+  EXPECT_EQ(TranslateMatrix(qt, &m, 0, 8 << 16), noErr);
+  EXPECT_EQ(m.matrix[2][1], 8 << 16);
+  EXPECT_EQ(m.matrix[0][0], 1 << 16) << "only the move changes";
+  MatrixRecord kept = m;
+  EXPECT_EQ(TranslateMatrix(qt, &m, 0, INT32_MAX), paramErr) << "past the 16.16 range";
+  EXPECT_EQ(std::memcmp(&m, &kept, sizeof m), 0);
+  EXPECT_EQ(TranslateMatrix(qt, nullptr, 0, 0), paramErr);
+  DisposeMovie(qt, movie);
+}
+
 // Chapters made here are ffprobe's chapters, and come back from the file.
 TEST_F(ChapterTest, SavedChaptersAreSeenByFfprobeAndReadBack) {
   Movie movie = NewMovie(qt, 0);

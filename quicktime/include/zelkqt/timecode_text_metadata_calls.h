@@ -55,6 +55,16 @@ inline int32_t TCGetDisplayOptions(QuickTimeLibrary& qt, MediaHandler mh, TCText
   return qt.CallComponent(mh, timecode_calls::GetDisplayOptions, options);
 }
 
+// ---------------------------------------------------------------- finding and placing tracks
+inline Track GetMovieIndTrackType(QuickTimeLibrary& qt, Movie m, int32_t index, OSType type,
+                                  int32_t flags) {
+  return qt.IsBound() ? As<Track>(qt.Call<selectors::GetMovieIndTrackType>(m, index, type, flags))
+                      : nullptr;
+}
+inline OSErr TranslateMatrix(QuickTimeLibrary& qt, MatrixRecord* m, Fixed dx, Fixed dy) {
+  return OSErr(qt.Call<selectors::TranslateMatrix>(m, dx, dy));
+}
+
 // ---------------------------------------------------------------- fonts
 // The number of a font by its length-prefixed name; 0 (the system font) for
 // a name the font manager does not know.

@@ -61,6 +61,16 @@ struct FontInfo {
 static_assert(sizeof(FontInfo) == 8);
 constexpr int16_t kSystemFontNumber = 0;
 
+// ------------------------------------------------------------- finding tracks
+
+// GetMovieIndTrackType flags: the type is a media type, or a characteristic
+// (visual 'eyes', audible 'ears'); only enabled tracks count.
+constexpr int32_t movieTrackMediaType = 1 << 0;
+constexpr int32_t movieTrackCharacteristic = 1 << 1;
+constexpr int32_t movieTrackEnabledOnly = 1 << 2;
+constexpr OSType VisualMediaCharacteristic = FourCC("eyes");
+constexpr OSType AudioMediaCharacteristic = FourCC("ears");
+
 // ------------------------------------------------------------- sample descriptions of other media
 
 constexpr OSType ThreeDeeMediaType = FourCC("qd3d");
@@ -125,9 +135,16 @@ constexpr OSType kQTMetaDataPropertyID_StorageFormats = FourCC("fmts");
 
 // ------------------------------------------------------------- selectors
 
-// Dispatcher selectors of fonts (block 0x1D00) and metadata (block 0x1E00);
-// the top byte is the argument words, as for every selector.
+// Dispatcher selectors of fonts (block 0x1D00) and metadata (block 0x1E00),
+// and the movie and track calls that find and place chapter and time code
+// tracks; the top byte is the argument words, as for every selector.
 namespace selectors {
+// (Movie, index from 1, OSType, flags) -> the index-th track of that media
+// type or characteristic, or null
+constexpr Selector GetMovieIndTrackType = Selector(0x04000260);
+// (MatrixRecord*, Fixed dx, Fixed dy) -> OSErr: the map followed by the move
+constexpr Selector TranslateMatrix = Selector(0x03000460);
+
 // fonts
 constexpr Selector GetFNum = Selector(0x02001D00);      // (const uint8_t* name, int16_t* number)
 constexpr Selector TextFont = Selector(0x01001D01);     // (number)

@@ -49,15 +49,42 @@ class TimeCodeTest : public QuickTimeTest {
     QuickTimeTest::TearDown();
   }
 
-  // A time code track for the video as the movie plugins add one: the
+  // A time code track for the video as the movie plugins add one: its
+  // height from the font's metrics, placed below the picture, the
   // description with its source named, one sample holding the first frame
   // number (most significant byte first), a 'tmcd' reference from the video.
   Track AddTimeCodeTrack(const TimeCodeDef& def, const TimeCodeRecord& start,
-                         const std::string& sourceName) {
-    Track track = NewMovieTrack(qt, movie, 32 << 16, 12 << 16, 0);
+                         const std::string& sourceName, const std::string& font = "Monaco") {
+    std::vector<uint8_t> fontName = {uint8_t(font.size())};
+    fontName.insert(fontName.end(), font.begin(), font.end());
+    int16_t fontNumber = -1;
+    GetFNum(qt, fontName.data(), &fontNumber);
+    TextFont(qt, fontNumber);
+    TextFace(qt, 0);
+    TextSize(qt, 12);
+    FontInfo info{};
+    GetFontInfo(qt, &info);
+    Track picture = GetMovieIndTrackType(qt, movie, 1, VideoMediaType, movieTrackMediaType);
+    EXPECT_EQ(picture, video);
+    Fixed width = 0, height = 0;
+    GetTrackDimensions(qt, picture, &width, &height);
+    int32_t textHeight = info.ascent + info.descent + 2;
+    Track track = NewMovieTrack(qt, movie, width, textHeight << 16, 0);
     Media media =
         NewTrackMedia(qt, track, TimeCodeMediaType, GetMovieTimeScale(qt, movie), nullptr, 0);
     MediaHandler handler = GetMediaHandler(qt, media);
+    TCTextOptions options{};
+    EXPECT_EQ(TCGetDisplayOptions(qt, handler, &options), noErr);
+    options.txFont = fontNumber;
+    EXPECT_EQ(TCSetDisplayOptions(qt, handler, &options), noErr);
+    SetTrackDimensions(qt, track, width, textHeight << 16);
+    MatrixRecord matrix{};
+    GetTrackMatrix(qt, track, &matrix);
+    EXPECT_EQ(TranslateMatrix(qt, &matrix, 0, height), noErr);
+    SetTrackMatrix(qt, track, &matrix);
+    SetTrackEnabled(qt, track, false);
+    EXPECT_EQ(TCSetTimeCodeFlags(qt, handler, 0, tcdfShowTimeCode), noErr);
+
     EXPECT_EQ(BeginMediaEdits(qt, media), noErr);
     Handle desc = HandleOf(qt, TimeCodeDescriptionBytes(def));
     UserData source = nullptr;
@@ -278,6 +305,46 @@ TEST_F(TimeCodeTest, TrackAnswersTimeCodesAndItsSource) {
   SetHandleSize(qt, desc, 20);
   EXPECT_EQ(TCSetSourceRef(qt, h, desc, nullptr), paramErr) << "too short for a description";
   DisposeHandle(qt, desc);
+}
+
+// The track sits below the picture, as tall as its text, hidden; deleting
+// time code tracks removes every reference to them.
+TEST_F(TimeCodeTest, TracksArePlacedAndDeletedWithTheirReferences) {
+  Track first = AddTimeCodeTrack(kDrop2997, Hmsf(0, 0, 0, 0), "A");
+  Track second = AddTimeCodeTrack(kPal, Hmsf(1, 0, 0, 0), "B", "No Such Font");
+  Fixed width = 0, height = 0;
+  GetTrackDimensions(qt, first, &width, &height);
+  EXPECT_EQ(width, 32 << 16);
+  EXPECT_EQ(height, (9 + 3 + 2) << 16) << "a 12-point font: ascent 9, descent 3";
+  MatrixRecord matrix{};
+  GetTrackMatrix(qt, first, &matrix);
+  EXPECT_EQ(matrix.matrix[2][1], 24 << 16) << "below the 24-pixel picture";
+  EXPECT_FALSE(GetTrackEnabled(qt, first));
+  TCTextOptions options{};
+  EXPECT_EQ(TCGetDisplayOptions(qt, HandlerOf(second), &options), noErr);
+  EXPECT_EQ(options.txFont, kSystemFontNumber) << "an unknown font is the system font";
+  EXPECT_EQ(GetTrackReferenceCount(qt, video, kTimeCodeReference), 2);
+
+  // As the movie plugins delete them: while there is a time code track, drop
+  // every reference to it (each type, indices downward), then the track.
+  while (Track tc = GetMovieIndTrackType(qt, movie, 1, TimeCodeMediaType, movieTrackMediaType)) {
+    for (int i = 1; i <= GetMovieTrackCount(qt, movie); ++i) {
+      Track t = GetMovieIndTrack(qt, movie, i);
+      if (t == tc) continue;
+      for (OSType type = GetNextTrackReferenceType(qt, t, 0); type != 0;
+           type = GetNextTrackReferenceType(qt, t, type)) {
+        for (int32_t r = GetTrackReferenceCount(qt, t, type); r >= 1; --r) {
+          if (GetTrackReference(qt, t, type, r) == tc) {
+            EXPECT_EQ(DeleteTrackReference(qt, t, type, r), noErr);
+          }
+        }
+      }
+    }
+    DisposeMovieTrack(qt, tc);
+  }
+  EXPECT_EQ(GetMovieTrackCount(qt, movie), 1);
+  EXPECT_EQ(GetTrackReferenceCount(qt, video, kTimeCodeReference), 0);
+  EXPECT_EQ(GetNextTrackReferenceType(qt, video, 0), 0u);
 }
 
 // A description too short for its definition is damage, not a time code.

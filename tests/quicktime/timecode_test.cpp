@@ -432,10 +432,9 @@ TEST_F(TimeCodeTest, FfmpegTimeCodeTracksOpen) {
     UserData source = nullptr;
     ASSERT_EQ(TCGetTimeCodeAtTime(qt, h, 0, &frame, &def, &rec, &source), noErr) << c.rate;
     EXPECT_EQ(Text(h, def, rec), shown) << c.rate;
-    if (source != nullptr) {
-      EXPECT_EQ(SourceName(source), "Tape 3");
-      DisposeUserData(qt, source);
-    }
+    ASSERT_NE(source, nullptr) << c.rate << ": the reel's name";
+    EXPECT_EQ(SourceName(source), "Tape 3");
+    DisposeUserData(qt, source);
     DisposeMovie(qt, m);
   }
 }

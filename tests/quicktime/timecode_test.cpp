@@ -373,6 +373,8 @@ TEST_F(TimeCodeTest, SavedTrackIsSeenByFfprobeAndReopens) {
   Track added = AddTimeCodeTrack(kDrop2997, Hmsf(1, 2, 3, 4), "Reel 9");
   const TCTextOptions options{4, 1, 10, 0, {0xFFFF, 0, 0}, {0, 0, 0x8000}};
   EXPECT_EQ(TCSetDisplayOptions(qt, HandlerOf(added), &options), noErr);
+  EXPECT_EQ(TCSetTimeCodeFlags(qt, HandlerOf(added), tcdfShowTimeCode, tcdfShowTimeCode), noErr);
+  SetTrackEnabled(qt, added, true);
   std::string path = dir / "timecode.mov";
   ASSERT_TRUE(SaveMovieAs(qt, movie, path));
   Movie reopened = OpenMovieAt(qt, path);
@@ -398,6 +400,9 @@ TEST_F(TimeCodeTest, SavedTrackIsSeenByFfprobeAndReopens) {
   TCTextOptions back{};
   EXPECT_EQ(TCGetDisplayOptions(qt, h, &back), noErr);
   EXPECT_EQ(std::memcmp(&back, &options, sizeof back), 0) << "the text options are kept";
+  int32_t flags = 0;
+  EXPECT_EQ(TCGetTimeCodeFlags(qt, h, &flags), noErr);
+  EXPECT_EQ(flags, tcdfShowTimeCode) << "an enabled time code track is shown";
   DisposeMovie(qt, reopened);
 
   if (!HavePeerTools()) GTEST_SKIP() << "ffprobe is not on PATH";

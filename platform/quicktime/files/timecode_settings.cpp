@@ -6,6 +6,10 @@
 namespace zelkqt::standin {
 
 void ReadTimeCodeSettings(const ContainerAtom& gmhd, MediaState& media) {
+  if (media.type != TimeCodeMediaType) return;
+  // Files keep no flag for showing the time code; a time code track is
+  // shown exactly when it is enabled, so that is what the flag says.
+  if (media.track != nullptr && media.track->enabled) media.timeCodeFlags |= tcdfShowTimeCode;
   auto* tmcd = gmhd.Get<ContainerAtom>(FourCC("tmcd"));
   auto* tcmi = tmcd ? tmcd->Get<TcmiAtom>(FourCC("tcmi")) : nullptr;
   if (tcmi == nullptr) return;

@@ -1,5 +1,6 @@
 // The time code handler's text options read from and written to the 'tcmi'
-// atom of a time code track's base media header.
+// atom of a time code track's base media header; read, the handler shows
+// the time code when its track is enabled.
 #pragma once
 
 #include "atoms.h"

@@ -12,10 +12,13 @@
 #include <unordered_map>
 
 #include "files/file_calls.h"
+#include "fonts/font_calls.h"
 #include "media/media_calls.h"
+#include "metadata/metadata_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "text/track_placement_calls.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -25,8 +28,9 @@ namespace {
 const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
-    for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
-                        MediaCalls(), UserDataCalls()}) {
+    for (auto family :
+         {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
+          UserDataCalls(), FontCalls(), MetaDataCalls(), TrackPlacementCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -89,7 +93,7 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveMetaDataReferences();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());

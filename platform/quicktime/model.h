@@ -149,6 +149,9 @@ struct MediaState {
   std::vector<UnsignedFixed> equalizerBands;  // Hz, 16.16
   uint32_t soundOutput = 0;                   // a component instance, as given
   bool levelMetering = false;
+  // Time code handler settings: flags (show the time code) and text options.
+  int32_t timeCodeFlags = 0;
+  TCTextOptions timeCodeText{kSystemFontNumber, 0, 12, 0, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}};
 
   TimeValue Duration() const;
   uint64_t SampleCount() const;

@@ -509,3 +509,6 @@ inline OSErr QuadToQuadMatrix(QT& qt, const Fixed* source, const Fixed* dest, Ma
 }
 
 }  // namespace zelkqt
+
+// ---------------------------------------------------------------- time code, fonts, metadata
+#include <zelkqt/timecode_text_metadata_calls.h>

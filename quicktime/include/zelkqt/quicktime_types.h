@@ -612,3 +612,6 @@ enum class MediaCall : int16_t {
 };
 
 }  // namespace zelkqt
+
+// ------------------------------------------------------------- time code, fonts, metadata
+#include <zelkqt/timecode_text_metadata_types.h>

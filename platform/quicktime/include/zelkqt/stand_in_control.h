@@ -17,8 +17,9 @@ namespace zelkqt {
 constexpr const char* kSetVersionExport = "ZelkQTSetVersion";
 constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
 constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
-constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";    // movies not disposed
-constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";  // edit states, user data lists
+constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";  // movies not disposed
+constexpr const char* kLiveObjectsExport =
+    "ZelkQTLiveObjects";  // edit states, user data lists, metadata
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
 // The version answered before a test sets one: QuickTime 7.1.
 constexpr int32_t kDefaultVersion = 0x07108000;

@@ -1,0 +1,1 @@
+#include "movieedit_test_support.h"

@@ -42,23 +42,29 @@ TEST_P(GateTest, RegistersEverythingOrNothing) {
   EXPECT_TRUE(host().Problems().empty()) << zelktest::Lines(host().Problems());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, GateTest,
-    testing::Values(GateCase{"v2007_04_in_the_environment", 2007.04, false, true},
-                    GateCase{"v2007_04_built", 2007.04, true, true},
-                    GateCase{"v2008_in_the_environment", 2008.0, false, true},
-                    GateCase{"v6_0_in_the_environment", 6.0, false, true},
-                    GateCase{"v6_0_built", 6.0, true, false},
-                    GateCase{"v5_9_in_the_environment", 5.9, false, true},
-                    GateCase{"v5_8_in_the_environment", 5.8, false, false},
-                    GateCase{"v5_5_in_the_environment", 5.5, false, false},
-                    GateCase{"v5_5_built", 5.5, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, GateTest,
+                         testing::Values(GateCase{"v2007_04_in_the_environment", 2007.04, false,
+                                                  true},
+                                         GateCase{"v2007_04_built", 2007.04, true, true},
+                                         GateCase{"v2008_in_the_environment", 2008.0, false, true},
+                                         GateCase{"v6_0_in_the_environment", 6.0, false, true},
+                                         GateCase{"v6_0_built", 6.0, true, false},
+                                         GateCase{"v5_9_in_the_environment", 5.9, false, true},
+                                         GateCase{"v5_8_in_the_environment", 5.8, false, false},
+                                         GateCase{"v5_5_in_the_environment", 5.5, false, false},
+                                         GateCase{"v5_5_built", 5.5, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MovieEditTest, WithoutQuickTimeEverythingIsRegisteredAndNoMovieIsMade) {
-  // The binding finds a QuickTime.qts loaded before in this process first.
-  if (GetModuleHandleA("QuickTime.qts") != nullptr) GTEST_SKIP() << "QuickTime already loaded";
-  Start({}, /*withQuickTime=*/false);
+class WithoutQuickTimeTest : public MovieEditTest {
+ protected:
+  void SetUp() override {
+    // The binding would find a QuickTime.qts an earlier test loaded into this process.
+    if (GetModuleHandleA("QuickTime.qts") != nullptr) GTEST_SKIP() << "QuickTime already loaded";
+    Start({}, /*withQuickTime=*/false);
+  }
+};
+
+TEST_F(WithoutQuickTimeTest, EverythingIsRegisteredAndNoMovieIsMade) {
   EXPECT_EQ(host().Plugins().back().registrations, kEverything);
   const std::string path = dir / "new.mov";
   EXPECT_FALSE(CreateMovie(path));
@@ -78,11 +84,11 @@ TEST_F(MovieEditTest, ClassesHaveTheirSuperclassesAndDataSizes) {
     const char* superclass;
     uint32_t dataSize;
   };
-  for (const Row& row : {Row{"QT3DAudio", "", 84}, Row{"QTEffect", "", 8},
-                         Row{"QTEffectSequence", "", 68}, Row{"QTUserData", "", 4},
-                         Row{"QTTrack", "", 8}, Row{"QTVideoTrack", "QTTrack", 84},
-                         Row{"QTGraphicsExporter", "", 4}, Row{"QTSoundTrack", "QTTrack", 36},
-                         Row{"EditableMovie", "Movie", 32}}) {
+  for (const Row& row :
+       {Row{"QT3DAudio", "", 84}, Row{"QTEffect", "", 8}, Row{"QTEffectSequence", "", 68},
+        Row{"QTUserData", "", 4}, Row{"QTTrack", "", 8}, Row{"QTVideoTrack", "QTTrack", 84},
+        Row{"QTGraphicsExporter", "", 4}, Row{"QTSoundTrack", "QTTrack", 36},
+        Row{"EditableMovie", "Movie", 32}}) {
     const auto* cls = host().FindClass(row.name);
     ASSERT_NE(cls, nullptr) << row.name;
     EXPECT_EQ(cls->superclassName, row.superclass) << row.name;

@@ -139,6 +139,13 @@ inline qt::SSpLocalizationData& ThreeDAudioOf(Object self) {
 
 // ---------------------------------------------------------------- shared helpers
 
+// One reference more / less on a host object. The movie plugins look every
+// host routine up lazily, these two included.
+inline void LockObject(Object object) { CallHost<abi::LockObject, abi::Binding::kLazy>(object); }
+inline void UnlockObject(Object object) {
+  CallHost<abi::UnlockObject, abi::Binding::kLazy>(object);
+}
+
 // The host Movie's change counter, 16 bytes before EditableMovieData.
 void Bump(Object movie);
 // Seconds to units of `scale`, truncated toward zero; units to seconds.

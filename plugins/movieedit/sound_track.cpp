@@ -123,7 +123,7 @@ Object MovieSoundTrack(Object self, int32_t index) {
   // Not handed out: the object holds no reference to its owner yet.
   auto discard = [&] {
     TrackOf(object).owner = nullptr;
-    CallHost<abi::UnlockObject>(object);
+    UnlockObject(object);
     return nullptr;
   };
   qt::Media media = TrackMedia(object);
@@ -145,7 +145,7 @@ Object MovieSoundTrack(Object self, int32_t index) {
     TakeFormat(*handle, size, sound);
   }
   qt::DisposeHandle(Q(), handle);
-  CallHost<abi::LockObject>(self);
+  LockObject(self);
   return object;
 }
 
@@ -158,7 +158,7 @@ Object NewSoundTrack(Object self) {
   data.changed = 1;
   Object object = NewSoundTrackObject(self, track);
   if (object == nullptr) return nullptr;
-  CallHost<abi::LockObject>(self);
+  LockObject(self);
   SoundTrackData& sound = SoundOf(object);
   sound.editsOpen = 1;
   sound.sampleRate = 44100u << 16;

@@ -17,7 +17,9 @@ void MarkOwnerChanged(Object self) {
 
 // The sample search of the Find methods: the owner's currentTime becomes
 // the next interesting time of the track from `start`, or the movie's
-// duration when QuickTime finds none.
+// duration when QuickTime reports an error or finds no further time (its
+// answer -1 would put the movie back before its start, so that a loop of
+// FindNextSample until EOF would never end).
 void Search(Object self, bool fromCurrent, int16_t flags) {
   Object owner = Owner(self);
   if (owner == nullptr) return;
@@ -25,8 +27,8 @@ void Search(Object self, bool fromCurrent, int16_t flags) {
   qt::TimeValue found = qt::GetMovieDuration(Q(), data.movie);
   const qt::TimeValue start = fromCurrent ? data.currentTime : 0;
   qt::GetTrackNextInterestingTime(Q(), TrackIn(self), flags, start, 0x10000, &found, nullptr);
-  data.currentTime =
-      qt::GetMoviesError(Q()) != qt::noErr ? qt::GetMovieDuration(Q(), data.movie) : found;
+  const bool none = qt::GetMoviesError(Q()) != qt::noErr || found < 0;
+  data.currentTime = none ? qt::GetMovieDuration(Q(), data.movie) : found;
 }
 
 }  // namespace
@@ -46,12 +48,12 @@ Object MovieTrack(Object self, int32_t index) {
   Object object = CallHost<abi::NewInstance>("QTTrack");
   if (object == nullptr) return nullptr;
   TrackOf(object) = {track, self};
-  CallHost<abi::LockObject>(self);
+  LockObject(self);
   return object;
 }
 
 void DestroyTrack(Object self) {
-  CallHost<abi::UnlockObject>(Owner(self));
+  UnlockObject(Owner(self));
   TrackOf(self) = {};
 }
 

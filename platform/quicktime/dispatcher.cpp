@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "files/file_calls.h"
+#include "files/movie_file.h"
 #include "media/media_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
@@ -74,6 +75,10 @@ ZELKQT_EXPORT int32_t _CallComponentFunctionWithStorage(void*, void*) {
 ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
   std::lock_guard lock(DispatchMutex());
   Version() = VersionAnswer{version, present != 0};
+}
+ZELKQT_EXPORT void ZelkQTFailMovieFileWrites(int32_t count, int32_t status) {
+  std::lock_guard lock(DispatchMutex());
+  FailNextMovieFileWrites(count, OSErr(status));
 }
 ZELKQT_EXPORT size_t ZelkQTLiveHandles() {
   std::lock_guard lock(DispatchMutex());

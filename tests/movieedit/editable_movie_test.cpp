@@ -264,6 +264,31 @@ TEST_F(EditableMovieTest, FlattenWithoutADestinationWritesNothing) {
   Set(movie, "SaveOnClose", false);
 }
 
+// A full disk (the stand-in's write faults) or a folder that is not there.
+TEST_F(EditableMovieTest, FailedSavesReportFailureAndLeaveEveryFileAsItWas) {
+  const std::string path = MakeClip(dir / "clip.mov", Clip::kVideo, 1.0);
+  const std::string copy = MakeClip(dir / "source.mov", Clip::kVideo, 1.0);
+  const std::vector<uint8_t> original = ReadFileBytes(path);
+  auto failWrites = zelkqt::test::Control<ZelkQTFailMovieFileWritesProc>(
+      QuickTimeModule(), zelkqt::kFailMovieFileWritesExport);
+  ASSERT_NE(failWrites, nullptr);
+  {
+    ObjectRef movie = OpenMovie(path);
+    ObjectRef source = OpenMovie(copy);
+    ASSERT_TRUE(movie && source);
+    Invoke(movie, "AppendMovieSegment", {source, 0.0, 1.0, false});
+    failWrites(2, zelkqt::dskFulErr);
+    EXPECT_EQ(Invoke(movie, "CommitChanges"), Value(false));
+    Invoke(movie, "Flatten", {ObjectRef(Item(dir / "flat.mov")), false, true, false});
+    failWrites(0, zelkqt::noErr);
+    Invoke(movie, "Flatten", {ObjectRef(Item(dir / "no folder/flat.mov")), false, true, false});
+    EXPECT_NEAR(Seconds(Get(movie, "Duration")), 2.0, 0.01) << "the edit is still there";
+  }  // the movie was opened clean and stays so: nothing written now either
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_FALSE(Exists(dir / "flat.mov"));
+  EXPECT_FALSE(Exists(dir / "no folder"));
+}
+
 // ---------------------------------------------------------------- files that are not movies
 
 struct BadFileCase {

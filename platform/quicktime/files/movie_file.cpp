@@ -129,7 +129,25 @@ Status WriteParts(FILE* f, const FileParts& parts, const std::vector<TrackOut>& 
   return status;
 }
 
+struct WriteFaults {
+  int remaining = 0;
+  OSErr code = noErr;
+};
+WriteFaults& Faults() {
+  static WriteFaults faults;
+  return faults;
+}
+
+// A fault the test controls asked for, taken by one write.
+Status TakeWriteFault() {
+  if (Faults().remaining <= 0) return noErr;
+  --Faults().remaining;
+  return Faults().code;
+}
+
 }  // namespace
+
+void FailNextMovieFileWrites(int count, OSErr code) { Faults() = {count, code}; }
 
 Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* out) {
   out->reset();
@@ -176,6 +194,7 @@ Status WriteMovieFile(const MovieState& movie, const std::string& path,
   if (f == nullptr) return ioErr;
   Status status = WriteParts(f, parts, tracks);
   if (std::fclose(f) != 0 && status.ok()) status = ioErr;
+  if (status.ok()) status = TakeWriteFault();
   if (status.ok() && std::rename(temp.c_str(), path.c_str()) != 0) status = ioErr;
   if (!status.ok()) ::unlink(temp.c_str());
   return status;

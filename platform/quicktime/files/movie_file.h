@@ -22,4 +22,9 @@ struct WriteOptions {
 Status WriteMovieFile(const MovieState& movie, const std::string& path,
                       const WriteOptions& options);
 
+// Test control: the next `count` writes fail with `code` once their new file
+// is written (a disk that fills up, a folder that refuses the rename); the
+// file they would have replaced stays as it was. A count of 0 ends it.
+void FailNextMovieFileWrites(int count, OSErr code);
+
 }  // namespace zelkqt::standin

@@ -9,6 +9,9 @@
 extern "C" {
 // What the 'qtim' query answers from now on; present 0 makes it fail.
 typedef void (*ZelkQTSetVersionProc)(int32_t version, int32_t present);
+// The next `count` movie file writes (movie resources, flattening) fail with
+// `status` and leave the file they would replace as it was.
+typedef void (*ZelkQTFailMovieFileWritesProc)(int32_t count, int32_t status);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
 }
@@ -20,6 +23,7 @@ constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
 constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";    // movies not disposed
 constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";  // edit states, user data lists
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
+constexpr const char* kFailMovieFileWritesExport = "ZelkQTFailMovieFileWrites";
 // The version answered before a test sets one: QuickTime 7.1.
 constexpr int32_t kDefaultVersion = 0x07108000;
 }  // namespace zelkqt

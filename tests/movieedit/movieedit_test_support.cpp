@@ -16,10 +16,12 @@ using zelkqt::test::Run;
 void MovieEditTest::Start(HostOptions options, bool withQuickTime) {
   zelkwin32::ClearRegistry();
   zelkwin32::SetSystemDirectory(withQuickTime ? ZELK_QUICKTIME_DIR : dir.path());
-  StartHost(options);
+  if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
+  StartHost(options);
   if (zelkqt::QuickTimeLibrary* qt = zelk::simhost::HostQuickTime(host())) {
-    module_ = qt->module();
+    // Held for the test, so that its counts can be read after the host is gone.
+    module_ = LoadLibraryA(zelkqt::test::ModulePath(qt->module()).c_str());
     before_ = Counts(module_);
   }
   host().LoadPlugin(zelktest::PluginPath("movieedit"));
@@ -29,6 +31,8 @@ void MovieEditTest::TearDown() {
   StopHost();
   if (module_ != nullptr) {
     EXPECT_EQ(Counts(module_), before_) << "QuickTime objects left";
+    FreeLibrary(module_);
+    module_ = nullptr;
   }
 }
 

@@ -24,7 +24,10 @@ qt::TimeValue ToUnits(double seconds, qt::TimeScale scale) {
   return qt::TimeValue(units);
 }
 
-double ToSeconds(qt::TimeValue units, qt::TimeScale scale) { return double(units) / scale; }
+// A movie without a time scale (none, or disposed) has no seconds either.
+double ToSeconds(qt::TimeValue units, qt::TimeScale scale) {
+  return scale > 0 ? double(units) / scale : 0.0;
+}
 
 HostString CodeString(qt::OSType code) {
   const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};

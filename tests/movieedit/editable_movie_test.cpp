@@ -324,6 +324,46 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest,
                                          BadFileCase{"damaged", kDamaged, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- objects without a movie
+
+// An EditableMovie host code makes with New holds no movie; user data
+// outlives the movie it came from. Both answer nothing.
+TEST_F(MovieEditTest, ObjectsWithoutAMovieAnswerNothing) {
+  ObjectRef bare = host().New("EditableMovie");
+  struct Row {
+    const char* property;
+    Value value;
+  };
+  for (const Row& row : {Row{"TrackCount", 0}, Row{"Duration", 0.0}, Row{"Position", 0.0},
+                         Row{"TimeScale", 0}, Row{"SelStart", 0.0}, Row{"Handle", 0},
+                         Row{"EOF", true}, Row{"UserData", Nil{}}, Row{"Picture", Nil{}}})
+    EXPECT_EQ(Get(bare, row.property), row.value) << row.property;
+  for (const char* method : {"Clear", "Copy", "Cut", "Paste", "SetUndoEditState",
+                             "RestoreUndoEditState", "Track", "SoundTrack", "NewSoundTrack"}) {
+    std::vector<Value> arguments;
+    if (std::string(method).find("Track") != std::string::npos &&
+        std::string(method) != "NewSoundTrack")
+      arguments.push_back(int32_t(1));
+    EXPECT_TRUE(Invoke(bare, method, arguments).IsNil()) << method;
+  }
+  EXPECT_EQ(Invoke(bare, "CommitChanges"), Value(false));
+  Invoke(bare, "Flatten", {Nil{}, false, false, false});
+}
+
+TEST_F(EditableMovieTest, UserDataOfAMovieThatIsGoneAnswersNothing) {
+  ObjectRef movie = OpenMovie(MakeClip(dir / "clip.mov", Clip::kVideo, 1.0));
+  ASSERT_TRUE(movie);
+  ObjectRef data = Get(movie, "UserData").AsObject();
+  Invoke(data, "AddUserData", {"Zelk", "note"});
+  Set(movie, "SaveOnClose", false);
+  movie.Reset();
+  EXPECT_EQ(Invoke(data, "UserDataCount", {"Zelk"}), Value(int32_t(0)));
+  std::vector<Value> read = {"Zelk", int32_t(1), "kept"};
+  EXPECT_EQ(host().InvokeByRef(data, "GetUserData", read), Value(false));
+  EXPECT_EQ(read[2].AsString(), "kept");
+  Invoke(data, "AddUserData", {"Zelk", "lost"});
+}
+
 // ---------------------------------------------------------------- user data
 
 constexpr uint32_t kMacRoman = zelk::simhost::kEncodingMacRoman;

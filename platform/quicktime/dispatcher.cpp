@@ -17,6 +17,7 @@
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "progress/progress.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -79,6 +80,10 @@ ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
 ZELKQT_EXPORT void ZelkQTFailMovieFileWrites(int32_t count, int32_t status) {
   std::lock_guard lock(DispatchMutex());
   FailNextMovieFileWrites(count, OSErr(status));
+}
+ZELKQT_EXPORT void ZelkQTSetProgressSink(ZelkQTProgressSink sink) {
+  std::lock_guard lock(DispatchMutex());
+  SetProgressSink(sink);
 }
 ZELKQT_EXPORT size_t ZelkQTLiveHandles() {
   std::lock_guard lock(DispatchMutex());

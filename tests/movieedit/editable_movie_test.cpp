@@ -256,6 +256,38 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FlattenTest,
                                              "movie_last", false, {"ftyp", "mdat", "moov"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::string>& ProgressReports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+void RecordProgress(const char* operation, int32_t percent) {
+  ProgressReports().push_back(std::string(operation) + " " + std::to_string(percent));
+}
+
+// ShowProgress asks for QuickTime's default progress dialog, which this
+// platform hands to the sink a host installs.
+TEST_F(EditableMovieTest, ShowProgressReportsTheFlattenToTheEnd) {
+  auto setSink = zelkqt::test::Control<ZelkQTSetProgressSinkProc>(QuickTimeModule(),
+                                                                  zelkqt::kSetProgressSinkExport);
+  ASSERT_NE(setSink, nullptr);
+  setSink(&RecordProgress);
+  for (bool showProgress : {false, true}) {
+    ProgressReports().clear();
+    ObjectRef movie = OpenMovie(MakeClip(dir / "clip.mov", Clip::kVideo, 1.0));
+    ASSERT_TRUE(movie);
+    Set(movie, "SaveOnClose", false);
+    Invoke(movie, "Flatten", {ObjectRef(Item(dir / "flat.mov")), false, true, showProgress});
+    if (showProgress) {
+      ASSERT_FALSE(ProgressReports().empty());
+      EXPECT_EQ(ProgressReports().front(), "FlattenMovieData 0");
+      EXPECT_EQ(ProgressReports().back(), "FlattenMovieData 100");
+    } else {
+      EXPECT_TRUE(ProgressReports().empty());
+    }
+  }
+  setSink(nullptr);
+}
+
 TEST_F(EditableMovieTest, FlattenWithoutADestinationWritesNothing) {
   const std::string path = MakeClip(dir / "clip.mov", Clip::kVideo, 1.0);
   ObjectRef movie = OpenMovie(path);

@@ -97,7 +97,9 @@ void InsertSegment(Object self, Object source, double sourcePosition, double sou
                                  : ToUnits(destinationPosition, qt::GetMovieTimeScale(Q(), movie));
   if (trackDuration == 0) {
     qt::SetMediaTimeScale(Q(), media, qt::GetMediaTimeScale(Q(), sourceMedia));
-    if (where == Destination::kAt &&
+    // No empty time before a segment inserted at the start: QuickTime
+    // refuses a gap of length 0, which would lose the whole insert.
+    if (where == Destination::kAt && destination > 0 &&
         qt::InsertEmptyTrackSegment(Q(), TrackIn(self), 0, destination) != qt::noErr)
       return;
   }

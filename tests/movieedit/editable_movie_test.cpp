@@ -342,6 +342,8 @@ TEST_P(BadFileTest, OpeningGivesNilAndLeavesTheFileAlone) {
     EXPECT_FALSE(Exists(path));
   }
   EXPECT_FALSE(CreateMovie(dir / "missing-folder/new.mov"));
+  EXPECT_FALSE(CreateMovie(dir.path())) << "a folder is no movie file";
+  EXPECT_TRUE(Exists(dir.path()));
 }
 
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }

@@ -232,6 +232,19 @@ TEST_F(TrackTest, SoundSegmentsJoinTwoMoviesWithAGap) {
   EXPECT_TRUE(Decodes(path));
 }
 
+TEST_F(TrackTest, SoundSegmentInsertedAtTheStartOfANewTrackHasNoGap) {
+  ObjectRef source = OpenScratch(Clip::kSound, 1.0);
+  ASSERT_TRUE(source);
+  ObjectRef from = SoundTrack(source, 1);
+  ObjectRef movie = CreateMovie(dir / "new.mov");
+  ASSERT_TRUE(movie);
+  Set(movie, "SaveOnClose", false);
+  ObjectRef sound = AsObject(Invoke(movie, "NewSoundTrack"));
+  Invoke(sound, "InsertSoundTrackSegment", {from, 0.25, 0.5, 0.0, true, false});
+  EXPECT_NEAR(Get(sound, "Duration").AsDouble(), 0.5, 0.01);
+  EXPECT_NEAR(Get(movie, "Duration").AsDouble(), 0.5, 0.01);
+}
+
 // ---------------------------------------------------------------- 3D sound settings
 
 struct ThreeDCase {

@@ -216,6 +216,8 @@ TEST_F(EditableMovieTest, TimeValueIsStoredUnclampedAndEndsTheMovie) {
   EXPECT_EQ(Get(movie, "TimeValue"), Value(duration / 2));
   EXPECT_EQ(Get(movie, "EOF"), Value(false));
   EXPECT_NE(Get(movie, "Handle"), Value(0));
+  EXPECT_GT(Invoke(movie, "DataSize", {0, duration}).AsInteger(),
+            Invoke(movie, "DataSize", {0, duration / 2}).AsInteger());
   Set(movie, "SaveOnClose", false);
 }
 

@@ -57,6 +57,11 @@ TEST_F(TrackTest, TracksReportTheirMediaAndMissingOnesAreNil) {
   EXPECT_EQ(Get(video, "Enabled"), Value(false));
   EXPECT_EQ(ChangeCount(movie), changes + 1);
   EXPECT_GT(Invoke(video, "DataSize", {0, Get(movie, "TimeDuration").AsInteger()}).AsInteger(), 0);
+  // An offset is empty time before the track, in movie units, and lengthens the movie.
+  const int32_t scale = Get(movie, "TimeScale").AsInteger();
+  Set(video, "TrackOffset", scale);
+  EXPECT_EQ(Get(video, "TrackOffset"), Value(scale));
+  EXPECT_NEAR(Get(movie, "Duration").AsDouble(), 3.0, 0.05);
 }
 
 TEST_F(TrackTest, TrackObjectsKeepTheirMovieAlive) {

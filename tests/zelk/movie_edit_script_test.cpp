@@ -88,46 +88,61 @@ std::string Probed(const std::string& path, const std::string& entry) {
   return value;
 }
 
-TEST(ZelkMovieEdit, TwoClipsJoinedWithAGapAreSavedFlattened) {
-  if (RunProgram({"ffmpeg", "-version"}).status != 0 ||
-      RunProgram({"ffprobe", "-version"}).status != 0)
-    GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+bool HavePeers() {
+  return RunProgram({"ffmpeg", "-version"}).status == 0 &&
+         RunProgram({"ffprobe", "-version"}).status == 0;
+}
+
+// A fresh folder holding first.mov and second.mov, 1.5 seconds of video and
+// sound each; "" when they cannot be made.
+std::string FolderOfClips() {
   char folder[] = "/tmp/zelk-movieedit.XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  if (mkdtemp(folder) == nullptr) return "";
   const std::string dir = folder;
   for (const char* name : {"first.mov", "second.mov"}) {
-    ASSERT_EQ(RunProgram({"ffmpeg",
-                          "-v",
-                          "error",
-                          "-y",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "testsrc=size=64x48:rate=10",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "sine=frequency=440:sample_rate=44100",
-                          "-t",
-                          "1.5",
-                          "-c:v",
-                          "mpeg4",
-                          "-c:a",
-                          "pcm_s16be",
-                          "-ac",
-                          "2",
-                          dir + "/" + name})
-                  .status,
-              0);
+    const std::vector<std::string> make = {"ffmpeg",
+                                           "-v",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=64x48:rate=10",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=frequency=440:sample_rate=44100",
+                                           "-t",
+                                           "1.5",
+                                           "-c:v",
+                                           "mpeg4",
+                                           "-c:a",
+                                           "pcm_s16be",
+                                           "-ac",
+                                           "2",
+                                           dir + "/" + name};
+    if (RunProgram(make).status != 0) return "";
   }
-  const Outcome run =
-      RunProgram({ZELK_BINARY, "--plugin", std::string(ZELK_PLUGIN_DIR) + "/movieedit.so",
-                  "--check", "--progress", "never", "run",
-                  std::string(ZELK_ZELK_TESTS) + "/movies/join_with_gap.zk", dir});
-  EXPECT_EQ(run.out,
-            "joined 4 2\n"
-            "note True two clips and a gap\n"
-            "flattened True\n");
+  return dir;
+}
+
+Outcome RunJoinScript(const std::string& dir, const char* progress) {
+  return RunProgram({ZELK_BINARY, "--plugin", std::string(ZELK_PLUGIN_DIR) + "/movieedit.so",
+                     "--check", "--progress", progress, "run",
+                     std::string(ZELK_ZELK_TESTS) + "/movies/join_with_gap.zk", dir});
+}
+
+const char kJoinOutput[] =
+    "joined 4 2\n"
+    "note True two clips and a gap\n"
+    "flattened True\n";
+
+TEST(ZelkMovieEdit, TwoClipsJoinedWithAGapAreSavedFlattened) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  const std::string dir = FolderOfClips();
+  ASSERT_FALSE(dir.empty());
+  const Outcome run = RunJoinScript(dir, "never");
+  EXPECT_EQ(run.out, kJoinOutput);
   EXPECT_EQ(run.err, "") << "nothing leaked, nothing left locked";
   EXPECT_EQ(run.status, 0);
 
@@ -135,7 +150,7 @@ TEST(ZelkMovieEdit, TwoClipsJoinedWithAGapAreSavedFlattened) {
   EXPECT_NEAR(std::atof(Probed(flat, "format=duration").c_str()), 4.0, 0.05);
   EXPECT_EQ(Probed(flat, "format=nb_streams"), "2");
   const auto lists = EditLists(flat);
-  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists.size(), 2u);
   for (const auto& edits : lists) {
     ASSERT_EQ(edits.size(), 3u);
     EXPECT_GE(edits[0].mediaTime, 0);
@@ -148,6 +163,22 @@ TEST(ZelkMovieEdit, TwoClipsJoinedWithAGapAreSavedFlattened) {
   EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-xerror", "-i", flat, "-f", "null", "-"}).status,
             0);
   fs::remove_all(dir);
+}
+
+// ShowProgress asks QuickTime for its progress dialog, which zelk draws as its bar.
+TEST(ZelkMovieEdit, ShowProgressDrawsTheBarToTheEnd) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  const std::string dir = FolderOfClips();
+  ASSERT_FALSE(dir.empty());
+  const Outcome run = RunJoinScript(dir, "always");
+  fs::remove_all(dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kJoinOutput) << "the bar goes to stderr only";
+  for (const char* drawn :
+       {"\rEditableMovie.InsertMovieSegment [", "\rEditableMovie.Flatten [", "] 100%\r\033[K"})
+    EXPECT_NE(run.err.find(drawn), std::string::npos) << drawn << " in " << run.err;
+  EXPECT_NE(run.err.find("\rEditableMovie.Flatten [" + std::string(15, '#')), std::string::npos)
+      << "steps between the ends";
 }
 
 }  // namespace

@@ -73,10 +73,12 @@ void SetTrackEnabled(Object self, int32_t, bool enabled) {
   Bump(Owner(self));
 }
 
+// "" for a track without media (or no track at all).
 HostString TrackMediaType(Object self, int32_t) {
+  qt::Media media = TrackMedia(self);
+  if (media == nullptr) return CallHost<abi::BuildString>("", 0);
   qt::OSType type = 0;
-  if (qt::Media media = TrackMedia(self))
-    qt::GetMediaHandlerDescription(Q(), media, &type, nullptr, nullptr);
+  qt::GetMediaHandlerDescription(Q(), media, &type, nullptr, nullptr);
   return CodeString(type);
 }
 

@@ -83,7 +83,7 @@ TEST_F(TrackTest, DeletedTrackGivesNothingAndLeavesTheMovie) {
   EXPECT_EQ(Get(movie, "TrackCount"), Value(1));
   EXPECT_EQ(Get(sound, "Duration"), Value(0.0));
   EXPECT_EQ(Get(sound, "TrackID"), Value(0));
-  EXPECT_EQ(Get(sound, "MediaType").AsString(), std::string(4, '\0'));
+  EXPECT_EQ(Get(sound, "MediaType").AsString(), "");
   EXPECT_EQ(Get(sound, "Balance"), Value(0));
   EXPECT_FALSE(AsObject(Invoke(sound, "Get3D")));
   Invoke(sound, "Delete");

@@ -7,21 +7,20 @@
 namespace movieedit {
 namespace {
 
-qt::QuickTimeLibrary& Q() { return QuickTime(); }
-
-qt::TimeScale Scale(qt::Movie movie) { return qt::GetMovieTimeScale(Q(), movie); }
+qt::TimeScale Scale(qt::Movie movie) { return qt::GetMovieTimeScale(QuickTime(), movie); }
 
 void SetTime(qt::Movie movie, qt::TimeValue value) {
-  qt::SetMovieTime(Q(), movie, value, Scale(movie), qt::GetMovieTimeBase(Q(), movie));
+  qt::SetMovieTime(QuickTime(), movie, value, Scale(movie),
+                   qt::GetMovieTimeBase(QuickTime(), movie));
 }
 
 void ApplySelection(EditableMovieData& data) {
-  qt::SetMovieSelection(Q(), data.movie, data.selectionStart, data.selectionDuration);
+  qt::SetMovieSelection(QuickTime(), data.movie, data.selectionStart, data.selectionDuration);
   data.changed = 1;
 }
 
 void ReadSelection(EditableMovieData& data) {
-  qt::GetMovieSelection(Q(), data.movie, &data.selectionStart, &data.selectionDuration);
+  qt::GetMovieSelection(QuickTime(), data.movie, &data.selectionStart, &data.selectionDuration);
 }
 
 bool SameRect(const qt::QDRect& a, const qt::QDRect& b) {
@@ -33,43 +32,43 @@ enum class Saver { kCommit, kDestructor };
 // The save steps shared by CommitChanges and the destructor; false when the
 // resource could not be written.
 bool Save(EditableMovieData& data, Saver saver) {
-  qt::SetMovieSelection(Q(), data.movie, 0, 0);
+  qt::SetMovieSelection(QuickTime(), data.movie, 0, 0);
   SetTime(data.movie, 0);
   qt::QDRect natural{};
   qt::QDRect box{};
-  qt::GetMovieNaturalBoundsRect(Q(), data.movie, &natural);
-  qt::GetMovieBox(Q(), data.movie, &box);
-  qt::SetMovieBox(Q(), data.movie, &natural);
+  qt::GetMovieNaturalBoundsRect(QuickTime(), data.movie, &natural);
+  qt::GetMovieBox(QuickTime(), data.movie, &box);
+  qt::SetMovieBox(QuickTime(), data.movie, &natural);
 
   bool written = true;
   int16_t resourceId = qt::movieInDataForkResID;
   if (data.newMovie) {
-    written =
-        qt::AddMovieResource(Q(), data.movie, data.fileRef, &resourceId, nullptr) == qt::noErr;
+    written = qt::AddMovieResource(QuickTime(), data.movie, data.fileRef, &resourceId, nullptr) ==
+              qt::noErr;
     if (saver == Saver::kDestructor && written) data.newMovie = 0;
   } else if (saver == Saver::kCommit || data.changed) {
-    written =
-        qt::UpdateMovieResource(Q(), data.movie, data.fileRef, resourceId, nullptr) == qt::noErr;
+    written = qt::UpdateMovieResource(QuickTime(), data.movie, data.fileRef, resourceId, nullptr) ==
+              qt::noErr;
     if (saver == Saver::kDestructor && written) data.changed = 0;
   }
   if (saver == Saver::kDestructor || !written) return written;
 
-  qt::SetMovieSelection(Q(), data.movie, data.selectionStart, data.selectionDuration);
+  qt::SetMovieSelection(QuickTime(), data.movie, data.selectionStart, data.selectionDuration);
   SetTime(data.movie, data.currentTime);
-  if (!SameRect(box, natural)) qt::SetMovieBox(Q(), data.movie, &box);
+  if (!SameRect(box, natural)) qt::SetMovieBox(QuickTime(), data.movie, &box);
   data.changed = 0;
   data.newMovie = 0;
   return true;
 }
 
 void StoreEditState(qt::Movie movie, qt::MovieEditState& slot) {
-  if (slot != nullptr) qt::DisposeMovieEditState(Q(), slot);
-  slot = qt::NewMovieEditState(Q(), movie);
+  if (slot != nullptr) qt::DisposeMovieEditState(QuickTime(), slot);
+  slot = qt::NewMovieEditState(QuickTime(), movie);
 }
 
 void RestoreEditState(Object self, qt::MovieEditState state) {
   EditableMovieData& data = MovieData(self);
-  if (state != nullptr) qt::UseMovieEditState(Q(), data.movie, state);
+  if (state != nullptr) qt::UseMovieEditState(QuickTime(), data.movie, state);
   data.changed = 1;
   Bump(self);
 }
@@ -85,29 +84,29 @@ void DestroyEditableMovie(Object self) {
   EditableMovieData& data = MovieData(self);
   if (data.movie != nullptr && data.saveOnClose) (void)Save(data, Saver::kDestructor);
   for (qt::MovieEditState* state : {&data.undoState, &data.redoState}) {
-    if (*state != nullptr) qt::DisposeMovieEditState(Q(), *state);
+    if (*state != nullptr) qt::DisposeMovieEditState(QuickTime(), *state);
     *state = nullptr;
   }
-  if (data.movie != nullptr) qt::DisposeMovie(Q(), data.movie);
+  if (data.movie != nullptr) qt::DisposeMovie(QuickTime(), data.movie);
   data.movie = nullptr;
-  if (data.fileRef != 0) qt::CloseMovieFile(Q(), data.fileRef);
+  if (data.fileRef != 0) qt::CloseMovieFile(QuickTime(), data.fileRef);
   data.fileRef = 0;
 }
 
 // ---------------------------------------------------------------- properties
 
 int32_t MovieTrackCount(Object self, int32_t) {
-  return qt::GetMovieTrackCount(Q(), MovieData(self).movie);
+  return qt::GetMovieTrackCount(QuickTime(), MovieData(self).movie);
 }
 
 double MoviePosition(Object self, int32_t) {
   EditableMovieData& data = MovieData(self);
-  data.currentTime = qt::GetMovieTime(Q(), data.movie, nullptr);
+  data.currentTime = qt::GetMovieTime(QuickTime(), data.movie, nullptr);
   return ToSeconds(data.currentTime, Scale(data.movie));
 }
 void SetMoviePosition(Object self, int32_t, double seconds) {
   EditableMovieData& data = MovieData(self);
-  const qt::TimeValue duration = qt::GetMovieDuration(Q(), data.movie);
+  const qt::TimeValue duration = qt::GetMovieDuration(QuickTime(), data.movie);
   qt::TimeValue units = ToUnits(seconds, Scale(data.movie));
   if (units > duration) units = duration;
   if (units < 0) units = 0;
@@ -118,12 +117,12 @@ void SetMoviePosition(Object self, int32_t, double seconds) {
 
 double MovieDuration(Object self, int32_t) {
   qt::Movie movie = MovieData(self).movie;
-  return ToSeconds(qt::GetMovieDuration(Q(), movie), Scale(movie));
+  return ToSeconds(qt::GetMovieDuration(QuickTime(), movie), Scale(movie));
 }
 
 bool MovieEOF(Object self, int32_t) {
   EditableMovieData& data = MovieData(self);
-  return data.currentTime >= qt::GetMovieDuration(Q(), data.movie);
+  return data.currentTime >= qt::GetMovieDuration(QuickTime(), data.movie);
 }
 
 // This QuickTime has no pictures of movie frames: Picture and Poster are nil.
@@ -131,7 +130,7 @@ Object MoviePicture(Object, int32_t) { return nullptr; }
 Object MoviePoster(Object, int32_t) { return nullptr; }
 
 Object MovieUserData(Object self, int32_t) {
-  qt::UserData list = qt::GetMovieUserData(Q(), MovieData(self).movie);
+  qt::UserData list = qt::GetMovieUserData(QuickTime(), MovieData(self).movie);
   if (list == nullptr) return nullptr;
   Object userData = CallHost<abi::NewInstance>("QTUserData");
   if (userData != nullptr) UserDataOf(userData).list = list;
@@ -140,14 +139,14 @@ Object MovieUserData(Object self, int32_t) {
 
 int32_t MovieTimeScale(Object self, int32_t) { return Scale(MovieData(self).movie); }
 void SetMovieTimeScale(Object self, int32_t, int32_t scale) {
-  qt::SetMovieTimeScale(Q(), MovieData(self).movie, scale);
+  qt::SetMovieTimeScale(QuickTime(), MovieData(self).movie, scale);
   MovieData(self).changed = 1;
   Bump(self);
 }
 
 int32_t MovieTimeValue(Object self, int32_t) {
   EditableMovieData& data = MovieData(self);
-  data.currentTime = qt::GetMovieTime(Q(), data.movie, nullptr);
+  data.currentTime = qt::GetMovieTime(QuickTime(), data.movie, nullptr);
   return data.currentTime;
 }
 void SetMovieTimeValue(Object self, int32_t, int32_t units) {
@@ -159,7 +158,7 @@ void SetMovieTimeValue(Object self, int32_t, int32_t units) {
 }
 
 int32_t MovieTimeDuration(Object self, int32_t) {
-  return qt::GetMovieDuration(Q(), MovieData(self).movie);
+  return qt::GetMovieDuration(QuickTime(), MovieData(self).movie);
 }
 
 int32_t MovieHandle(Object self, int32_t) {
@@ -194,7 +193,7 @@ void SetMovieSaveOnClose(Object self, int32_t, bool save) { MovieData(self).save
 // ---------------------------------------------------------------- segments
 
 int32_t MovieDataSize(Object self, int32_t start, int32_t duration) {
-  return qt::GetMovieDataSize(Q(), MovieData(self).movie, start, duration);
+  return qt::GetMovieDataSize(QuickTime(), MovieData(self).movie, start, duration);
 }
 
 void InsertMovieSegment(Object self, Object sourceMovie, double sourcePosition,
@@ -204,10 +203,10 @@ void InsertMovieSegment(Object self, Object sourceMovie, double sourcePosition,
   qt::Movie movie = MovieData(self).movie;
   const qt::TimeScale sourceScale = Scale(source);
   const qt::TimeValue destination = ToUnits(destinationPosition, Scale(movie));
-  if (qt::GetMovieDuration(Q(), movie) == 0)
-    qt::InsertEmptyMovieSegment(Q(), movie, 0, destination);
+  if (qt::GetMovieDuration(QuickTime(), movie) == 0)
+    qt::InsertEmptyMovieSegment(QuickTime(), movie, 0, destination);
   if (showProgress) ShowDefaultProgress(movie);
-  qt::InsertMovieSegment(Q(), source, movie, ToUnits(sourcePosition, sourceScale),
+  qt::InsertMovieSegment(QuickTime(), source, movie, ToUnits(sourcePosition, sourceScale),
                          ToUnits(sourceDuration, sourceScale), destination);
   Bump(self);
 }
@@ -219,8 +218,9 @@ void AppendMovieSegment(Object self, Object sourceMovie, double sourcePosition,
   qt::Movie movie = MovieData(self).movie;
   const qt::TimeScale sourceScale = Scale(source);
   if (showProgress) ShowDefaultProgress(movie);
-  qt::InsertMovieSegment(Q(), source, movie, ToUnits(sourcePosition, sourceScale),
-                         ToUnits(sourceDuration, sourceScale), qt::GetMovieDuration(Q(), movie));
+  qt::InsertMovieSegment(QuickTime(), source, movie, ToUnits(sourcePosition, sourceScale),
+                         ToUnits(sourceDuration, sourceScale),
+                         qt::GetMovieDuration(QuickTime(), movie));
   Bump(self);
 }
 
@@ -229,8 +229,8 @@ void ScaleMovieSegment(Object self, double start, double oldDuration, double new
   EditableMovieData& data = MovieData(self);
   const qt::TimeScale scale = Scale(data.movie);
   if (showProgress) ShowDefaultProgress(data.movie);
-  if (qt::ScaleMovieSegment(Q(), data.movie, ToUnits(start, scale), ToUnits(oldDuration, scale),
-                            ToUnits(newDuration, scale)) == qt::noErr)
+  if (qt::ScaleMovieSegment(QuickTime(), data.movie, ToUnits(start, scale),
+                            ToUnits(oldDuration, scale), ToUnits(newDuration, scale)) == qt::noErr)
     data.changed = 1;
   Bump(self);
 }
@@ -238,33 +238,33 @@ void ScaleMovieSegment(Object self, double start, double oldDuration, double new
 // ---------------------------------------------------------------- the clipboard
 
 void ClearMovie(Object self) {
-  qt::ClearMovieSelection(Q(), MovieData(self).movie);
-  (void)qt::GetMoviesError(Q());
+  qt::ClearMovieSelection(QuickTime(), MovieData(self).movie);
+  (void)qt::GetMoviesError(QuickTime());
   Bump(self);
   MovieData(self).changed = 1;
 }
 
 // The clipboard keeps its own copy: the movies handed back here are disposed.
 void CopyMovie(Object self) {
-  if (qt::Movie copy = qt::CopyMovieSelection(Q(), MovieData(self).movie)) {
-    qt::PutMovieOnScrap(Q(), copy, 0);
-    qt::DisposeMovie(Q(), copy);
+  if (qt::Movie copy = qt::CopyMovieSelection(QuickTime(), MovieData(self).movie)) {
+    qt::PutMovieOnScrap(QuickTime(), copy, 0);
+    qt::DisposeMovie(QuickTime(), copy);
   }
 }
 
 void CutMovie(Object self) {
-  if (qt::Movie cut = qt::CutMovieSelection(Q(), MovieData(self).movie)) {
-    qt::PutMovieOnScrap(Q(), cut, 0);
-    qt::DisposeMovie(Q(), cut);
+  if (qt::Movie cut = qt::CutMovieSelection(QuickTime(), MovieData(self).movie)) {
+    qt::PutMovieOnScrap(QuickTime(), cut, 0);
+    qt::DisposeMovie(QuickTime(), cut);
     MovieData(self).changed = 1;
     Bump(self);
   }
 }
 
 void PasteMovie(Object self) {
-  if (qt::Movie pasted = qt::NewMovieFromScrap(Q(), 0)) {
-    qt::PasteMovieSelection(Q(), MovieData(self).movie, pasted);
-    qt::DisposeMovie(Q(), pasted);
+  if (qt::Movie pasted = qt::NewMovieFromScrap(QuickTime(), 0)) {
+    qt::PasteMovieSelection(QuickTime(), MovieData(self).movie, pasted);
+    qt::DisposeMovie(QuickTime(), pasted);
     MovieData(self).changed = 1;
     Bump(self);
   }
@@ -292,8 +292,9 @@ void FlattenMovie(Object self, Object destination, bool, bool fastStart, bool sh
   if (destination != nullptr) {
     HostString path = CallHost<abi::PathFromFolderItem>(destination);
     const char* text = CallHost<abi::StringGetCString>(path);
-    const qt::OSErr named =
-        text != nullptr ? qt::NativePathNameToFSSpec(Q(), text, &spec, 0) : qt::OSErr(qt::bdNamErr);
+    const qt::OSErr named = text != nullptr
+                                ? qt::NativePathNameToFSSpec(QuickTime(), text, &spec, 0)
+                                : qt::OSErr(qt::bdNamErr);
     CallHost<abi::UnlockString>(path);
     if (named != qt::noErr) return;
   }
@@ -303,9 +304,9 @@ void FlattenMovie(Object self, Object destination, bool, bool fastStart, bool sh
                 : qt::flattenAddMovieToDataFork;
   // The movie of the new file is not used; it is disposed rather than leaked.
   if (qt::Movie written = qt::FlattenMovieData(
-          Q(), movie, flags, &spec, qt::FourCC("TVOD"), 0,
+          QuickTime(), movie, flags, &spec, qt::FourCC("TVOD"), 0,
           qt::createMovieFileDeleteCurFile | qt::createMovieFileDontCreateResFile))
-    qt::DisposeMovie(Q(), written);
+    qt::DisposeMovie(QuickTime(), written);
 }
 
 }  // namespace movieedit

@@ -5,8 +5,6 @@
 namespace movieedit {
 namespace {
 
-qt::QuickTimeLibrary& Q() { return QuickTime(); }
-
 // The item's path in the encoding of the System font as a file
 // specification; false when any step fails.
 bool SpecOf(Object item, qt::FSSpec* spec) {
@@ -14,7 +12,8 @@ bool SpecOf(Object item, qt::FSSpec* spec) {
   if (path == nullptr) return false;
   HostString native = CallHost<abi::ConvertString>(path, CallHost<abi::GetFontEncoding>("System"));
   const char* text = CallHost<abi::StringGetCString>(native);
-  const bool named = text != nullptr && qt::NativePathNameToFSSpec(Q(), text, spec, 0) == qt::noErr;
+  const bool named =
+      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, spec, 0) == qt::noErr;
   CallHost<abi::UnlockString>(native);
   CallHost<abi::UnlockString>(path);
   return named;
@@ -25,8 +24,8 @@ bool SpecOf(Object item, qt::FSSpec* spec) {
 Object Wrap(qt::Movie movie, int16_t fileRef, bool created) {
   Object self = CallHost<abi::NewInstance>("editableMovie");
   if (self == nullptr) {
-    qt::DisposeMovie(Q(), movie);
-    if (fileRef != 0) qt::CloseMovieFile(Q(), fileRef);
+    qt::DisposeMovie(QuickTime(), movie);
+    if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
     return nullptr;
   }
   EditableMovieData& data = MovieData(self);
@@ -49,10 +48,10 @@ Object CreateMovie(Object item) {
   qt::Movie movie = nullptr;
   const uint32_t flags =
       qt::createMovieFileDeleteCurFile | qt::createMovieFileDontCreateResFile | qt::newMovieActive;
-  if (qt::CreateMovieFile(Q(), &spec, qt::FourCC("TVOD"), 0, flags, &fileRef, &movie) !=
+  if (qt::CreateMovieFile(QuickTime(), &spec, qt::FourCC("TVOD"), 0, flags, &fileRef, &movie) !=
           qt::noErr ||
       movie == nullptr) {
-    if (fileRef != 0) qt::CloseMovieFile(Q(), fileRef);
+    if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
     return nullptr;
   }
   return Wrap(movie, fileRef, true);
@@ -63,17 +62,17 @@ Object OpenEditableMovie(Object item) {
   qt::FSSpec spec{};
   if (!SpecOf(item, &spec)) return nullptr;
   int16_t fileRef = 0;
-  if (qt::OpenMovieFile(Q(), &spec, &fileRef, qt::fsRdWrPerm) != qt::noErr) {
-    if (fileRef != 0) qt::CloseMovieFile(Q(), fileRef);
+  if (qt::OpenMovieFile(QuickTime(), &spec, &fileRef, qt::fsRdWrPerm) != qt::noErr) {
+    if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
     return nullptr;
   }
   qt::Movie movie = nullptr;
   int16_t resourceId = 0;
-  if (qt::NewMovieFromFile(Q(), &movie, fileRef, &resourceId, nullptr, int16_t(qt::newMovieActive),
-                           nullptr) != qt::noErr ||
+  if (qt::NewMovieFromFile(QuickTime(), &movie, fileRef, &resourceId, nullptr,
+                           int16_t(qt::newMovieActive), nullptr) != qt::noErr ||
       movie == nullptr) {
-    if (movie != nullptr) qt::DisposeMovie(Q(), movie);
-    if (fileRef != 0) qt::CloseMovieFile(Q(), fileRef);
+    if (movie != nullptr) qt::DisposeMovie(QuickTime(), movie);
+    if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
     return nullptr;
   }
   return Wrap(movie, fileRef, false);

@@ -8,18 +8,16 @@
 namespace movieedit {
 namespace {
 
-qt::QuickTimeLibrary& Q() { return QuickTime(); }
-
 qt::Track TrackIn(Object self) { return TrackOf(self).track; }
 
 template <class... Args>
 void HandlerCall(qt::MediaHandler handler, qt::MediaCall call, Args... args) {
-  Q().CallComponent(handler, int16_t(call), args...);
+  QuickTime().CallComponent(handler, int16_t(call), args...);
 }
 
 qt::MediaHandler HandlerOf(Object self) {
   qt::Media media = TrackMedia(self);
-  return media != nullptr ? qt::GetMediaHandler(Q(), media) : nullptr;
+  return media != nullptr ? qt::GetMediaHandler(QuickTime(), media) : nullptr;
 }
 
 void ReadBassAndTreble(qt::MediaHandler handler, SoundTrackData& sound) {
@@ -41,24 +39,24 @@ void TakeFormat(const char* bytes, int32_t size, SoundTrackData& sound) {
 void Refresh(Object self) {
   qt::Media media = TrackMedia(self);
   if (media == nullptr) return;
-  qt::Handle handle = qt::NewHandle(Q(), 0);
+  qt::Handle handle = qt::NewHandle(QuickTime(), 0);
   if (handle == nullptr) return;
-  qt::GetMediaSampleDescription(Q(), media, 1, handle);
-  const int32_t size = qt::GetHandleSize(Q(), handle);
+  qt::GetMediaSampleDescription(QuickTime(), media, 1, handle);
+  const int32_t size = qt::GetHandleSize(QuickTime(), handle);
   if (size > 0) TakeFormat(*handle, size, SoundOf(self));
-  qt::DisposeHandle(Q(), handle);
+  qt::DisposeHandle(QuickTime(), handle);
 }
 
 void SetEdits(qt::Media media, bool open, SoundTrackData& sound) {
   if (open)
-    qt::BeginMediaEdits(Q(), media);
+    qt::BeginMediaEdits(QuickTime(), media);
   else
-    qt::EndMediaEdits(Q(), media);
+    qt::EndMediaEdits(QuickTime(), media);
   sound.editsOpen = open;
 }
 
 void RecordMediaDuration(qt::Media media, SoundTrackData& sound) {
-  sound.mediaDuration = qt::GetMediaDuration(Q(), media);
+  sound.mediaDuration = qt::GetMediaDuration(QuickTime(), media);
 }
 
 void MarkChanged(Object self) {
@@ -90,20 +88,21 @@ void InsertSegment(Object self, Object source, double sourcePosition, double sou
   SetEdits(media, copyMedia, sound);
   RecordMediaDuration(media, sound);
   if (showProgress) ShowDefaultProgress(sourceMovie);
-  const qt::TimeScale sourceScale = qt::GetMovieTimeScale(Q(), sourceMovie);
-  const qt::TimeValue trackDuration = qt::GetTrackDuration(Q(), TrackIn(self));
+  const qt::TimeScale sourceScale = qt::GetMovieTimeScale(QuickTime(), sourceMovie);
+  const qt::TimeValue trackDuration = qt::GetTrackDuration(QuickTime(), TrackIn(self));
   const qt::TimeValue destination =
-      where == Destination::kEnd ? trackDuration
-                                 : ToUnits(destinationPosition, qt::GetMovieTimeScale(Q(), movie));
+      where == Destination::kEnd
+          ? trackDuration
+          : ToUnits(destinationPosition, qt::GetMovieTimeScale(QuickTime(), movie));
   if (trackDuration == 0) {
-    qt::SetMediaTimeScale(Q(), media, qt::GetMediaTimeScale(Q(), sourceMedia));
+    qt::SetMediaTimeScale(QuickTime(), media, qt::GetMediaTimeScale(QuickTime(), sourceMedia));
     // No empty time before a segment inserted at the start: QuickTime
     // refuses a gap of length 0, which would lose the whole insert.
     if (where == Destination::kAt && destination > 0 &&
-        qt::InsertEmptyTrackSegment(Q(), TrackIn(self), 0, destination) != qt::noErr)
+        qt::InsertEmptyTrackSegment(QuickTime(), TrackIn(self), 0, destination) != qt::noErr)
       return;
   }
-  if (qt::InsertTrackSegment(Q(), TrackIn(source), TrackIn(self),
+  if (qt::InsertTrackSegment(QuickTime(), TrackIn(source), TrackIn(self),
                              ToUnits(sourcePosition, sourceScale),
                              ToUnits(sourceDuration, sourceScale), destination) != qt::noErr)
     return;
@@ -118,7 +117,7 @@ void InsertSegment(Object self, Object source, double sourcePosition, double sou
 // ---------------------------------------------------------------- accessors of EditableMovie
 
 Object MovieSoundTrack(Object self, int32_t index) {
-  qt::Track track = qt::GetMovieIndTrack(Q(), MovieData(self).movie, index);
+  qt::Track track = qt::GetMovieIndTrack(QuickTime(), MovieData(self).movie, index);
   if (track == nullptr) return nullptr;
   Object object = NewSoundTrackObject(self, track);
   if (object == nullptr) return nullptr;
@@ -130,32 +129,32 @@ Object MovieSoundTrack(Object self, int32_t index) {
   };
   qt::Media media = TrackMedia(object);
   qt::OSType type = 0;
-  if (media != nullptr) qt::GetMediaHandlerDescription(Q(), media, &type, nullptr, nullptr);
+  if (media != nullptr) qt::GetMediaHandlerDescription(QuickTime(), media, &type, nullptr, nullptr);
   if (type != qt::SoundMediaType) return discard();
-  qt::Handle handle = qt::NewHandle(Q(), 0);
+  qt::Handle handle = qt::NewHandle(QuickTime(), 0);
   if (handle == nullptr) return discard();
-  qt::GetMediaSampleDescription(Q(), media, 1, handle);
-  const int32_t size = qt::GetHandleSize(Q(), handle);
+  qt::GetMediaSampleDescription(QuickTime(), media, 1, handle);
+  const int32_t size = qt::GetHandleSize(QuickTime(), handle);
   if (size > 0) {
     SoundTrackData& sound = SoundOf(object);
     sound.editsOpen = 1;
-    sound.mediaDuration = qt::GetTrackDuration(Q(), track);
-    if (qt::MediaHandler handler = qt::GetMediaHandler(Q(), media)) {
+    sound.mediaDuration = qt::GetTrackDuration(QuickTime(), track);
+    if (qt::MediaHandler handler = qt::GetMediaHandler(QuickTime(), media)) {
       ReadBassAndTreble(handler, sound);
       HandlerCall(handler, qt::MediaCall::GetSoundBalance, &sound.balance);
     }
     TakeFormat(*handle, size, sound);
   }
-  qt::DisposeHandle(Q(), handle);
+  qt::DisposeHandle(QuickTime(), handle);
   LockObject(self);
   return object;
 }
 
 Object NewSoundTrack(Object self) {
   EditableMovieData& data = MovieData(self);
-  qt::Track track = qt::NewMovieTrack(Q(), data.movie, 0, 0, 256);
+  qt::Track track = qt::NewMovieTrack(QuickTime(), data.movie, 0, 0, 256);
   if (track == nullptr) return nullptr;
-  qt::Media media = qt::NewTrackMedia(Q(), track, qt::SoundMediaType, 44100, nullptr, 0);
+  qt::Media media = qt::NewTrackMedia(QuickTime(), track, qt::SoundMediaType, 44100, nullptr, 0);
   if (media == nullptr) return nullptr;
   data.changed = 1;
   Object object = NewSoundTrackObject(self, track);
@@ -173,21 +172,22 @@ Object NewSoundTrack(Object self) {
 
 void DestroySoundTrack(Object self) {
   if (!SoundOf(self).editsOpen) return;
-  if (qt::Media media = TrackMedia(self)) qt::EndMediaEdits(Q(), media);
+  if (qt::Media media = TrackMedia(self)) qt::EndMediaEdits(QuickTime(), media);
   SoundOf(self).editsOpen = 0;
 }
 
 // ---------------------------------------------------------------- volume and the handler
 
 int32_t SoundVolume(Object self, int32_t) {
-  if (TrackIn(self) != nullptr) SoundOf(self).volume = qt::GetTrackVolume(Q(), TrackIn(self));
+  if (TrackIn(self) != nullptr)
+    SoundOf(self).volume = qt::GetTrackVolume(QuickTime(), TrackIn(self));
   return SoundOf(self).volume;
 }
 void SetSoundVolume(Object self, int32_t, int32_t volume) {
   if (volume > 512) volume = 512;
   SoundOf(self).volume = volume;
   if (TrackIn(self) == nullptr) return;
-  qt::SetTrackVolume(Q(), TrackIn(self), int16_t(volume));
+  qt::SetTrackVolume(QuickTime(), TrackIn(self), int16_t(volume));
   MarkChanged(self);
 }
 
@@ -255,20 +255,21 @@ void SetSound3D(Object self, Object audio) {
   qt::SSpLocalizationData record{};
   std::memcpy(&record, &ThreeDAudioOf(audio), offsetof(qt::SSpLocalizationData, reserved));
   record.virtualSourceCount = ThreeDAudioOf(audio).virtualSourceCount;
-  qt::Handle handle = qt::NewHandle(Q(), sizeof record);
+  qt::Handle handle = qt::NewHandle(QuickTime(), sizeof record);
   if (handle == nullptr) return;
   std::memcpy(*handle, &record, sizeof record);
-  qt::SetTrackSoundLocalizationSettings(Q(), TrackIn(self), handle);
-  qt::DisposeHandle(Q(), handle);
+  qt::SetTrackSoundLocalizationSettings(QuickTime(), TrackIn(self), handle);
+  qt::DisposeHandle(QuickTime(), handle);
   MarkChanged(self);
 }
 
 Object GetSound3D(Object self) {
   if (TrackIn(self) == nullptr) return nullptr;
   qt::Handle handle = nullptr;
-  const qt::OSErr status = qt::GetTrackSoundLocalizationSettings(Q(), TrackIn(self), &handle);
+  const qt::OSErr status =
+      qt::GetTrackSoundLocalizationSettings(QuickTime(), TrackIn(self), &handle);
   if (status != qt::noErr) {
-    if (handle != nullptr) qt::DisposeHandle(Q(), handle);
+    if (handle != nullptr) qt::DisposeHandle(QuickTime(), handle);
     return nullptr;
   }
   if (handle == nullptr) return nullptr;
@@ -276,13 +277,13 @@ Object GetSound3D(Object self) {
   if (audio != nullptr) {
     qt::SSpLocalizationData record{};
     std::memcpy(&record, *handle,
-                std::min<size_t>(size_t(qt::GetHandleSize(Q(), handle)), sizeof record));
+                std::min<size_t>(size_t(qt::GetHandleSize(QuickTime(), handle)), sizeof record));
     qt::SSpLocalizationData& kept = ThreeDAudioOf(audio);
     std::memcpy(&kept, &record, offsetof(qt::SSpLocalizationData, reserved));
     std::memset(kept.reserved, 0, sizeof kept.reserved);
     kept.virtualSourceCount = record.virtualSourceCount;
   }
-  qt::DisposeHandle(Q(), handle);
+  qt::DisposeHandle(QuickTime(), handle);
   return audio;
 }
 
@@ -309,8 +310,8 @@ void InsertEmptySoundTrackSegment(Object self, double position, double duration)
   const bool editsOnEntry = sound.editsOpen;
   SetEdits(media, true, sound);
   RecordMediaDuration(media, sound);
-  const qt::TimeScale scale = qt::GetMovieTimeScale(Q(), movie);
-  if (qt::InsertEmptyTrackSegment(Q(), TrackIn(self), ToUnits(position, scale),
+  const qt::TimeScale scale = qt::GetMovieTimeScale(QuickTime(), movie);
+  if (qt::InsertEmptyTrackSegment(QuickTime(), TrackIn(self), ToUnits(position, scale),
                                   ToUnits(duration, scale)) != qt::noErr)
     return;
   SetEdits(media, editsOnEntry, sound);

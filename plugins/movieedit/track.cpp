@@ -6,8 +6,6 @@
 namespace movieedit {
 namespace {
 
-qt::QuickTimeLibrary& Q() { return QuickTime(); }
-
 qt::Track TrackIn(Object self) { return TrackOf(self).track; }
 Object Owner(Object self) { return TrackOf(self).owner; }
 
@@ -24,11 +22,12 @@ void Search(Object self, bool fromCurrent, int16_t flags) {
   Object owner = Owner(self);
   if (owner == nullptr) return;
   EditableMovieData& data = MovieData(owner);
-  qt::TimeValue found = qt::GetMovieDuration(Q(), data.movie);
+  qt::TimeValue found = qt::GetMovieDuration(QuickTime(), data.movie);
   const qt::TimeValue start = fromCurrent ? data.currentTime : 0;
-  qt::GetTrackNextInterestingTime(Q(), TrackIn(self), flags, start, 0x10000, &found, nullptr);
-  const bool none = qt::GetMoviesError(Q()) != qt::noErr || found < 0;
-  data.currentTime = none ? qt::GetMovieDuration(Q(), data.movie) : found;
+  qt::GetTrackNextInterestingTime(QuickTime(), TrackIn(self), flags, start, 0x10000, &found,
+                                  nullptr);
+  const bool none = qt::GetMoviesError(QuickTime()) != qt::noErr || found < 0;
+  data.currentTime = none ? qt::GetMovieDuration(QuickTime(), data.movie) : found;
 }
 
 }  // namespace
@@ -39,11 +38,11 @@ qt::Movie OwnerMovie(Object track) {
 }
 
 qt::Media TrackMedia(Object track) {
-  return TrackIn(track) != nullptr ? qt::GetTrackMedia(Q(), TrackIn(track)) : nullptr;
+  return TrackIn(track) != nullptr ? qt::GetTrackMedia(QuickTime(), TrackIn(track)) : nullptr;
 }
 
 Object MovieTrack(Object self, int32_t index) {
-  qt::Track track = qt::GetMovieIndTrack(Q(), MovieData(self).movie, index);
+  qt::Track track = qt::GetMovieIndTrack(QuickTime(), MovieData(self).movie, index);
   if (track == nullptr) return nullptr;
   Object object = CallHost<abi::NewInstance>("QTTrack");
   if (object == nullptr) return nullptr;
@@ -60,16 +59,17 @@ void DestroyTrack(Object self) {
 double TrackDuration(Object self, int32_t) {
   qt::Track track = TrackIn(self);
   if (track == nullptr) return 0.0;
-  const qt::TimeScale scale = qt::GetMovieTimeScale(Q(), qt::GetTrackMovie(Q(), track));
-  return scale > 0 ? ToSeconds(qt::GetTrackDuration(Q(), track), scale) : 0.0;
+  const qt::TimeScale scale =
+      qt::GetMovieTimeScale(QuickTime(), qt::GetTrackMovie(QuickTime(), track));
+  return scale > 0 ? ToSeconds(qt::GetTrackDuration(QuickTime(), track), scale) : 0.0;
 }
 
 bool TrackEnabled(Object self, int32_t) {
-  return TrackIn(self) != nullptr && qt::GetTrackEnabled(Q(), TrackIn(self));
+  return TrackIn(self) != nullptr && qt::GetTrackEnabled(QuickTime(), TrackIn(self));
 }
 void SetTrackEnabled(Object self, int32_t, bool enabled) {
   if (TrackIn(self) == nullptr) return;
-  qt::SetTrackEnabled(Q(), TrackIn(self), enabled);
+  qt::SetTrackEnabled(QuickTime(), TrackIn(self), enabled);
   Bump(Owner(self));
 }
 
@@ -78,35 +78,35 @@ HostString TrackMediaType(Object self, int32_t) {
   qt::Media media = TrackMedia(self);
   if (media == nullptr) return CallHost<abi::BuildString>("", 0);
   qt::OSType type = 0;
-  qt::GetMediaHandlerDescription(Q(), media, &type, nullptr, nullptr);
+  qt::GetMediaHandlerDescription(QuickTime(), media, &type, nullptr, nullptr);
   return CodeString(type);
 }
 
 int32_t TrackOffset(Object self, int32_t) {
-  return TrackIn(self) != nullptr ? qt::GetTrackOffset(Q(), TrackIn(self)) : 0;
+  return TrackIn(self) != nullptr ? qt::GetTrackOffset(QuickTime(), TrackIn(self)) : 0;
 }
 void SetTrackOffset(Object self, int32_t, int32_t offset) {
-  if (TrackIn(self) != nullptr) qt::SetTrackOffset(Q(), TrackIn(self), offset);
+  if (TrackIn(self) != nullptr) qt::SetTrackOffset(QuickTime(), TrackIn(self), offset);
 }
 
 int32_t TrackTimeScale(Object self, int32_t) {
   qt::Media media = TrackMedia(self);
-  return media != nullptr ? qt::GetMediaTimeScale(Q(), media) : 0;
+  return media != nullptr ? qt::GetMediaTimeScale(QuickTime(), media) : 0;
 }
 void SetTrackTimeScale(Object self, int32_t, int32_t scale) {
   qt::Media media = TrackMedia(self);
   if (media == nullptr) return;
-  qt::SetMediaTimeScale(Q(), media, scale);
+  qt::SetMediaTimeScale(QuickTime(), media, scale);
   Bump(Owner(self));
 }
 
 int32_t TrackTimeDuration(Object self, int32_t) {
   qt::Media media = TrackMedia(self);
-  return media != nullptr ? qt::GetMediaDuration(Q(), media) : 0;
+  return media != nullptr ? qt::GetMediaDuration(QuickTime(), media) : 0;
 }
 
 int32_t TrackID(Object self, int32_t) {
-  return TrackIn(self) != nullptr ? qt::GetTrackID(Q(), TrackIn(self)) : 0;
+  return TrackIn(self) != nullptr ? qt::GetTrackID(QuickTime(), TrackIn(self)) : 0;
 }
 
 void FindFirstSample(Object self) {
@@ -121,25 +121,27 @@ void FindFirstKeyFrame(Object self) {
 void FindNextKeyFrame(Object self) { Search(self, true, qt::nextTimeSyncSample); }
 
 int32_t TrackDataSize(Object self, int32_t start, int32_t duration) {
-  return TrackIn(self) != nullptr ? qt::GetTrackDataSize(Q(), TrackIn(self), start, duration) : 0;
+  return TrackIn(self) != nullptr
+             ? qt::GetTrackDataSize(QuickTime(), TrackIn(self), start, duration)
+             : 0;
 }
 
 void DeleteTrackSegment(Object self, double start, double duration) {
   qt::Media media = TrackMedia(self);
   qt::Movie movie = OwnerMovie(self);
   if (media == nullptr || movie == nullptr) return;
-  const qt::TimeScale scale = qt::GetMovieTimeScale(Q(), movie);
-  qt::BeginMediaEdits(Q(), media);
-  if (qt::DeleteTrackSegment(Q(), TrackIn(self), ToUnits(start, scale), ToUnits(duration, scale)) ==
-      qt::noErr)
+  const qt::TimeScale scale = qt::GetMovieTimeScale(QuickTime(), movie);
+  qt::BeginMediaEdits(QuickTime(), media);
+  if (qt::DeleteTrackSegment(QuickTime(), TrackIn(self), ToUnits(start, scale),
+                             ToUnits(duration, scale)) == qt::noErr)
     MarkOwnerChanged(self);
-  qt::EndMediaEdits(Q(), media);
+  qt::EndMediaEdits(QuickTime(), media);
   Bump(Owner(self));
 }
 
 void DeleteTrack(Object self) {
   if (TrackIn(self) == nullptr) return;
-  qt::DisposeMovieTrack(Q(), TrackIn(self));
+  qt::DisposeMovieTrack(QuickTime(), TrackIn(self));
   TrackOf(self).track = nullptr;  // the disposed track is never reached again
   MarkOwnerChanged(self);
   Bump(Owner(self));

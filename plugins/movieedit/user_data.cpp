@@ -6,8 +6,6 @@
 namespace movieedit {
 namespace {
 
-qt::QuickTimeLibrary& Q() { return QuickTime(); }
-
 qt::UserData ListOf(Object self) { return UserDataOf(self).list; }
 qt::OSType CodeOf(HostString type) { return CallHost<abi::StringToOSType>(type); }
 
@@ -15,44 +13,45 @@ qt::OSType CodeOf(HostString type) { return CallHost<abi::StringToOSType>(type);
 // new string of its bytes (its old string released).
 template <class Fetch>
 bool FetchInto(HostString* value, Fetch fetch) {
-  qt::Handle handle = qt::NewHandle(Q(), 0);
+  qt::Handle handle = qt::NewHandle(QuickTime(), 0);
   if (handle == nullptr) return false;
   const bool found = fetch(handle) == qt::noErr;
   if (found && value != nullptr) {
     CallHost<abi::UnlockString>(*value);
     *value = StringOfHandle(handle);
   }
-  qt::DisposeHandle(Q(), handle);
+  qt::DisposeHandle(QuickTime(), handle);
   return found;
 }
 
 }  // namespace
 
 int32_t UserDataCount(Object self, HostString type) {
-  return int16_t(qt::CountUserDataType(Q(), ListOf(self), CodeOf(type)));
+  return int16_t(qt::CountUserDataType(QuickTime(), ListOf(self), CodeOf(type)));
 }
 
 bool GetUserDataItem(Object self, HostString type, int32_t index, HostString* value) {
   return FetchInto(value, [&](qt::Handle handle) {
-    return qt::GetUserData(Q(), ListOf(self), handle, CodeOf(type), index);
+    return qt::GetUserData(QuickTime(), ListOf(self), handle, CodeOf(type), index);
   });
 }
 
 void AddUserDataItem(Object self, HostString type, HostString value) {
   qt::Handle handle = HandleOf(BytesOf(value));
   if (handle == nullptr) return;
-  qt::AddUserData(Q(), ListOf(self), handle, CodeOf(type));
-  qt::DisposeHandle(Q(), handle);
+  qt::AddUserData(QuickTime(), ListOf(self), handle, CodeOf(type));
+  qt::DisposeHandle(QuickTime(), handle);
 }
 
 void RemoveUserDataItem(Object self, HostString type, int32_t index) {
-  qt::RemoveUserData(Q(), ListOf(self), CodeOf(type), index);
+  qt::RemoveUserData(QuickTime(), ListOf(self), CodeOf(type), index);
 }
 
 bool GetUserDataText(Object self, HostString type, int32_t index, HostString* value,
                      int32_t region) {
   return FetchInto(value, [&](qt::Handle handle) {
-    return qt::GetUserDataText(Q(), ListOf(self), handle, CodeOf(type), index, int16_t(region));
+    return qt::GetUserDataText(QuickTime(), ListOf(self), handle, CodeOf(type), index,
+                               int16_t(region));
   });
 }
 
@@ -60,8 +59,8 @@ void SetUserDataText(Object self, HostString type, int32_t index, HostString val
                      int32_t region) {
   qt::Handle handle = HandleOf(BytesOf(value));
   if (handle == nullptr) return;
-  qt::AddUserDataText(Q(), ListOf(self), handle, CodeOf(type), index, int16_t(region));
-  qt::DisposeHandle(Q(), handle);
+  qt::AddUserDataText(QuickTime(), ListOf(self), handle, CodeOf(type), index, int16_t(region));
+  qt::DisposeHandle(QuickTime(), handle);
 }
 
 }  // namespace movieedit

@@ -12,12 +12,14 @@
 #include <unordered_map>
 
 #include "files/file_calls.h"
+#include "files/movie_file.h"
 #include "fonts/font_calls.h"
 #include "media/media_calls.h"
 #include "metadata/metadata_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "progress/progress.h"
 #include "text/track_placement_calls.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -78,6 +80,14 @@ ZELKQT_EXPORT int32_t _CallComponentFunctionWithStorage(void*, void*) {
 ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
   std::lock_guard lock(DispatchMutex());
   Version() = VersionAnswer{version, present != 0};
+}
+ZELKQT_EXPORT void ZelkQTFailMovieFileWrites(int32_t count, int32_t status) {
+  std::lock_guard lock(DispatchMutex());
+  FailNextMovieFileWrites(count, OSErr(status));
+}
+ZELKQT_EXPORT void ZelkQTSetProgressSink(ZelkQTProgressSink sink) {
+  std::lock_guard lock(DispatchMutex());
+  SetProgressSink(sink);
 }
 ZELKQT_EXPORT size_t ZelkQTLiveHandles() {
   std::lock_guard lock(DispatchMutex());

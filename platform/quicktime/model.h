@@ -222,8 +222,9 @@ struct MovieState {
   bool fileWritable = false;  // opened or created for writing: samples may go into it
   std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
   std::vector<std::pair<OSType, Bytes>>
-      otherAtoms;       // atoms of the movie's file of other types, kept
-  bool boxSet = false;  // box given by SetMovieBox; else natural bounds
+      otherAtoms;            // atoms of the movie's file of other types, kept
+  bool boxSet = false;       // box given by SetMovieBox; else natural bounds
+  int32_t progressProc = 0;  // SetMovieProgressProc: 0 none, -1 the default dialog
   QDRect box{0, 0, 0, 0};
 
   TimeValue Duration() const;

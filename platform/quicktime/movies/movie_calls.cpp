@@ -361,7 +361,9 @@ int32_t DoGetMovieNextInterestingTime(const Args& a) {
   return noErr;
 }
 int32_t DoSetMovieProgressProc(const Args& a) {
-  if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  m->progressProc = a.Int32At(1);
   return noErr;
 }
 int32_t DoLoadMovieIntoRam(const Args& a) {

@@ -89,6 +89,11 @@ enum : OSErr {
   quickTimeUnbound = -2095,  // the QuickTime library or an entry point is missing
 };
 
+// Status codes the movie editing plugin meets (kept apart for merging).
+enum : OSErr {
+  dskFulErr = -34,  // the disk is full
+};
+
 // ------------------------------------------------------------- constants
 
 // Version query ('qtim' answers the QuickTime version, 0x0MMmbb00).

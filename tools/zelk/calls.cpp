@@ -70,6 +70,7 @@ std::optional<Value> Interpreter::HostObjectMember(Location where, const Value& 
 
 Value Interpreter::ReadObjectMember(Location where, const Value& object, const std::string& name) {
   if (object.IsNil()) RuntimeError(where, "cannot read " + name + " of Nil");
+  if (auto channel = ColourChannel(object, name)) return std::move(*channel);
   if (!object.IsObject()) RuntimeError(where, KindOf(object) + " has no member " + name);
   if (ScriptObject* data = ScriptDataOf(object)) {
     if (auto it = data->fields.find(Key(name)); it != data->fields.end()) return it->second.value;
@@ -86,6 +87,8 @@ Value Interpreter::ReadObjectMember(Location where, const Value& object, const s
           Value v = host_.Get(object.AsObject(), name);
           RethrowPending();
           return v;
+        } catch (const simhost::HostException& e) {
+          Reraise(where, e, cls->name + "." + name);
         } catch (const HostError& e) {
           RuntimeError(where, e.what());
         }
@@ -131,6 +134,9 @@ Value Interpreter::CallHost(Location where, const std::string& display,
   try {
     result = self != nullptr ? host_.InvokeByRef(*self, chosen->declaration.name, arguments)
                              : host_.CallByRef(chosen->declaration.name, arguments);
+  } catch (const simhost::HostException& e) {
+    if (showing) progress_.Finish();
+    Reraise(where, e, display);
   } catch (const HostError& e) {
     if (showing) progress_.Finish();
     RuntimeError(where, display + ": " + e.what());
@@ -209,6 +215,8 @@ Value Interpreter::NewScriptObject(Location where, const ScriptClass& cls,
   ObjectRef object;
   try {
     object = host_.New(cls.hostClass->name);
+  } catch (const simhost::HostException& e) {
+    Reraise(where, e, "New " + cls.decl->name);
   } catch (const HostError& e) {
     RuntimeError(where, "New " + cls.decl->name + ": " + e.what());
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "object.h"
+#include "zelk/simhost/exceptions.h"
 
 namespace zelk::simhost {
 namespace {
@@ -20,9 +21,14 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 
 }  // namespace
 
-void OfferCoreRoutines(Host& host);  // routines.cpp
-void InstallPictures(Host& host);    // pictures.cpp
-void InstallGraphics(Host& host);    // graphics.cpp
+void OfferCoreRoutines(Host& host);    // routines.cpp
+void InstallPictures(Host& host);      // pictures.cpp
+void InstallGraphics(Host& host);      // graphics.cpp
+void InstallStrings(Host& host);       // strings.cpp
+void InstallFolderItems(Host& host);   // folder_items.cpp
+void InstallMemoryBlocks(Host& host);  // memory_blocks.cpp
+void InstallExceptions(Host& host);    // exceptions.cpp
+void InstallMovies(Host& host);        // movies.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -36,6 +42,11 @@ Host::Host(HostOptions options) : options_(options) {
   OfferCoreRoutines(*this);
   InstallPictures(*this);
   InstallGraphics(*this);
+  InstallStrings(*this);
+  InstallFolderItems(*this);
+  InstallMemoryBlocks(*this);
+  InstallExceptions(*this);
+  InstallMovies(*this);
   if (!options_.version) Withdraw("ZELKGetZKVersion");
 }
 
@@ -132,6 +143,7 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   loadingPlugin_ = name;
   entry(&Host::Resolve);
   loadingPlugin_.clear();
+  DiscardRaisedException(*this, "by " + name + " while it was loading");
   return plugins_.back();
 }
 
@@ -307,6 +319,13 @@ bool Host::Implements(void* object, std::string_view interfaceName) const {
       if (SameName(name, interfaceName)) return true;
   }
   return false;
+}
+
+std::optional<Value> Host::NativeMember(void* object, NativeCall& call) {
+  for (const ClassInfo* c = ClassOf(object); c != nullptr; c = c->superclass)
+    if (c->native && c->native->member)
+      if (auto answer = c->native->member(*this, object, call)) return answer;
+  return std::nullopt;
 }
 
 // ---- Problems ----

@@ -1,18 +1,42 @@
 #include <cstring>
+#include <fstream>
+#include <optional>
 
 #include "zelk/imagefiles.h"
 #include "zelk/simhost/pictures.h"
 
 namespace zelk::simhost {
 
-ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error) {
+namespace {
+
+// Whether the BMP file at `path` stores its rows top-down (a negative height
+// in an info header); nullopt for a file that is no BMP.
+std::optional<bool> BmpRowsTopDown(const std::string& path) {
+  uint8_t head[26] = {};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != 'B' || head[1] != 'M')
+    return std::nullopt;
+  auto word = [&](size_t at) {
+    return uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 | uint32_t(head[at + 2]) << 16 |
+           uint32_t(head[at + 3]) << 24;
+  };
+  // A 12-byte core header has unsigned heights: always bottom-up.
+  return word(14) >= 40 && static_cast<int32_t>(word(22)) < 0;
+}
+
+}  // namespace
+
+ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error,
+                          const LoadedPictureForm& form) {
   auto loaded = imagefiles::LoadImage(path);
   if (!loaded) {
     if (error != nullptr) *error = loaded.error;
     return {};
   }
   const imagefiles::Image& image = *loaded.value;
-  ObjectRef picture = MakePicture(host, {image.width, image.height, 32, false});
+  const bool topDown =
+      form.fileRowOrder ? BmpRowsTopDown(path).value_or(form.topDown) : form.topDown;
+  ObjectRef picture = MakePicture(host, {image.width, image.height, 32, topDown, form.storage});
   auto view = PictureView::Of(host, picture.get());
   if (!view) {
     if (error != nullptr) *error = path + ": too large for a picture";

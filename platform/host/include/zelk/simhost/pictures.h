@@ -104,9 +104,19 @@ class PictureView {
 
 namespace zelk::simhost {
 
-// A picture loaded from a PNG, JPEG or BMP file: 32 bits, bottom-up, packed,
-// the file's alpha in the fourth byte. Nil with `error` set on failure.
-ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error);
+// How LoadPictureFile keeps what it reads: in `storage`, in `topDown` row
+// order, or with `fileRowOrder` a BMP in the row order of its file.
+struct LoadedPictureForm {
+  PixelStorage storage = PixelStorage::kPackedDib;
+  bool topDown = false;
+  bool fileRowOrder = false;
+};
+
+// A picture loaded from a PNG, JPEG or BMP file: 32 bits (bottom-up and
+// packed unless `form` says otherwise), the file's alpha in the fourth byte.
+// Nil with `error` set on failure.
+ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error,
+                          const LoadedPictureForm& form = {});
 // Writes any picture (every depth, both row orders) to a file whose format
 // follows the extension; false with `error` set on failure.
 bool SavePictureFile(Host& host, void* picture, const std::string& path, std::string* error);

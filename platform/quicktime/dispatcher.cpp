@@ -12,10 +12,12 @@
 #include <unordered_map>
 
 #include "files/file_calls.h"
+#include "images/image_calls.h"
 #include "media/media_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "regions/region_calls.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,7 +28,7 @@ const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
-                        MediaCalls(), UserDataCalls()}) {
+                        MediaCalls(), UserDataCalls(), ImageCalls(), RegionCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -89,7 +91,7 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveWorlds();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());

@@ -81,7 +81,9 @@ void MovieInspectTest::Restart(HostOptions options) {
   zelkqt::QuickTimeLibrary* library = zelk::simhost::HostQuickTime(host());
   ASSERT_NE(library, nullptr);
   if (module_ == nullptr) {
+    ASSERT_TRUE(keeper_.Bind());
     module_ = library->module();
+    ASSERT_EQ(keeper_.module(), module_);
     before_ = zelkqt::test::Counts(module_);
     globalHandles_ = zelkwin32::LiveGlobalHandles();
   }

@@ -29,6 +29,14 @@ const PeerMovies* Peers();
 // Frames as ffmpeg decodes them: B, G, R, A bytes, top row first.
 std::vector<std::vector<uint8_t>> DecodedFrames(const std::string& path, int width, int height);
 
+// Host Strings have no nil: a routine's nil String arrives as "", in
+// whatever encoding; other values compare as they are.
+inline bool SameAnswer(const Value& answer, const Value& expected) {
+  if (expected.IsString()) return answer.IsString() && answer.AsString() == expected.AsString();
+  return answer == expected;
+}
+inline const Value kNilString = Value(std::string());
+
 // Skips its tests where ffmpeg cannot make the movies.
 class MovieInspectTest : public HostTest {
  protected:
@@ -60,6 +68,7 @@ class MovieInspectTest : public HostTest {
   zelkqt::test::TempDir scratch;
 
  private:
+  zelkqt::QuickTimeLibrary keeper_;  // keeps QuickTime loaded between hosts for the counts
   HMODULE module_ = nullptr;
   zelkqt::test::StandInCounts before_;
   size_t globalHandles_ = 0;

@@ -68,9 +68,11 @@ TEST_F(Registration, TimeCodeParametersStartWithTheirDefaultsAndReleaseTheirStri
       {"SourceName", Value("XKT Zelkon Plugin", 0x600)},   {"FontName", Value("Monaco", 0x600)},
   };
   for (const auto& d : defaults) EXPECT_EQ(Get(parameters, d.property), d.value) << d.property;
+  EXPECT_EQ(Get(parameters, "FontName").Encoding(), 0x600u);
   Set(parameters, "FontName", "Geneva");
   Call(parameters, "Close");
-  EXPECT_TRUE(Get(parameters, "SourceName").IsNil());
+  EXPECT_TRUE(SameAnswer(Get(parameters, "SourceName"), kNilString));
+  EXPECT_TRUE(SameAnswer(Get(parameters, "FontName"), kNilString));
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ TEST_F(TrackTest, NoTrackForeignOrDisposedGivesNothingValues) {
       {"TrackCreationTime", {}, 0, -2},
       {"TrackEnabled", {}, false, -2},
       {"Width", {}, 0, -2},
-      {"MediaType", {}, Nil{}, -2},
+      {"MediaType", {}, kNilString, -2},
       {"MediaHandle", {}, 0, -2},
       {"MediaHandlerHandle", {}, 0, -2},
       {"FileCount", {}, 0, -2},
@@ -325,7 +325,8 @@ TEST_F(TrackTest, NoTrackForeignOrDisposedGivesNothingValues) {
     ObjectRef track = shape.make();
     for (const auto& m : members) {
       Set(track, "Lasterror", 77);
-      EXPECT_EQ(Call(track, m.method, m.arguments), m.nothing) << shape.how << ": " << m.method;
+      EXPECT_TRUE(SameAnswer(Call(track, m.method, m.arguments), m.nothing))
+          << shape.how << ": " << m.method;
       EXPECT_EQ(LastError(track), m.lastError == -2 ? 77 : m.lastError)
           << shape.how << ": " << m.method;
     }

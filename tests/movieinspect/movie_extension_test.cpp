@@ -255,6 +255,17 @@ TEST_F(MovieExtension, ResourceSaveWritesAMovieTheHostOpensAgain) {
   EXPECT_EQ(Call(reopened, "TrackCountXKT").AsInteger(), 1);
 }
 
+TEST_F(MovieExtension, AnEditListsEmptyTimeComesFirst) {
+  ObjectRef movie = Open(Peers()->edited);  // 1 s of nothing, then 2 s of video
+  EXPECT_EQ(Call(movie, "DurationXKT").AsDouble(), 3.0);
+  ObjectRef track = Track(movie, 1);
+  EXPECT_EQ(Get(track, "TimeOffset").AsInteger(), 600);
+  std::vector<Value> next = {0, 0};
+  EXPECT_TRUE(CallByRef(movie, "NextInterestingVideoTimeXKT", next).AsBoolean());
+  EXPECT_EQ(next[0].AsInteger(), 600) << "the first frame after the empty edit";
+  EXPECT_EQ(next[1].AsInteger(), 60);
+}
+
 TEST_F(MovieExtension, AMovieWithoutQuickTimeMovieGivesNothingValues) {
   ObjectRef empty = host().New("Movie");
   ASSERT_TRUE(empty);

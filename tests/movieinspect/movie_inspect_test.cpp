@@ -43,8 +43,8 @@ PeerMovies* MakePeers() {
                  "sine=frequency=440:sample_rate=22050", "-t", "2", "-c:v", "png", "-c:a",
                  "pcm_s16be"},
                 movies.both)) &&
-      Make(with({"-itsoffset", "1", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t",
-                 "2", "-c:v", "png"},
+      Make(with({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "2", "-c:v", "png",
+                 "-output_ts_offset", "1"},
                 movies.edited)) &&
       Make(with({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5", "-t", "1", "-c:v", "png",
                  "-pix_fmt", "rgb24", "-video_track_timescale", "600"},

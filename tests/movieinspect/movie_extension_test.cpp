@@ -26,8 +26,7 @@ TEST_F(MovieExtension, TimingIsInUnitsAndSecondsOfTheMovieTimeScale) {
   EXPECT_EQ(Call(movie, "LoadIntoRamXKT", {1.5, 2.0, 0}).AsInteger(), 0);
   EXPECT_EQ(Call(movie, "LoadIntoRamFramesXKT", {0.0, 600.0, 0}).AsInteger(), 0);
   // A negative start is QuickTime's to refuse.
-  EXPECT_EQ(Call(movie, "LoadIntoRamFramesXKT", {-1.0, 600.0, 0}).AsInteger(),
-            zelkqt::invalidTime);
+  EXPECT_EQ(Call(movie, "LoadIntoRamFramesXKT", {-1.0, 600.0, 0}).AsInteger(), zelkqt::invalidTime);
 }
 
 TEST_F(MovieExtension, SecondsBecomeUnitsByTruncation) {
@@ -55,17 +54,14 @@ TEST_F(MovieExtension, SelectionSettersChangeOnePartEach) {
     Value value;
     int32_t start, duration;  // units after the assignment
   } steps[] = {
-      {"SelectionStartFramesXKT", 600, 600, 0},
-      {"SelectionLengthFramesXKT", 300, 600, 300},
-      {"SelectionStartXKT", 2.5, 1500, 300},
-      {"SelectionLengthXKT", 0.9999, 1500, 599},
+      {"SelectionStartFramesXKT", 600, 600, 0}, {"SelectionLengthFramesXKT", 300, 600, 300},
+      {"SelectionStartXKT", 2.5, 1500, 300},    {"SelectionLengthXKT", 0.9999, 1500, 599},
       {"SelectionStartXKT", -0.001, 0, 599},  // truncated toward zero
   };
   for (const auto& step : steps) {
     Set(movie, step.property, step.value);
     EXPECT_EQ(Get(movie, "SelectionStartFramesXKT").AsInteger(), step.start) << step.property;
-    EXPECT_EQ(Get(movie, "SelectionLengthFramesXKT").AsInteger(), step.duration)
-        << step.property;
+    EXPECT_EQ(Get(movie, "SelectionLengthFramesXKT").AsInteger(), step.duration) << step.property;
   }
   EXPECT_EQ(Get(movie, "SelectionLengthXKT").AsDouble(), 599 / 600.0);
   EXPECT_EQ(Get(movie, "SelectionStartXKT").AsDouble(), 0.0);
@@ -77,9 +73,12 @@ TEST_F(MovieExtension, EachHintMethodSetsAndClearsItsOwnBit) {
     const char* method;
     uint32_t mask;
   } hints[] = {
-      {"SetHighQualityXKT", 0x100},          {"SetHintsSingleFieldXKT", 0x100000},
-      {"SetHintsDeinterlaceFieldsXKT", 0x4000000}, {"SetAllowBlackliningXKT", 0x4000},
-      {"SetAllowInterlaceXKT", 0x40},        {"SetPlayingEveryFrameXKT", 0x40000},
+      {"SetHighQualityXKT", 0x100},
+      {"SetHintsSingleFieldXKT", 0x100000},
+      {"SetHintsDeinterlaceFieldsXKT", 0x4000000},
+      {"SetAllowBlackliningXKT", 0x4000},
+      {"SetAllowInterlaceXKT", 0x40},
+      {"SetPlayingEveryFrameXKT", 0x40000},
   };
   uint32_t all = 0;
   for (const auto& hint : hints) {
@@ -134,10 +133,10 @@ TEST_F(MovieExtension, NextVideoSampleCountsOneAtTheGivenTimeOnlyFromZero) {
     std::vector<Value> extra;
     int32_t found;
   } cases[] = {
-      {0, {}, 0},        // the edge flag: the sample at 0 counts
-      {1, {}, 60},       // no edge flag
-      {60, {}, 120},     // nor at a later sample's start
-      {0, {1.0}, 0},     // the form with a rate, likewise
+      {0, {}, 0},     // the edge flag: the sample at 0 counts
+      {1, {}, 60},    // no edge flag
+      {60, {}, 120},  // nor at a later sample's start
+      {0, {1.0}, 0},  // the form with a rate, likewise
       {120, {1.0}, 180},
   };
   for (const auto& c : cases) {
@@ -321,8 +320,8 @@ TEST_F(MovieExtension, AMovieWithoutQuickTimeMovieGivesNothingValues) {
   std::vector<Value> next = {0, 0};
   EXPECT_FALSE(CallByRef(empty, "NextInterestingVideoTimeXKT", next).AsBoolean());
   // Setters and actions do nothing.
-  for (const char* action : {"PlayXKT", "StopXKT", "GoToBeginningXKT", "GoToEndXKT",
-                             "ClearMovieChangedXKT"})
+  for (const char* action :
+       {"PlayXKT", "StopXKT", "GoToBeginningXKT", "GoToEndXKT", "ClearMovieChangedXKT"})
     Call(empty, action);
   Set(empty, "TimeXKT", 5);
   Set(empty, "MovieWidthXKT", 5);

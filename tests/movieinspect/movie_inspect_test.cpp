@@ -32,23 +32,22 @@ PeerMovies* MakePeers() {
     a.push_back(out);
     return a;
   };
-  const bool made =
-      Make(with({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "10", "-c:v", "png",
-                 "-video_track_timescale", "600"},
-                movies.video)) &&
-      Make(with({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "2", "-c:a",
-                 "pcm_s16be"},
-                movies.sound)) &&
-      Make(with({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=22050", "-t", "2", "-c:v", "png", "-c:a",
-                 "pcm_s16be"},
-                movies.both)) &&
-      Make(with({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "2", "-c:v", "png",
-                 "-output_ts_offset", "1"},
-                movies.edited)) &&
-      Make(with({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5", "-t", "1", "-c:v", "png",
-                 "-pix_fmt", "rgb24", "-video_track_timescale", "600"},
-                movies.lossless));
+  const bool made = Make(with({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "10",
+                               "-c:v", "png", "-video_track_timescale", "600"},
+                              movies.video)) &&
+                    Make(with({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t",
+                               "2", "-c:a", "pcm_s16be"},
+                              movies.sound)) &&
+                    Make(with({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi",
+                               "-i", "sine=frequency=440:sample_rate=22050", "-t", "2", "-c:v",
+                               "png", "-c:a", "pcm_s16be"},
+                              movies.both)) &&
+                    Make(with({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "2",
+                               "-c:v", "png", "-output_ts_offset", "1"},
+                              movies.edited)) &&
+                    Make(with({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5", "-t", "1", "-c:v",
+                               "png", "-pix_fmt", "rgb24", "-video_track_timescale", "600"},
+                              movies.lossless));
   return made ? &movies : nullptr;
 }
 
@@ -60,7 +59,8 @@ const PeerMovies* Peers() {
 }
 
 std::vector<std::vector<uint8_t>> DecodedFrames(const std::string& path, int width, int height) {
-  auto decoded = Run({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+  auto decoded =
+      Run({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
   std::vector<std::vector<uint8_t>> frames;
   const size_t frameBytes = size_t(width) * height * 4;
   for (size_t at = 0; at + frameBytes <= decoded.output.size(); at += frameBytes)

@@ -9,13 +9,20 @@ namespace {
 class Registration : public MovieInspectTest {};
 
 const char* const kClassOrder[] = {
-    "QTTimeCodeCreationParametersXKT", "QTSampleDescriptionXKT",
-    "QTVideoSampleDescriptionXKT",     "QTSoundSampleDescriptionXKT",
-    "QTSpriteSampleDescriptionXKT",    "QTMusicSampleDescriptionXKT",
-    "QTThreeDeeSampleDescriptionXKT",  "QTFlashSampleDescriptionXKT",
-    "QTTextSampleDescriptionXKT",      "QTTrackXKT",
-    "QTChapterTrackXKT",               "QTTimeCodeXKT",
-    "QTMetaDataXKT",                   "QTMetaDataItemXKT",
+    "QTTimeCodeCreationParametersXKT",
+    "QTSampleDescriptionXKT",
+    "QTVideoSampleDescriptionXKT",
+    "QTSoundSampleDescriptionXKT",
+    "QTSpriteSampleDescriptionXKT",
+    "QTMusicSampleDescriptionXKT",
+    "QTThreeDeeSampleDescriptionXKT",
+    "QTFlashSampleDescriptionXKT",
+    "QTTextSampleDescriptionXKT",
+    "QTTrackXKT",
+    "QTChapterTrackXKT",
+    "QTTimeCodeXKT",
+    "QTMetaDataXKT",
+    "QTMetaDataItemXKT",
 };
 
 TEST_F(Registration, ClassesThenTheMovieExtensionInOrder) {
@@ -61,11 +68,20 @@ TEST_F(Registration, TimeCodeParametersStartWithTheirDefaultsAndReleaseTheirStri
     const char* property;
     Value value;
   } defaults[] = {
-      {"Height", 20},          {"FrameDuration", 100},      {"NumberOfFrames", 30},
-      {"DropFrames", true},    {"UseTimeCode", true},       {"Use24Hours", true},
-      {"TimeScale", 2997},     {"DisplayBelowVideo", true}, {"DisplayTimeCode", false},
-      {"FontFace", -1},        {"FontSize", -1},            {"FontBackColor", 0xFFFFFF},
-      {"SourceName", Value("XKT Zelkon Plugin", 0x600)},   {"FontName", Value("Monaco", 0x600)},
+      {"Height", 20},
+      {"FrameDuration", 100},
+      {"NumberOfFrames", 30},
+      {"DropFrames", true},
+      {"UseTimeCode", true},
+      {"Use24Hours", true},
+      {"TimeScale", 2997},
+      {"DisplayBelowVideo", true},
+      {"DisplayTimeCode", false},
+      {"FontFace", -1},
+      {"FontSize", -1},
+      {"FontBackColor", 0xFFFFFF},
+      {"SourceName", Value("XKT Zelkon Plugin", 0x600)},
+      {"FontName", Value("Monaco", 0x600)},
   };
   for (const auto& d : defaults) EXPECT_EQ(Get(parameters, d.property), d.value) << d.property;
   EXPECT_EQ(Get(parameters, "FontName").Encoding(), 0x600u);

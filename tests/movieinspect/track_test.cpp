@@ -22,7 +22,8 @@ class TrackTest : public MovieInspectTest {
  protected:
   int32_t LastError(const ObjectRef& track) { return Get(track, "Lasterror").AsInteger(); }
   zelkqt::Track QuickTimeTrack(const ObjectRef& track) {
-    return reinterpret_cast<zelkqt::Track>(uintptr_t(uint32_t(Get(track, "TrackHandle").AsInteger())));
+    return reinterpret_cast<zelkqt::Track>(
+        uintptr_t(uint32_t(Get(track, "TrackHandle").AsInteger())));
   }
 };
 
@@ -67,8 +68,8 @@ TEST_F(TrackTest, NextSampleEdgeFlagByForm) {
     bool withRate;
     int32_t found;
   } cases[] = {
-      {0, false, 0},  {5, false, 60},  {60, false, 60},  // edge whenever time >= 0
-      {0, true, 0},   {60, true, 120},                   // with a rate only at 0
+      {0, false, 0}, {5, false, 60},  {60, false, 60},  // edge whenever time >= 0
+      {0, true, 0},  {60, true, 120},                   // with a rate only at 0
   };
   for (const auto& c : cases) {
     std::vector<Value> arguments = {c.from, 0};
@@ -157,9 +158,9 @@ TEST_F(TrackTest, DataFilesNameTheMovieFileThroughAnAliasOnly) {
   zelkqt::Track web = zelkqt::NewMovieTrack(qt(), m, 0, 0, 0);
   const std::string url = "http://example.invalid/movie.mov";
   zelkqt::Handle ref = zelkqt::test::HandleOf(qt(), {url.begin(), url.end() + 1});
-  ASSERT_NE(zelkqt::NewTrackMedia(qt(), web, zelkqt::VideoMediaType, 600, ref,
-                                  zelkqt::FourCC("url ")),
-            nullptr);
+  ASSERT_NE(
+      zelkqt::NewTrackMedia(qt(), web, zelkqt::VideoMediaType, 600, ref, zelkqt::FourCC("url ")),
+      nullptr);
   zelkqt::DisposeHandle(qt(), ref);
   ObjectRef webTrack = Track(movie, 2);
   EXPECT_EQ(Call(webTrack, "FileCount").AsInteger(), 1);

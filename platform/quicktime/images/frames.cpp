@@ -79,6 +79,8 @@ std::optional<Frame> MovieFrameAt(const MovieState& movie, TimeValue time) {
   return std::nullopt;
 }
 
-QDRect MovieBox(const MovieState& movie) { return movie.boxSet ? movie.box : movie.NaturalBounds(); }
+QDRect MovieBox(const MovieState& movie) {
+  return movie.boxSet ? movie.box : movie.NaturalBounds();
+}
 
 }  // namespace zelkqt::standin

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "zelk/imagefiles.h"
 #include "model.h"
+#include "zelk/imagefiles.h"
 
 namespace zelkqt::standin {
 

@@ -45,7 +45,9 @@ struct World {
         line[column / 8] &= uint8_t(~bit);
     }
   }
-  static bool IsDark(int red, int green, int blue) { return red * 30 + green * 59 + blue * 11 < 12800; }
+  static bool IsDark(int red, int green, int blue) {
+    return red * 30 + green * 59 + blue * 11 < 12800;
+  }
 };
 
 struct ImageState {
@@ -232,7 +234,8 @@ int32_t DoGetMovieGWorld(const Args& a) {
   Put(a.PointerAt<GDHandle>(2), GDHandle(nullptr));
   if (m == nullptr) return Fail(invalidMovie);
   auto it = State().movieWorlds.find(MovieId(*m));
-  if (it != State().movieWorlds.end()) Put(a.PointerAt<GWorldPtr>(1), AsHandle<GWorldObject>(it->second));
+  if (it != State().movieWorlds.end())
+    Put(a.PointerAt<GWorldPtr>(1), AsHandle<GWorldObject>(it->second));
   return noErr;
 }
 int32_t DoSetMovieGWorld(const Args& a) {

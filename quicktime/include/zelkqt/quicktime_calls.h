@@ -43,9 +43,7 @@ inline Handle NewHandleClear(QT& qt, int32_t bytes) {
   return Object<Handle>(qt, qt.Call<S::NewHandleClear>(bytes));
 }
 inline void DisposeHandle(QT& qt, Handle h) { qt.Call<S::DisposeHandle>(h); }
-inline int32_t GetHandleSize(QT& qt, Handle h) {
-  return Answer(qt, qt.Call<S::GetHandleSize>(h));
-}
+inline int32_t GetHandleSize(QT& qt, Handle h) { return Answer(qt, qt.Call<S::GetHandleSize>(h)); }
 inline void SetHandleSize(QT& qt, Handle h, int32_t bytes) { qt.Call<S::SetHandleSize>(h, bytes); }
 inline void HLock(QT& qt, Handle h) { qt.Call<S::HLock>(h); }
 inline void HUnlock(QT& qt, Handle h) { qt.Call<S::HUnlock>(h); }

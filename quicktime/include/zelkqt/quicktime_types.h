@@ -639,20 +639,20 @@ enum class Selector : int32_t {
 
   // movie inspection: graphics worlds and ports
   NewGWorld = 0x06000C00,  // (GWorldPtr* out, depth, const QDRect*, ctab, GDHandle, flags) -> OSErr
-  DisposeGWorld = 0x01000C01,  // (GWorldPtr)
-  GetGWorld = 0x02000C02,      // (CGrafPtr* port, GDHandle* device)
-  SetGWorld = 0x02000C03,      // (CGrafPtr port or null for the screen, GDHandle)
-  GetPort = 0x01000C04,        // (CGrafPtr* port)
-  SetPort = 0x01000C05,        // (CGrafPtr port)
+  DisposeGWorld = 0x01000C01,    // (GWorldPtr)
+  GetGWorld = 0x02000C02,        // (CGrafPtr* port, GDHandle* device)
+  SetGWorld = 0x02000C03,        // (CGrafPtr port or null for the screen, GDHandle)
+  GetPort = 0x01000C04,          // (CGrafPtr* port)
+  SetPort = 0x01000C05,          // (CGrafPtr port)
   GetGWorldPixMap = 0x01000C06,  // (GWorldPtr) -> PixMapHandle
   LockPixels = 0x01000C07,       // (PixMapHandle) -> 1 when the pixels can be reached
   UnlockPixels = 0x01000C08,     // (PixMapHandle)
   GetPortBounds = 0x02000C09,    // (CGrafPtr, QDRect*)
-  UpdateGWorld = 0x06000C0A,  // (GWorldPtr*, depth, const QDRect*, ctab, GDHandle, flags) ->
-                              // reallocPix or 0, or a negative status
-  RGBForeColor = 0x01000C0B,  // (const RGBColor*)
-  FillRect = 0x02000C0C,      // (const QDRect*, const Pattern*) in the current port
-  FillRgn = 0x02000C0D,       // (RgnHandle, const Pattern*) in the current port
+  UpdateGWorld = 0x06000C0A,     // (GWorldPtr*, depth, const QDRect*, ctab, GDHandle, flags) ->
+                                 // reallocPix or 0, or a negative status
+  RGBForeColor = 0x01000C0B,     // (const RGBColor*)
+  FillRect = 0x02000C0C,         // (const QDRect*, const Pattern*) in the current port
+  FillRgn = 0x02000C0D,          // (RgnHandle, const Pattern*) in the current port
 
   // movie inspection: pictures
   GetMoviePict = 0x02000C20,        // (Movie, time) -> PicHandle or null

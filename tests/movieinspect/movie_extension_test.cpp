@@ -265,6 +265,21 @@ TEST_F(MovieExtension, AnEditListsEmptyTimeComesFirst) {
   EXPECT_EQ(next[1].AsInteger(), 60);
 }
 
+TEST_F(MovieExtension, HugeBoxesStayWithinSixteenBitsAndDrawOnlyIntoTheWorld) {
+  ObjectRef movie = Open(Peers()->video);
+  Set(movie, "MovieWidthXKT", 100000);  // right := left + value, as a 16-bit field
+  EXPECT_EQ(Get(movie, "MovieWidthXKT").AsInteger(), int16_t(100000));
+  EXPECT_TRUE(Call(movie, "MoviePictureXKT", {0.0}).IsNil()) << "no picture of an empty box";
+  zelkqt::GWorldPtr world = nullptr;
+  const zelkqt::QDRect bounds{0, 0, 4, 4};
+  ASSERT_EQ(zelkqt::NewGWorld(qt(), &world, 32, &bounds, nullptr, nullptr, 0), 0);
+  const int32_t word = int32_t(reinterpret_cast<uintptr_t>(world));
+  EXPECT_EQ(
+      Call(movie, "DrawMovieGWorldIntoRectXKT", {word, -30000, -30000, 32767, 32767}).AsInteger(),
+      0);
+  zelkqt::DisposeGWorld(qt(), world);
+}
+
 TEST_F(MovieExtension, AMovieWithoutQuickTimeMovieGivesNothingValues) {
   ObjectRef empty = host().New("Movie");
   ASSERT_TRUE(empty);

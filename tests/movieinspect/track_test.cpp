@@ -165,6 +165,28 @@ TEST_F(TrackTest, DataFilesNameTheMovieFileThroughAnAliasOnly) {
   ObjectRef webTrack = Track(movie, 2);
   EXPECT_EQ(Call(webTrack, "FileCount").AsInteger(), 1);
   EXPECT_TRUE(Call(webTrack, "File", {1}).IsNil());
+
+  // And one whose alias names another file.
+  zelkqt::Track elsewhere = zelkqt::NewMovieTrack(qt(), m, 0, 0, 0);
+  const std::string other = zelkqt::test::RealPath(Peers()->sound);
+  ref = zelkqt::test::HandleOf(qt(), {other.begin(), other.end() + 1});
+  ASSERT_NE(zelkqt::NewTrackMedia(qt(), elsewhere, zelkqt::SoundMediaType, 600, ref,
+                                  zelkqt::AliasDataHandlerSubType),
+            nullptr);
+  zelkqt::DisposeHandle(qt(), ref);
+  Value aliased = Call(Track(movie, 3), "File", {1});
+  ASSERT_TRUE(aliased.IsObject());
+  EXPECT_EQ(FolderItemPath(host(), aliased.AsObject().get()), other);
+}
+
+TEST_F(TrackTest, MediaTypesOfOtherBytesAreMarkedMacRoman) {
+  ObjectRef movie = Open(Peers()->video);
+  const zelkqt::OSType copyright = 0xA9787972;  // the byte 0xA9, then "xyr"
+  zelkqt::Track track = zelkqt::NewMovieTrack(qt(), QuickTimeMovie(movie), 0, 0, 0);
+  ASSERT_NE(zelkqt::NewTrackMedia(qt(), track, copyright, 600, nullptr, 0), nullptr);
+  Value type = Call(Track(movie, 2), "MediaType");
+  EXPECT_EQ(type.AsString(), "\xA9xyr");
+  EXPECT_EQ(type.Encoding(), 0u);
 }
 
 TEST_F(TrackTest, VolumeLeavesLasterrorAtZeroOnATrackAndMinusOneWithout) {

@@ -1,5 +1,7 @@
 // Pictures of a movie at a time and drawing into a caller's offscreen world,
 // compared with the frames ffmpeg decodes from the same lossless movie.
+#include <zelkwin32/control.h>
+
 #include "movie_inspect_test.h"
 #include "zelk/simhost/pictures.h"
 
@@ -83,6 +85,13 @@ TEST_F(MoviePictures, NoPictureOutsideTheMovieOrWithoutVideo) {
   ObjectRef sound = Open(Peers()->sound);
   EXPECT_TRUE(Call(sound, "MoviePictureXKT", {0.5}).IsNil());
   EXPECT_TRUE(Call(sound, "PosterPictureXKT").IsNil());
+}
+
+TEST_F(MoviePictures, AFailedBitmapGivesNilAndLosesNoPicture) {
+  ObjectRef movie = Open(Peers()->lossless);
+  zelkwin32::FailNextGlobalAllocs(1);  // the packed bitmap QuickTime would make
+  EXPECT_TRUE(Call(movie, "MoviePictureFramesXKT", {0.0}).IsNil());
+  EXPECT_EQ(Differences(Call(movie, "MoviePictureFramesXKT", {0.0}), frames[0]), 0);
 }
 
 TEST_F(MoviePictures, DrawingPutsTheCurrentFrameIntoTheCallersWorld) {

@@ -139,6 +139,9 @@ TEST_F(TrackTest, ClipMaskRoundTripAndRemoval) {
     }
   EXPECT_EQ(wrong, 0) << "black where the track shows";
 
+  zelk::simhost::FailNextNewPictures(host(), 1);
+  EXPECT_TRUE(Get(track, "TrackClipMask").IsNil()) << "no picture: nil, and no world left";
+
   Set(track, "TrackClipMask", Nil{});
   EXPECT_EQ(LastError(track), 0);
   EXPECT_TRUE(Get(track, "TrackClipMask").IsNil()) << "nil removes the clip";

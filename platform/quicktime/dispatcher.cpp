@@ -12,6 +12,8 @@
 #include <unordered_map>
 
 #include "files/file_calls.h"
+#include "images/compression_calls.h"
+#include "images/image_objects.h"
 #include "media/media_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
@@ -26,7 +28,7 @@ const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
-                        MediaCalls(), UserDataCalls()}) {
+                        MediaCalls(), UserDataCalls(), CompressionCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -89,9 +91,22 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveImageObjects();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());
   return AllObjects().files.size();
+}
+// How settings dialogs answer from now on: 0 accept as set, 1 cancel, 2
+// accept with the codec, depth and quality given.
+ZELKQT_EXPORT void ZelkQTAnswerDialogs(int32_t answer, uint32_t codecType, int32_t depth,
+                                       uint32_t quality) {
+  std::lock_guard lock(DispatchMutex());
+  DialogAnswer a;
+  a.cancel = answer == 1;
+  a.withSettings = answer == 2;
+  a.codecType = codecType;
+  a.depth = depth;
+  a.quality = quality;
+  SetDialogAnswer(a);
 }

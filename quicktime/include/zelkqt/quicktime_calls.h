@@ -509,3 +509,6 @@ inline OSErr QuadToQuadMatrix(QT& qt, const Fixed* source, const Fixed* dest, Ma
 }
 
 }  // namespace zelkqt
+
+// Image compression, components, exporters and controllers.
+#include <zelkqt/quicktime_image_calls.h>  // IWYU pragma: export

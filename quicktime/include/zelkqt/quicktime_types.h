@@ -497,6 +497,33 @@ enum class Selector : int32_t {
   PutMovieOnScrap = 0x0200030C,          // (Movie, flags) -> OSErr
   NewMovieFromScrap = 0x0100030D,        // (flags) -> Movie
 
+  // image compression: codecs, compression sequences, decompression
+  // (records in quicktime_image_types.h)
+  GetCodecNameList = 0x02001400,       // (CodecNameSpecListPtr* out, showAll) -> OSErr
+  DisposeCodecNameList = 0x01001401,   // (CodecNameSpecListPtr) -> OSErr
+  GetMaxCompressionSize = 0x07001402,  // (PixelBufferHandle, const QDRect*, depth, CodecQ,
+                                       //  CodecType, CodecComponent, long* size) -> OSErr
+  CompressSequenceBegin = 0x0E001403,  // (ImageSequence* out, PixelBufferHandle src, prev, const
+                                       //  QDRect* srcRect, prevRect, depth, CodecType,
+                                       //  CodecComponent, spatial CodecQ, temporal CodecQ,
+                                       //  keyFrameRate, CTabHandle, CodecFlags,
+                                       //  ImageDescriptionHandle) -> OSErr
+  CompressSequenceFrame = 0x08001404,  // (ImageSequence, PixelBufferHandle, const QDRect*,
+                                       //  CodecFlags, Ptr data, long* size, uint8_t* similarity,
+                                       //  completion proc) -> OSErr
+  CDSequenceEnd = 0x01001405,          // (ImageSequence) -> OSErr
+  DecompressImage = 0x07001406,        // ours: (Ptr data, long size, ImageDescriptionHandle,
+                                 //  PixelBufferHandle dst, const QDRect* dstRect or null for the
+                                 //  whole buffer, mode, mask) -> OSErr
+
+  // components: the standard compression component, graphics exporters
+  OpenDefaultComponent = 0x02001500,  // (type, subtype) -> ComponentInstance or null
+  CloseComponent = 0x01001501,        // (ComponentInstance) -> OSErr
+
+  // movie controllers
+  NewMovieController = 0x03001600,  // (Movie, const QDRect* or null, flags) -> ComponentInstance
+  DisposeMovieController = 0x01001601,  // (ComponentInstance)
+
   // tracks
   NewMovieTrack = 0x04000400,  // (Movie, Fixed width, Fixed height, volume) -> Track
   DisposeMovieTrack = 0x01000401,
@@ -612,3 +639,6 @@ enum class MediaCall : int16_t {
 };
 
 }  // namespace zelkqt
+
+// Image compression, components, exporters and controllers.
+#include <zelkqt/quicktime_image_types.h>  // IWYU pragma: export

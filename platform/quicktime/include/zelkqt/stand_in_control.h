@@ -11,14 +11,21 @@ extern "C" {
 typedef void (*ZelkQTSetVersionProc)(int32_t version, int32_t present);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
+// How settings dialogs answer: 0 accept as set, 1 cancel, 2 accept with
+// the codec type, depth and quality given.
+typedef void (*ZelkQTAnswerDialogsProc)(int32_t answer, uint32_t codecType, int32_t depth,
+                                        uint32_t quality);
 }
 
 namespace zelkqt {
 constexpr const char* kSetVersionExport = "ZelkQTSetVersion";
 constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
 constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
-constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";    // movies not disposed
-constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";  // edit states, user data lists
+constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";  // movies not disposed
+constexpr const char* kLiveObjectsExport =
+    "ZelkQTLiveObjects";  // edit states, user data lists, codec
+                          // lists, sequences, components
+constexpr const char* kAnswerDialogsExport = "ZelkQTAnswerDialogs";
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
 // The version answered before a test sets one: QuickTime 7.1.
 constexpr int32_t kDefaultVersion = 0x07108000;

@@ -1,0 +1,142 @@
+// Typed wrappers of the image compression, component, graphics exporter and
+// movie controller calls (included at the end of quicktime_calls.h).
+#pragma once
+
+#include <zelkqt/quicktime_library.h>
+
+namespace zelkqt {
+
+// ---------------------------------------------------------------- codecs and sequences
+inline OSErr GetCodecNameList(QuickTimeLibrary& qt, CodecNameSpecListPtr* list, int16_t showAll) {
+  return OSErr(qt.Call<Selector::GetCodecNameList>(list, showAll));
+}
+inline OSErr DisposeCodecNameList(QuickTimeLibrary& qt, CodecNameSpecListPtr list) {
+  return OSErr(qt.Call<Selector::DisposeCodecNameList>(list));
+}
+inline OSErr GetMaxCompressionSize(QuickTimeLibrary& qt, PixelBufferHandle source,
+                                   const QDRect* rect, int16_t depth, CodecQ quality,
+                                   CodecType type, CodecComponent codec, int32_t* size) {
+  return OSErr(
+      qt.Call<Selector::GetMaxCompressionSize>(source, rect, depth, quality, type, codec, size));
+}
+inline OSErr CompressSequenceBegin(QuickTimeLibrary& qt, ImageSequence* sequence,
+                                   PixelBufferHandle source, PixelBufferHandle previous,
+                                   const QDRect* sourceRect, const QDRect* previousRect,
+                                   int16_t depth, CodecType type, CodecComponent codec,
+                                   CodecQ spatialQuality, CodecQ temporalQuality,
+                                   int32_t keyFrameRate, CTabHandle colours, CodecFlags flags,
+                                   ImageDescriptionHandle description) {
+  return OSErr(qt.Call<Selector::CompressSequenceBegin>(
+      sequence, source, previous, sourceRect, previousRect, depth, type, codec, spatialQuality,
+      temporalQuality, keyFrameRate, colours, flags, description));
+}
+inline OSErr CompressSequenceFrame(QuickTimeLibrary& qt, ImageSequence sequence,
+                                   PixelBufferHandle source, const QDRect* sourceRect,
+                                   CodecFlags flags, char* data, int32_t* size,
+                                   uint8_t* similarity) {
+  return OSErr(qt.Call<Selector::CompressSequenceFrame>(sequence, source, sourceRect, flags, data,
+                                                        size, similarity, nullptr));
+}
+inline OSErr CDSequenceEnd(QuickTimeLibrary& qt, ImageSequence sequence) {
+  return OSErr(qt.Call<Selector::CDSequenceEnd>(sequence));
+}
+inline OSErr DecompressImage(QuickTimeLibrary& qt, const char* data, int32_t size,
+                             ImageDescriptionHandle description, PixelBufferHandle destination,
+                             const QDRect* destinationRect, int16_t mode) {
+  return OSErr(qt.Call<Selector::DecompressImage>(data, size, description, destination,
+                                                  destinationRect, mode, nullptr));
+}
+
+// ---------------------------------------------------------------- components
+inline ComponentInstance OpenDefaultComponent(QuickTimeLibrary& qt, OSType type, OSType subtype) {
+  return qt.IsBound() || qt.Bind()
+             ? reinterpret_cast<ComponentInstance>(
+                   uintptr_t(uint32_t(qt.Call<Selector::OpenDefaultComponent>(type, subtype))))
+             : nullptr;
+}
+inline OSErr CloseComponent(QuickTimeLibrary& qt, ComponentInstance instance) {
+  return OSErr(qt.Call<Selector::CloseComponent>(instance));
+}
+// Whether the component answers `what`.
+inline bool ComponentFunctionImplemented(QuickTimeLibrary& qt, ComponentInstance instance,
+                                         int16_t what) {
+  return qt.IsBound() && qt.CallComponent(instance, kComponentCanDoSelect, what) == 1;
+}
+
+// ---------------------------------------------------------------- standard compression
+inline int32_t SCGetInfo(QuickTimeLibrary& qt, ComponentInstance ci, OSType type, void* info) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::GetInfo), type, info);
+}
+inline int32_t SCSetInfo(QuickTimeLibrary& qt, ComponentInstance ci, OSType type,
+                         const void* info) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::SetInfo), type, info);
+}
+inline int32_t SCSetTestImagePixMap(QuickTimeLibrary& qt, ComponentInstance ci,
+                                    PixelBufferHandle pixels, const QDRect* rect, int16_t flags) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::SetTestImagePixMap), pixels, rect, flags);
+}
+inline int32_t SCRequestSequenceSettings(QuickTimeLibrary& qt, ComponentInstance ci) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::RequestSequenceSettings));
+}
+inline int32_t SCCompressSequenceBegin(QuickTimeLibrary& qt, ComponentInstance ci,
+                                       PixelBufferHandle pixels, const QDRect* rect,
+                                       ImageDescriptionHandle* description) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::CompressSequenceBegin), pixels, rect,
+                          description);
+}
+inline int32_t SCCompressSequenceFrame(QuickTimeLibrary& qt, ComponentInstance ci,
+                                       PixelBufferHandle pixels, const QDRect* rect, Handle* data,
+                                       int32_t* size, int16_t* notSyncFlag) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::CompressSequenceFrame), pixels, rect, data,
+                          size, notSyncFlag);
+}
+inline int32_t SCCompressSequenceEnd(QuickTimeLibrary& qt, ComponentInstance ci) {
+  return qt.CallComponent(ci, int16_t(CompressionCall::CompressSequenceEnd));
+}
+
+// ---------------------------------------------------------------- graphics exporters
+inline int32_t GraphicsExportDoExport(QuickTimeLibrary& qt, ComponentInstance ci,
+                                      uint32_t* written) {
+  return qt.CallComponent(ci, int16_t(ExportCall::DoExport), written);
+}
+inline int32_t GraphicsExportSetInputPixels(QuickTimeLibrary& qt, ComponentInstance ci,
+                                            PixelBufferHandle pixels) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetInputPixels), pixels);
+}
+inline int32_t GraphicsExportSetOutputFile(QuickTimeLibrary& qt, ComponentInstance ci,
+                                           const FSSpec* spec) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetOutputFile), spec);
+}
+inline int32_t GraphicsExportGetDefaultFileNameExtension(QuickTimeLibrary& qt, ComponentInstance ci,
+                                                         OSType* ext) {
+  return qt.CallComponent(ci, int16_t(ExportCall::GetDefaultFileNameExtension), ext);
+}
+inline int32_t GraphicsExportSetTargetDataSize(QuickTimeLibrary& qt, ComponentInstance ci,
+                                               uint32_t bytes) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetTargetDataSize), bytes);
+}
+inline int32_t GraphicsExportGetTargetDataSize(QuickTimeLibrary& qt, ComponentInstance ci,
+                                               uint32_t* bytes) {
+  return qt.CallComponent(ci, int16_t(ExportCall::GetTargetDataSize), bytes);
+}
+inline int32_t GraphicsExportSetCompressionQuality(QuickTimeLibrary& qt, ComponentInstance ci,
+                                                   CodecQ quality) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetCompressionQuality), quality);
+}
+inline int32_t GraphicsExportGetCompressionQuality(QuickTimeLibrary& qt, ComponentInstance ci,
+                                                   CodecQ* quality) {
+  return qt.CallComponent(ci, int16_t(ExportCall::GetCompressionQuality), quality);
+}
+inline int32_t GraphicsExportRequestSettings(QuickTimeLibrary& qt, ComponentInstance ci) {
+  return qt.CallComponent(ci, int16_t(ExportCall::RequestSettings), nullptr, nullptr);
+}
+inline int32_t GraphicsExportSetOutputFileTypeAndCreator(QuickTimeLibrary& qt, ComponentInstance ci,
+                                                         OSType type, OSType creator) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetOutputFileTypeAndCreator), type, creator);
+}
+inline int32_t GraphicsExportGetOutputFileTypeAndCreator(QuickTimeLibrary& qt, ComponentInstance ci,
+                                                         OSType* type, OSType* creator) {
+  return qt.CallComponent(ci, int16_t(ExportCall::GetOutputFileTypeAndCreator), type, creator);
+}
+
+}  // namespace zelkqt

@@ -13,11 +13,13 @@
 
 #include "files/file_calls.h"
 #include "images/compression_calls.h"
+#include "images/image_calls.h"
 #include "images/image_objects.h"
 #include "media/media_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "regions/region_calls.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -27,8 +29,9 @@ namespace {
 const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
-    for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
-                        MediaCalls(), UserDataCalls(), CompressionCalls()}) {
+    for (auto family :
+         {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
+          UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -91,7 +94,8 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveImageObjects();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveWorlds() +
+         LiveImageObjects();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "images/image_calls.h"
+
 namespace zelkqt::standin {
 namespace {
 
@@ -184,21 +186,19 @@ class GraphicsExporter : public Component {
 
   bool Implements(int16_t what) const override {
     return what >= int16_t(ExportCall::DoExport) &&
-           what <= int16_t(ExportCall::GetOutputFileTypeAndCreator) &&
-           what != int16_t(ExportCall::SetInputGWorld) &&
-           what != int16_t(ExportCall::SetInputPicture);
+           what <= int16_t(ExportCall::GetOutputFileTypeAndCreator);
   }
 
   int32_t Call(int16_t what, const ComponentParameters& b) override {
     switch (ExportCall(what)) {
       case ExportCall::DoExport:
         return Export(ParamPointer<uint32_t>(b, 0));
-      case ExportCall::SetInputPixels: {
-        auto view = ViewOf(ParamPointer<PixelBuffer*>(b, 0));
-        if (!view) return paramErr;
-        input_ = CopyOf(*view);
-        return noErr;
-      }
+      case ExportCall::SetInputPicture:
+        return SetInputPicture(ParamPointer<char*>(b, 0));
+      case ExportCall::SetInputGWorld:
+        return SetInputPixels(PixMapOfWorld(uint32_t(Param(b, 0))));
+      case ExportCall::SetInputPixels:
+        return SetInputPixels(ParamPointer<PixelBuffer*>(b, 0));
       case ExportCall::SetOutputFile: {
         const FSSpec* spec = ParamPointer<const FSSpec>(b, 0);
         if (spec == nullptr || spec->path[0] == 0 ||
@@ -243,6 +243,37 @@ class GraphicsExporter : public Component {
   }
 
  private:
+  int32_t SetInputPixels(PixelBuffer** pixels) {
+    auto view = ViewOf(pixels);
+    if (!view) return paramErr;
+    input_ = CopyOf(*view);
+    return noErr;
+  }
+
+  // A picture: its header, then rows of B, G, R, A.
+  int32_t SetInputPicture(Handle picture) {
+    HandleRecord* r = FindHandle(picture);
+    if (r == nullptr || r->size < sizeof(PictureHeader)) return paramErr;
+    PictureHeader header;
+    memcpy(&header, r->bytes, sizeof header);
+    if (header.width <= 0 || header.height <= 0 ||
+        (r->size - sizeof header) / 4 / uint32_t(header.width) < uint32_t(header.height))
+      return paramErr;
+    ArgbFrame f;
+    f.width = header.width;
+    f.height = header.height;
+    f.pixels.resize(size_t(f.width) * f.height * 4);
+    const auto* bgra = reinterpret_cast<const uint8_t*>(r->bytes) + sizeof header;
+    for (size_t i = 0, n = size_t(f.width) * f.height; i < n; ++i) {
+      f.pixels[i * 4] = bgra[i * 4 + 3];
+      f.pixels[i * 4 + 1] = bgra[i * 4 + 2];
+      f.pixels[i * 4 + 2] = bgra[i * 4 + 1];
+      f.pixels[i * 4 + 3] = bgra[i * 4];
+    }
+    input_ = std::move(f);
+    return noErr;
+  }
+
   int32_t Export(uint32_t* written) {
     Put(written, 0u);
     if (output_.empty() || !input_ || input_->width <= 0) return paramErr;

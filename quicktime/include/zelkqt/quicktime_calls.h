@@ -508,6 +508,70 @@ inline OSErr QuadToQuadMatrix(QT& qt, const Fixed* source, const Fixed* dest, Ma
   return OSErr(qt.Call<S::QuadToQuadMatrix>(source, dest, map));
 }
 
+// ---------------------------------------------------------------- movie inspection: drawing,
+// graphics worlds, pictures and regions
+inline void GetMovieGWorld(QT& qt, Movie m, CGrafPtr* port, GDHandle* device) {
+  qt.Call<S::GetMovieGWorld>(m, port, device);
+}
+inline void SetMovieGWorld(QT& qt, Movie m, CGrafPtr port, GDHandle device) {
+  qt.Call<S::SetMovieGWorld>(m, port, device);
+}
+inline RgnHandle GetTrackClipRgn(QT& qt, Track t) {
+  return Object<RgnHandle>(qt, qt.Call<S::GetTrackClipRgn>(t));
+}
+inline void SetTrackClipRgn(QT& qt, Track t, RgnHandle region) {
+  qt.Call<S::SetTrackClipRgn>(t, region);
+}
+inline OSErr NewGWorld(QT& qt, GWorldPtr* world, int16_t depth, const QDRect* bounds, void* ctab,
+                       GDHandle device, uint32_t flags) {
+  return OSErr(qt.Call<S::NewGWorld>(world, depth, bounds, ctab, device, flags));
+}
+inline void DisposeGWorld(QT& qt, GWorldPtr world) { qt.Call<S::DisposeGWorld>(world); }
+inline void GetGWorld(QT& qt, CGrafPtr* port, GDHandle* device) {
+  qt.Call<S::GetGWorld>(port, device);
+}
+inline void SetGWorld(QT& qt, CGrafPtr port, GDHandle device) {
+  qt.Call<S::SetGWorld>(port, device);
+}
+inline void GetPort(QT& qt, CGrafPtr* port) { qt.Call<S::GetPort>(port); }
+inline void SetPort(QT& qt, CGrafPtr port) { qt.Call<S::SetPort>(port); }
+inline PixMapHandle GetGWorldPixMap(QT& qt, GWorldPtr world) {
+  return Object<PixMapHandle>(qt, qt.Call<S::GetGWorldPixMap>(world));
+}
+inline bool LockPixels(QT& qt, PixMapHandle pixels) {
+  return qt.IsBound() && qt.Call<S::LockPixels>(pixels) == 1;
+}
+inline void UnlockPixels(QT& qt, PixMapHandle pixels) { qt.Call<S::UnlockPixels>(pixels); }
+inline void GetPortBounds(QT& qt, CGrafPtr port, QDRect* bounds) {
+  qt.Call<S::GetPortBounds>(port, bounds);
+}
+inline int32_t UpdateGWorld(QT& qt, GWorldPtr* world, int16_t depth, const QDRect* bounds,
+                            void* ctab, GDHandle device, uint32_t flags) {
+  return qt.Call<S::UpdateGWorld>(world, depth, bounds, ctab, device, flags);
+}
+inline void RGBForeColor(QT& qt, const RGBColor* color) { qt.Call<S::RGBForeColor>(color); }
+inline void FillRect(QT& qt, const QDRect* rect, const Pattern* pattern) {
+  qt.Call<S::FillRect>(rect, pattern);
+}
+inline void FillRgn(QT& qt, RgnHandle region, const Pattern* pattern) {
+  qt.Call<S::FillRgn>(region, pattern);
+}
+inline PicHandle GetMoviePict(QT& qt, Movie m, TimeValue time) {
+  return Object<PicHandle>(qt, qt.Call<S::GetMoviePict>(m, time));
+}
+inline PicHandle GetMoviePosterPict(QT& qt, Movie m) {
+  return Object<PicHandle>(qt, qt.Call<S::GetMoviePosterPict>(m));
+}
+inline void KillPicture(QT& qt, PicHandle picture) { qt.Call<S::KillPicture>(picture); }
+inline OSErr PictureToPackedDib(QT& qt, PicHandle picture, void** globalMemory) {
+  return OSErr(qt.Call<S::PictureToPackedDib>(picture, globalMemory));
+}
+inline RgnHandle NewRgn(QT& qt) { return Object<RgnHandle>(qt, qt.Call<S::NewRgn>()); }
+inline void DisposeRgn(QT& qt, RgnHandle region) { qt.Call<S::DisposeRgn>(region); }
+inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {
+  return OSErr(qt.Call<S::BitMapToRegion>(region, bits));
+}
+
 }  // namespace zelkqt
 
 // Image compression, components, exporters and controllers.

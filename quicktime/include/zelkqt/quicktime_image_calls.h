@@ -103,6 +103,14 @@ inline int32_t GraphicsExportSetInputPixels(QuickTimeLibrary& qt, ComponentInsta
                                             PixelBufferHandle pixels) {
   return qt.CallComponent(ci, int16_t(ExportCall::SetInputPixels), pixels);
 }
+inline int32_t GraphicsExportSetInputPicture(QuickTimeLibrary& qt, ComponentInstance ci,
+                                             PicHandle picture) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetInputPicture), picture);
+}
+inline int32_t GraphicsExportSetInputGWorld(QuickTimeLibrary& qt, ComponentInstance ci,
+                                            GWorldPtr world) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetInputGWorld), world);
+}
 inline int32_t GraphicsExportSetOutputFile(QuickTimeLibrary& qt, ComponentInstance ci,
                                            const FSSpec* spec) {
   return qt.CallComponent(ci, int16_t(ExportCall::SetOutputFile), spec);

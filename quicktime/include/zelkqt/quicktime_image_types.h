@@ -45,19 +45,12 @@ enum : OSErr {
   cantFindHandler = -2003,
 };
 
-// The pixels compression reads and decompression writes, as a pixel map
-// hands them over: rows of `rowBytes` from `baseAddr`, `bounds` giving the
-// size. 32-bit pixels are A, R, G, B bytes in memory order; 24-bit pixels
-// R, G, B; 16-bit pixels big-endian x1R5G5B5.
-struct PixelBuffer {
-  char* baseAddr;
-  int32_t rowBytes;
-  QDRect bounds;
-  int16_t pixelSize;  // 16, 24 or 32
-  int16_t reserved;
-};
-static_assert(sizeof(PixelBuffer) == 20);
-using PixelBufferHandle = PixelBuffer**;
+// The pixels compression reads and decompression writes: a pixel map.
+// Besides the 32-bit A, R, G, B pixels of graphics worlds, compression
+// reads and decompression writes 24-bit pixels (R, G, B) and 16-bit pixels
+// (big-endian x1R5G5B5) in buffers of the caller's own.
+using PixelBuffer = PixMap;
+using PixelBufferHandle = PixMapHandle;
 
 // One entry of the codec name list: 44 bytes.
 #pragma pack(push, 2)
@@ -122,7 +115,7 @@ enum class CompressionCall : int16_t {
 enum class ExportCall : int16_t {
   DoExport = 0x0001,                     // (unsigned long* bytesWritten or null) -> OSErr
   SetInputPicture = 0x0002,              // (PicHandle) -> OSErr
-  SetInputGWorld = 0x0003,               // (GWorld) -> OSErr
+  SetInputGWorld = 0x0003,               // (GWorldPtr) -> OSErr
   SetInputPixels = 0x0004,               // (PixelBufferHandle) -> OSErr
   SetOutputFile = 0x0005,                // (const FSSpec*) -> OSErr
   GetDefaultFileNameExtension = 0x0006,  // (OSType*) -> OSErr

@@ -143,6 +143,7 @@ const std::vector<Backend>& Backends() {
         {{FourCC("pxlt"), "Apple Pixlet Video", false, {24}}, nullptr, "pixlet", {}},
         {{FourCC("IV41"), "Indeo 4", false, {24}}, nullptr, "indeo4", {}},
     };
+    av_log_set_level(AV_LOG_FATAL);  // failures are reported as statuses
     // A codec whose library is missing from this machine is not installed.
     std::erase_if(all, [](const Backend& b) {
       if (b.encoder != nullptr && avcodec_find_encoder_by_name(b.encoder) == nullptr) return true;
@@ -468,7 +469,8 @@ OSErr Encoder::Compress(const PixelView& source, bool forceKey, std::vector<uint
   } else {
     out->assign(data.begin(), data.end());
   }
-  *key = (p->flags & AV_PKT_FLAG_KEY) != 0;
+  // Codecs without temporal compression make frames that stand alone.
+  *key = state_->backend->intraOnly || (p->flags & AV_PKT_FLAG_KEY) != 0;
   av_packet_unref(p);
   return noErr;
 }
@@ -519,13 +521,14 @@ std::optional<ArgbFrame> DecodeFrame(const ImageDescription& description,
   c->width = width;
   c->height = height;
   c->thread_count = 1;
-  c->codec_tag = description.cType;
   c->bits_per_coded_sample = description.depth;
-  if (b->special == Special::MacPalette || FormatFor(*b, description.depth) == AV_PIX_FMT_NONE) {
-    c->bits_per_coded_sample = description.depth;
+  if (std::string(b->decoder) == "rawvideo") {
+    // Raw layouts are told by depth alone.
+    c->pix_fmt = FormatFor(*b, description.depth);
+    if (c->pix_fmt == AV_PIX_FMT_NONE) return std::nullopt;
+  } else {
+    c->codec_tag = description.cType;
   }
-  if (std::string(b->decoder) == "rawvideo") c->pix_fmt = FormatFor(*b, description.depth);
-  if (std::string(b->decoder) == "rawvideo" && c->pix_fmt == AV_PIX_FMT_NONE) return std::nullopt;
   // An 'avcC' extension configures H.264.
   for (size_t at = 0; at + 8 <= extensions.size();) {
     uint32_t size = uint32_t(extensions[at]) << 24 | uint32_t(extensions[at + 1]) << 16 |
@@ -545,6 +548,16 @@ std::optional<ArgbFrame> DecodeFrame(const ImageDescription& description,
   memcpy(packet->data, data.data(), data.size());
   if (b->special == Special::ComponentVideo) {
     for (size_t i = 1; i < data.size(); i += 2) packet->data[i] ^= 0x80;
+  }
+  if (description.depth == 8 && description.clutID == -1) {
+    // 8-bit frames without a colour table of their own use the system palette.
+    auto* palette = reinterpret_cast<uint32_t*>(
+        av_packet_new_side_data(packet.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE));
+    if (palette == nullptr) return std::nullopt;
+    for (int i = 0; i < 256; ++i) {
+      const auto& p = MacPalette()[i];
+      palette[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
   }
   FramePtr frame(av_frame_alloc());
   if (avcodec_send_packet(c, packet.get()) < 0) return std::nullopt;

@@ -161,6 +161,8 @@ bool WriteBmp(FILE* file, const ArgbFrame& f) {
 }
 
 bool WriteTiff(const std::string& path, const ArgbFrame& f) {
+  TIFFSetErrorHandler(nullptr);  // failures are reported as statuses
+  TIFFSetWarningHandler(nullptr);
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (tiff == nullptr) return false;
   std::vector<uint8_t> rgb = RgbRows(f);

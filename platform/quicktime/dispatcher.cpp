@@ -6,11 +6,13 @@
 // reports.
 #include <zelkqt/stand_in_control.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
 
+#include "controllers/controller_calls.h"
 #include "files/file_calls.h"
 #include "images/compression_calls.h"
 #include "images/image_calls.h"
@@ -31,7 +33,7 @@ const Call* FindCall(int32_t selector) {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family :
          {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
-          UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls()}) {
+          UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls(), ControllerCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -50,6 +52,17 @@ std::mutex& DispatchMutex() {
 }
 
 }  // namespace
+
+int32_t Dispatch(Selector selector, std::initializer_list<uint32_t> words) {
+  const Call* call = FindCall(int32_t(selector));
+  if (call == nullptr || words.size() != size_t(ArgumentWords(selector)))
+    return Fail(badComponentSelector);
+  Args args;
+  std::copy(words.begin(), words.end(), args.words);
+  LastError() = noErr;
+  return call->handler(args);
+}
+
 }  // namespace zelkqt::standin
 
 using namespace zelkqt;

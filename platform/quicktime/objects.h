@@ -3,6 +3,7 @@
 // call table and the system calls every family relies on.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -131,6 +132,10 @@ struct Call {
   Selector selector;  // its top byte: the argument words the call takes
   Handler handler;
 };
+
+// Runs another call of the stand-in from inside a call, as if it had been
+// dispatched with these argument words (the movie controllers edit movies so).
+int32_t Dispatch(Selector selector, std::initializer_list<uint32_t> words);
 
 // The calls of the system and of memory handles, shared by all families;
 // each family's calls are in its own folder's header.

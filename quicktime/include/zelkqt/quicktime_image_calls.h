@@ -147,4 +147,55 @@ inline int32_t GraphicsExportGetOutputFileTypeAndCreator(QuickTimeLibrary& qt, C
   return qt.CallComponent(ci, int16_t(ExportCall::GetOutputFileTypeAndCreator), type, creator);
 }
 
+// ---------------------------------------------------------------- movie controllers
+using MovieController = ComponentInstance;
+inline MovieController NewMovieController(QuickTimeLibrary& qt, Movie movie, const QDRect* box,
+                                          int32_t flags) {
+  int32_t word = qt.Call<Selector::NewMovieController>(movie, box, flags);
+  return qt.IsBound() ? reinterpret_cast<MovieController>(uintptr_t(uint32_t(word))) : nullptr;
+}
+inline void DisposeMovieController(QuickTimeLibrary& qt, MovieController mc) {
+  qt.Call<Selector::DisposeMovieController>(mc);
+}
+inline int32_t MCDoAction(QuickTimeLibrary& qt, MovieController mc, int16_t action,
+                          const void* params) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::DoAction), action, params);
+}
+// Actions whose parameter is a value rather than an address (play, set
+// play selection, set flags).
+inline int32_t MCDoActionWithValue(QuickTimeLibrary& qt, MovieController mc, int16_t action,
+                                   int32_t value) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::DoAction), action, value);
+}
+inline int32_t MCGetControllerInfo(QuickTimeLibrary& qt, MovieController mc, int32_t* flags) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::GetControllerInfo), flags);
+}
+inline int32_t MCEnableEditing(QuickTimeLibrary& qt, MovieController mc, bool enabled) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::EnableEditing), int32_t(enabled ? 1 : 0));
+}
+inline Movie MCGetIndMovie(QuickTimeLibrary& qt, MovieController mc, int16_t index) {
+  int32_t word = qt.CallComponent(mc, int16_t(ControllerCall::GetIndMovie), index);
+  return qt.IsBound() ? reinterpret_cast<Movie>(uintptr_t(uint32_t(word))) : nullptr;
+}
+inline int32_t MCClear(QuickTimeLibrary& qt, MovieController mc) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::Clear));
+}
+inline Movie MCCopy(QuickTimeLibrary& qt, MovieController mc) {
+  int32_t word = qt.CallComponent(mc, int16_t(ControllerCall::Copy));
+  return qt.IsBound() ? reinterpret_cast<Movie>(uintptr_t(uint32_t(word))) : nullptr;
+}
+inline Movie MCCut(QuickTimeLibrary& qt, MovieController mc) {
+  int32_t word = qt.CallComponent(mc, int16_t(ControllerCall::Cut));
+  return qt.IsBound() ? reinterpret_cast<Movie>(uintptr_t(uint32_t(word))) : nullptr;
+}
+inline int32_t MCPaste(QuickTimeLibrary& qt, MovieController mc, Movie source) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::Paste), source);
+}
+inline int32_t MCTrim(QuickTimeLibrary& qt, MovieController mc) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::Trim));
+}
+inline int32_t MCUndo(QuickTimeLibrary& qt, MovieController mc) {
+  return qt.CallComponent(mc, int16_t(ControllerCall::Undo));
+}
+
 }  // namespace zelkqt

@@ -13,6 +13,8 @@
 #include <unordered_map>
 
 #include "controllers/controller_calls.h"
+#include "effects/atom_containers.h"
+#include "effects/effect_calls.h"
 #include "files/file_calls.h"
 #include "images/compression_calls.h"
 #include "images/image_calls.h"
@@ -33,7 +35,8 @@ const Call* FindCall(int32_t selector) {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family :
          {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
-          UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls(), ControllerCalls()}) {
+          UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls(), ControllerCalls(),
+          EffectCalls(), AtomContainerCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))

@@ -18,7 +18,8 @@ ImageObjects& AllImageObjects() {
 
 size_t LiveImageObjects() {
   const ImageObjects& o = AllImageObjects();
-  return o.codecLists.size() + o.sequences.size() + o.components.size();
+  return o.codecLists.size() + o.sequences.size() + o.components.size() + o.effectSequences.size() +
+         o.timeBases.size();
 }
 
 std::optional<PixelView> ViewOf(PixelBufferHandle pixels, const QDRect* rect) {
@@ -196,7 +197,10 @@ int32_t DoCompressSequenceFrame(const Args& a) {
 }
 
 int32_t DoCDSequenceEnd(const Args& a) {
-  if (AllImageObjects().sequences.erase(a.UInt32At(0)) == 0) return Fail(paramErr);
+  // Compression and effect sequences end alike.
+  if (AllImageObjects().sequences.erase(a.UInt32At(0)) == 0 &&
+      AllImageObjects().effectSequences.erase(a.UInt32At(0)) == 0)
+    return Fail(paramErr);
   return noErr;
 }
 

@@ -29,10 +29,34 @@ struct CompressionSequence {
   int64_t frames = 0;
 };
 
+// A decompression sequence of an effect: two sources rendered into a
+// graphics world as a time base or frame times say.
+struct EffectSource {
+  ImageSequenceDataSource id = 0;
+  OSType name = 0;  // 'srcA', 'srcB'
+  ImageDescription description{};
+  const uint8_t* data = nullptr;  // the caller's, read when a frame is rendered
+  size_t size = 0;
+};
+struct EffectSequence {
+  OSType type = 0;
+  int32_t wipe = 1;
+  uint32_t destination = 0;  // graphics world
+  std::vector<EffectSource> sources;
+  uint32_t timeBase = 0;
+};
+struct OwnTimeBase {
+  int64_t value = 0;
+  TimeScale scale = 1;
+  Fixed rate = 0;
+};
+
 struct ImageObjects {
   std::unordered_map<const void*, std::unique_ptr<std::vector<uint8_t>>> codecLists;
   std::unordered_map<uint32_t, std::unique_ptr<CompressionSequence>> sequences;
   std::unordered_map<uint32_t, std::unique_ptr<Component>> components;
+  std::unordered_map<uint32_t, std::unique_ptr<EffectSequence>> effectSequences;
+  std::unordered_map<uint32_t, OwnTimeBase> timeBases;
 };
 ImageObjects& AllImageObjects();
 size_t LiveImageObjects();

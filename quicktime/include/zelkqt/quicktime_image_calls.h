@@ -198,4 +198,102 @@ inline int32_t MCUndo(QuickTimeLibrary& qt, MovieController mc) {
   return qt.CallComponent(mc, int16_t(ControllerCall::Undo));
 }
 
+// ---------------------------------------------------------------- effects
+inline OSErr QTNewGWorld(QuickTimeLibrary& qt, GWorldPtr* world, OSType pixelFormat,
+                         const QDRect* bounds, CTabHandle colours, GDHandle device,
+                         uint32_t flags) {
+  return OSErr(qt.Call<Selector::QTNewGWorld>(world, pixelFormat, bounds, colours, device, flags));
+}
+inline OSErr MakeImageDescriptionForPixMap(QuickTimeLibrary& qt, PixMapHandle pixels,
+                                           ImageDescriptionHandle* description) {
+  return OSErr(qt.Call<Selector::MakeImageDescriptionForPixMap>(pixels, description));
+}
+inline OSErr DecompressSequenceBeginS(QuickTimeLibrary& qt, ImageSequence* sequence,
+                                      ImageDescriptionHandle description, const char* data,
+                                      int32_t size, CGrafPtr port, GDHandle device,
+                                      const QDRect* sourceRect, const MatrixRecord* matrix,
+                                      int16_t mode, RgnHandle mask, CodecFlags flags,
+                                      CodecQ accuracy, CodecComponent codec) {
+  return OSErr(qt.Call<Selector::DecompressSequenceBeginS>(sequence, description, data, size, port,
+                                                           device, sourceRect, matrix, mode, mask,
+                                                           flags, accuracy, codec));
+}
+inline OSErr DecompressSequenceFrameWhen(QuickTimeLibrary& qt, ImageSequence sequence,
+                                         const char* data, int32_t size, CodecFlags inFlags,
+                                         CodecFlags* outFlags, const ICMFrameTimeRecord* when) {
+  return OSErr(qt.Call<Selector::DecompressSequenceFrameWhen>(sequence, data, size, inFlags,
+                                                              outFlags, nullptr, when));
+}
+inline OSErr CDSequenceNewDataSource(QuickTimeLibrary& qt, ImageSequence sequence,
+                                     ImageSequenceDataSource* source, OSType sourceType,
+                                     int32_t inputNumber, Handle description) {
+  return OSErr(qt.Call<Selector::CDSequenceNewDataSource>(sequence, source, sourceType, inputNumber,
+                                                          description, nullptr, nullptr));
+}
+inline OSErr CDSequenceSetSourceData(QuickTimeLibrary& qt, ImageSequenceDataSource source,
+                                     const void* data, int32_t size) {
+  return OSErr(qt.Call<Selector::CDSequenceSetSourceData>(source, data, size));
+}
+inline OSErr CDSequenceSetTimeBase(QuickTimeLibrary& qt, ImageSequence sequence, TimeBase base) {
+  return OSErr(qt.Call<Selector::CDSequenceSetTimeBase>(sequence, base));
+}
+inline TimeBase NewTimeBase(QuickTimeLibrary& qt) {
+  int32_t word = qt.Call<Selector::NewTimeBase>();
+  return qt.IsBound() ? reinterpret_cast<TimeBase>(uintptr_t(uint32_t(word))) : nullptr;
+}
+inline void DisposeTimeBase(QuickTimeLibrary& qt, TimeBase base) {
+  qt.Call<Selector::DisposeTimeBase>(base);
+}
+inline void SetTimeBaseValue(QuickTimeLibrary& qt, TimeBase base, TimeValue value,
+                             TimeScale scale) {
+  qt.Call<Selector::SetTimeBaseValue>(base, value, scale);
+}
+inline void SetTimeBaseRate(QuickTimeLibrary& qt, TimeBase base, Fixed rate) {
+  qt.Call<Selector::SetTimeBaseRate>(base, rate);
+}
+inline TimeValue GetTimeBaseTime(QuickTimeLibrary& qt, TimeBase base, TimeScale scale,
+                                 TimeRecord* record) {
+  return qt.Call<Selector::GetTimeBaseTime>(base, scale, record);
+}
+inline Fixed GetTimeBaseRate(QuickTimeLibrary& qt, TimeBase base) {
+  return qt.Call<Selector::GetTimeBaseRate>(base);
+}
+
+// ---------------------------------------------------------------- atom containers
+inline OSErr QTNewAtomContainer(QuickTimeLibrary& qt, QTAtomContainer* container) {
+  return OSErr(qt.Call<Selector::QTNewAtomContainer>(container));
+}
+inline OSErr QTDisposeAtomContainer(QuickTimeLibrary& qt, QTAtomContainer container) {
+  return OSErr(qt.Call<Selector::QTDisposeAtomContainer>(container));
+}
+inline OSErr QTInsertChild(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom parent,
+                           QTAtomType type, QTAtomID id, int16_t index, int32_t dataSize,
+                           const void* data, QTAtom* newAtom) {
+  return OSErr(qt.Call<Selector::QTInsertChild>(container, parent, type, id, index, dataSize, data,
+                                                newAtom));
+}
+inline OSErr QTCopyAtom(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom atom,
+                        QTAtomContainer* copy) {
+  return OSErr(qt.Call<Selector::QTCopyAtom>(container, atom, copy));
+}
+inline QTAtom QTFindChildByIndex(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom parent,
+                                 QTAtomType type, int16_t index, QTAtomID* id) {
+  return qt.IsBound() ? qt.Call<Selector::QTFindChildByIndex>(container, parent, type, index, id)
+                      : 0;
+}
+inline QTAtom QTFindChildByID(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom parent,
+                              QTAtomType type, QTAtomID id, int16_t* index) {
+  return qt.IsBound() ? qt.Call<Selector::QTFindChildByID>(container, parent, type, id, index) : 0;
+}
+inline int16_t QTCountChildrenOfType(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom parent,
+                                     QTAtomType type) {
+  return qt.IsBound() ? int16_t(qt.Call<Selector::QTCountChildrenOfType>(container, parent, type))
+                      : 0;
+}
+inline OSErr QTCopyAtomDataToPtr(QuickTimeLibrary& qt, QTAtomContainer container, QTAtom atom,
+                                 bool sizeOrLessOK, int32_t size, void* data, int32_t* actual) {
+  return OSErr(qt.Call<Selector::QTCopyAtomDataToPtr>(
+      container, atom, int32_t(sizeOrLessOK ? 1 : 0), size, data, actual));
+}
+
 }  // namespace zelkqt

@@ -69,6 +69,47 @@ static_assert(sizeof(CodecNameSpec) == 44);
 static_assert(offsetof(CodecNameSpecList, list) == 2);
 using CodecNameSpecListPtr = CodecNameSpecList*;
 
+// ------------------------------------------------------------- effects
+
+// An atom container is a handle: a 12-byte header (10 bytes 0, a 16-bit lock
+// count), then the root atom 'sean' (ID 1), each atom a 20-byte header (size,
+// type, ID, 2 reserved bytes, child count, 4 reserved bytes) and then its
+// children or its data, numbers big-endian. An atom is its offset in the
+// handle; kParentAtomIsContainer is the root.
+using QTAtomContainer = Handle;
+using QTAtom = int32_t;
+using QTAtomType = OSType;
+using QTAtomID = int32_t;
+constexpr QTAtom kParentAtomIsContainer = 0;
+using ImageSequenceDataSource = uint32_t;
+
+// Effect types and the atoms of their descriptions.
+constexpr OSType kCrossFadeTransitionType = FourCC("dslv");
+constexpr OSType kWipeTransitionTypes[4] = {FourCC("smpt"), FourCC("smp2"), FourCC("smp3"),
+                                            FourCC("smp4")};
+constexpr OSType kEffectWhatAtom = FourCC("what");
+constexpr OSType kEffectSourceAtom = FourCC("src ");
+constexpr OSType kWipeIDAtom = FourCC("wpID");
+constexpr OSType k24BGRPixelFormat = FourCC("24BG");
+
+// When a frame of a decompression sequence is shown.
+struct ICMFrameTimeRecord {
+  uint32_t valueLow;  // 64-bit time, low word first
+  int32_t valueHigh;
+  TimeScale scale;
+  TimeBase base;
+  int32_t duration;
+  Fixed rate;
+  int32_t recordSize;  // 48
+  int32_t frameNumber;
+  int32_t flags;  // icmFrameTimeHasVirtualStartTimeAndDuration
+  uint32_t virtualStartLow;
+  int32_t virtualStartHigh;
+  int32_t virtualDuration;
+};
+static_assert(sizeof(ICMFrameTimeRecord) == 48);
+constexpr int32_t icmFrameTimeHasVirtualStartTimeAndDuration = 1;
+
 // ------------------------------------------------------------- components
 
 constexpr OSType StandardCompressionType = FourCC("scdi");

@@ -563,6 +563,42 @@ enum class Selector : int32_t {
                                  //  PixelBufferHandle dst, const QDRect* dstRect or null for the
                                  //  whole buffer, mode, mask) -> OSErr
 
+  // effects: decompression sequences of two sources rendered into a world
+  DecompressSequenceBeginS = 0x0D001410,  // (ImageSequence* out, ImageDescriptionHandle, Ptr data,
+                                          //  size, CGrafPtr port, GDHandle, const QDRect* srcRect,
+                                          //  matrix, mode, mask, flags, accuracy, codec) -> OSErr
+  DecompressSequenceFrameWhen = 0x07001411,  // (ImageSequence, Ptr data, size, inFlags, outFlags*,
+                                             //  completion, const ICMFrameTimeRecord*) -> OSErr
+  CDSequenceNewDataSource = 0x07001412,      // (ImageSequence, ImageSequenceDataSource* out, type,
+                                             //  input number, Handle description, proc, refcon)
+  CDSequenceSetSourceData = 0x03001413,      // (ImageSequenceDataSource, Ptr data, size) -> OSErr
+  CDSequenceSetTimeBase = 0x02001414,        // (ImageSequence, TimeBase) -> OSErr
+  MakeImageDescriptionForPixMap = 0x02001415,  // (PixMapHandle, ImageDescriptionHandle* new) ->
+                                               //  OSErr
+  QTNewGWorld = 0x06001416,  // (GWorldPtr* out, OSType pixel format, const QDRect*, ctab,
+                             //  GDHandle, flags) -> OSErr
+
+  // atom containers: handles of atoms, each atom an offset into its container
+  QTNewAtomContainer = 0x01001700,      // (QTAtomContainer* out) -> OSErr
+  QTDisposeAtomContainer = 0x01001701,  // (QTAtomContainer) -> OSErr
+  QTInsertChild = 0x08001702,          // (container, QTAtom parent, type, id, index (0: last), data
+                                       //  size, const void* data, QTAtom* newAtom or null) -> OSErr
+  QTCopyAtom = 0x03001703,             // (container, QTAtom, QTAtomContainer* new copy) -> OSErr
+  QTFindChildByIndex = 0x05001704,     // (container, parent, type, index from 1, QTAtomID* id) ->
+                                       //  QTAtom or 0
+  QTFindChildByID = 0x05001705,        // (container, parent, type, id, short* index) -> QTAtom or 0
+  QTCountChildrenOfType = 0x03001706,  // (container, parent, type, 0 for any) -> count
+  QTCopyAtomDataToPtr = 0x06001707,    // (container, QTAtom, sizeOrLessOK, size, void* out,
+                                       //  long* actual) -> OSErr
+
+  // time bases of their own (not a movie's)
+  NewTimeBase = 0x00001800,       // () -> TimeBase
+  DisposeTimeBase = 0x01001801,   // (TimeBase)
+  SetTimeBaseValue = 0x03001802,  // (TimeBase, value, scale)
+  SetTimeBaseRate = 0x02001803,   // (TimeBase, Fixed)
+  GetTimeBaseTime = 0x03001804,   // (TimeBase, scale, TimeRecord* or null) -> value in that scale
+  GetTimeBaseRate = 0x01001805,   // (TimeBase) -> Fixed
+
   // components: the standard compression component, graphics exporters
   OpenDefaultComponent = 0x02001500,  // (type, subtype) -> ComponentInstance or null
   CloseComponent = 0x01001501,        // (ComponentInstance) -> OSErr
@@ -666,20 +702,20 @@ enum class Selector : int32_t {
 
   // movie inspection: graphics worlds and ports
   NewGWorld = 0x06000C00,  // (GWorldPtr* out, depth, const QDRect*, ctab, GDHandle, flags) -> OSErr
-  DisposeGWorld = 0x01000C01,  // (GWorldPtr)
-  GetGWorld = 0x02000C02,      // (CGrafPtr* port, GDHandle* device)
-  SetGWorld = 0x02000C03,      // (CGrafPtr port or null for the screen, GDHandle)
-  GetPort = 0x01000C04,        // (CGrafPtr* port)
-  SetPort = 0x01000C05,        // (CGrafPtr port)
+  DisposeGWorld = 0x01000C01,    // (GWorldPtr)
+  GetGWorld = 0x02000C02,        // (CGrafPtr* port, GDHandle* device)
+  SetGWorld = 0x02000C03,        // (CGrafPtr port or null for the screen, GDHandle)
+  GetPort = 0x01000C04,          // (CGrafPtr* port)
+  SetPort = 0x01000C05,          // (CGrafPtr port)
   GetGWorldPixMap = 0x01000C06,  // (GWorldPtr) -> PixMapHandle
   LockPixels = 0x01000C07,       // (PixMapHandle) -> 1 when the pixels can be reached
   UnlockPixels = 0x01000C08,     // (PixMapHandle)
   GetPortBounds = 0x02000C09,    // (CGrafPtr, QDRect*)
-  UpdateGWorld = 0x06000C0A,  // (GWorldPtr*, depth, const QDRect*, ctab, GDHandle, flags) ->
-                              // reallocPix or 0, or a negative status
-  RGBForeColor = 0x01000C0B,  // (const RGBColor*)
-  FillRect = 0x02000C0C,      // (const QDRect*, const Pattern*) in the current port
-  FillRgn = 0x02000C0D,       // (RgnHandle, const Pattern*) in the current port
+  UpdateGWorld = 0x06000C0A,     // (GWorldPtr*, depth, const QDRect*, ctab, GDHandle, flags) ->
+                                 // reallocPix or 0, or a negative status
+  RGBForeColor = 0x01000C0B,     // (const RGBColor*)
+  FillRect = 0x02000C0C,         // (const QDRect*, const Pattern*) in the current port
+  FillRgn = 0x02000C0D,          // (RgnHandle, const Pattern*) in the current port
 
   // movie inspection: pictures
   GetMoviePict = 0x02000C20,        // (Movie, time) -> PicHandle or null

@@ -71,8 +71,7 @@ HostObject MemoryBlockFromBytes(const void* bytes, int32_t length) {
 HostString NativePathOf(HostObject folderItem) {
   HostString path = Host<abi::PathFromFolderItem>(folderItem);
   if (path == nullptr) return nullptr;
-  HostString converted =
-      Host<abi::ConvertString>(path, Host<abi::GetFontEncoding>("System"));
+  HostString converted = Host<abi::ConvertString>(path, Host<abi::GetFontEncoding>("System"));
   if (converted == nullptr) return path;
   Host<abi::UnlockString>(path);
   return converted;

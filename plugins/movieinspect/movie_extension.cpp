@@ -421,8 +421,8 @@ int32_t SaveXKT(HostObject self, HostObject file, bool flatten, bool activeTrack
   } else {
     const uint32_t flags =
         qt::flattenAddMovieToDataFork | (activeTracksOnly ? qt::flattenActiveTracksOnly : 0);
-    qt::Movie flattened = qt::FlattenMovieData(QT(), m, flags, &spec, kCreator, kCurrentScript,
-                                               kFlattenCreateFlags);
+    qt::Movie flattened =
+        qt::FlattenMovieData(QT(), m, flags, &spec, kCreator, kCurrentScript, kFlattenCreateFlags);
     result = Status16(qt::GetMoviesError(QT()));
     DisposeFlattened(flattened);
   }
@@ -442,8 +442,8 @@ int32_t FlattenMovieXKT(HostObject self, HostObject file, HostString creatorCode
   qt::FSSpec spec{};
   if (m == nullptr || !FileSpecFromFolderItem(file, &spec)) return -1;
   ShowProgress(m);
-  qt::Movie flattened = qt::FlattenMovieData(QT(), m, qt::flattenAddMovieToDataFork, &spec,
-                                             creator, kSystemScript, createFlags);
+  qt::Movie flattened = qt::FlattenMovieData(QT(), m, qt::flattenAddMovieToDataFork, &spec, creator,
+                                             kSystemScript, createFlags);
   const int32_t result = Status16(qt::GetMoviesError(QT()));
   DisposeFlattened(flattened);
   return result;
@@ -547,8 +547,7 @@ std::span<const MethodDefinition> MovieExtensionMethods() {
                   "integer, width as integer, height as integer) as integer"),
       ClassMethod(&HasMovieChangedXKT, "HasMovieChangedXKT as boolean"),
       ClassMethod(&ClearMovieChangedXKT, "ClearMovieChangedXKT"),
-      AssignableMethod(&SelectionLengthXKT, &SetSelectionLengthXKT,
-                       "SelectionLengthXKT as double"),
+      AssignableMethod(&SelectionLengthXKT, &SetSelectionLengthXKT, "SelectionLengthXKT as double"),
       AssignableMethod(&SelectionStartXKT, &SetSelectionStartXKT, "SelectionStartXKT as double"),
       AssignableMethod(&SelectionLengthFramesXKT, &SetSelectionLengthFramesXKT,
                        "SelectionLengthFramesXKT as integer"),

@@ -17,8 +17,8 @@ void IgnoredYet(HostObject, int32_t, T) {}
 
 // A get/set property that answers nothing yet.
 template <class T>
-zelk::PropertyDefinition PropertyNotBuilt(const char* name,
-                                          zelk::declared::Exactly<zelk::declared::TypeName<T>> type) {
+zelk::PropertyDefinition PropertyNotBuilt(
+    const char* name, zelk::declared::Exactly<zelk::declared::TypeName<T>> type) {
   return zelk::Property<T>(name, type, &NothingYet<T>, &IgnoredYet<T>);
 }
 

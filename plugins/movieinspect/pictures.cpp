@@ -101,8 +101,9 @@ HostObject PictureFromQuickTimePicture(zelkqt::PicHandle picture, bool dispose) 
   if (zelkqt::PictureToPackedDib(QT(), picture, &bitmap) == zelkqt::noErr && bitmap != nullptr) {
     result = Host<abi::BuildPictureFromDib>(bitmap, 1);
     GlobalFree(bitmap);
-    if (dispose) zelkqt::KillPicture(QT(), picture);
   }
+  // Disposed whether or not a bitmap came back: nothing else would free it.
+  if (dispose) zelkqt::KillPicture(QT(), picture);
   return result;
 }
 
@@ -115,6 +116,7 @@ HostObject PictureFromOffscreen(zelkqt::GWorldPtr world, bool dispose) {
     Host<abi::UnlockObject>(picture);
     picture = nullptr;
   }
+  // Disposed also when no picture could be made, so that the world is not lost.
   if (dispose) zelkqt::DisposeGWorld(QT(), world);
   return picture;
 }

@@ -63,8 +63,8 @@ inline zelkqt::Movie MovieOf(HostObject movie) {
 
 // The members of each class, defined beside its routines.
 struct ClassMembers {
-  std::span<const zelk::PropertyDefinition> properties;
-  std::span<const zelk::MethodDefinition> methods;
+  std::span<const zelk::PropertyDefinition> properties{};
+  std::span<const zelk::MethodDefinition> methods{};
   void (*constructor)(HostObject) = nullptr;
   void (*destructor)(HostObject) = nullptr;
 };

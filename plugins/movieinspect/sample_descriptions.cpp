@@ -24,14 +24,18 @@ PropertyDefinition P(const char* name, zelk::declared::Exactly<zelk::declared::T
 }  // namespace
 
 ClassMembers SampleDescriptionMembers(ClassId id) {
-  static const PropertyDefinition base[] = {
-      DirectProperty("CodecType", "String", kCodecTypeField)};
+  static const PropertyDefinition base[] = {DirectProperty("CodecType", "String", kCodecTypeField)};
   static const PropertyDefinition video[] = {
-      P<HostString>("CodecVendor", "String"),  P<int32_t>("TemporalQuality", "Integer"),
-      P<int32_t>("SpatialQuality", "Integer"), P<int32_t>("Width", "Integer"),
-      P<int32_t>("Height", "Integer"),         P<int32_t>("Size", "Integer"),
-      P<int32_t>("FrameCount", "Integer"),     P<HostString>("CodecName", "String"),
-      P<int32_t>("Depth", "Integer"),          P<double>("HorizontalResolution", "Double"),
+      P<HostString>("CodecVendor", "String"),
+      P<int32_t>("TemporalQuality", "Integer"),
+      P<int32_t>("SpatialQuality", "Integer"),
+      P<int32_t>("Width", "Integer"),
+      P<int32_t>("Height", "Integer"),
+      P<int32_t>("Size", "Integer"),
+      P<int32_t>("FrameCount", "Integer"),
+      P<HostString>("CodecName", "String"),
+      P<int32_t>("Depth", "Integer"),
+      P<double>("HorizontalResolution", "Double"),
       P<double>("VerticalResolution", "Double"),
   };
   static const PropertyDefinition sound[] = {

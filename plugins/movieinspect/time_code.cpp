@@ -11,9 +11,7 @@ constexpr uint32_t kFrameNumberField = 0;
 constexpr uint32_t kSourceNameField = 24;
 
 void Constructor(HostObject) {}
-void Destructor(HostObject self) {
-  ReleaseStringField(self, ClassId::kTimeCode, kSourceNameField);
-}
+void Destructor(HostObject self) { ReleaseStringField(self, ClassId::kTimeCode, kSourceNameField); }
 
 }  // namespace
 

@@ -64,8 +64,7 @@ bool NextTime(HostObject self, int32_t* time, int32_t* duration, int16_t edge, q
 bool NextInterestingTimeXKT(HostObject self, int32_t* time, int32_t* duration) {
   return NextTime(self, time, duration, *time >= 0 ? qt::nextTimeEdgeOK : 0, kNormalRate);
 }
-bool NextInterestingTimeAtRateXKT(HostObject self, int32_t* time, int32_t* duration,
-                                  double rate) {
+bool NextInterestingTimeAtRateXKT(HostObject self, int32_t* time, int32_t* duration, double rate) {
   return NextTime(self, time, duration, *time == 0 ? qt::nextTimeEdgeOK : 0,
                   TruncatedWord(rate * 65536.0));
 }
@@ -262,8 +261,8 @@ int32_t SoundSetEqualizerBands(HostObject self, int32_t count, HostObject values
 }
 int32_t SoundSetDefaultEqualizerBands(HostObject self) {
   qt::MediaHandler handler = HandlerOf(self);
-  LastError(self) = handler ? SetBands(handler, int16_t(std::size(kDefaultBands)), kDefaultBands)
-                            : kNotCalled;
+  LastError(self) =
+      handler ? SetBands(handler, int16_t(std::size(kDefaultBands)), kDefaultBands) : kNotCalled;
   return LastError(self);
 }
 HostObject SoundGetEqualizerBandLevels(HostObject self, int32_t count) {
@@ -371,24 +370,34 @@ void WriteBassAndTreble(HostObject self, BassAndTreble (*change)(BassAndTreble, 
 }
 void SetSoundBass(HostObject self, int32_t value) {
   WriteBassAndTreble(
-      self, [](BassAndTreble b, int16_t v) { return BassAndTreble{v, b.treble}; }, value);
+      self,
+      [](BassAndTreble b, int16_t v) {
+        return BassAndTreble{v, b.treble};
+      },
+      value);
 }
 void SetSoundTreble(HostObject self, int32_t value) {
   WriteBassAndTreble(
-      self, [](BassAndTreble b, int16_t v) { return BassAndTreble{b.bass, v}; }, value);
+      self,
+      [](BassAndTreble b, int16_t v) {
+        return BassAndTreble{b.bass, v};
+      },
+      value);
 }
 
 // ---------------------------------------------------------------- graphics mode
 
 void MediaSetGraphicsMode(HostObject self, int32_t mode, uint32_t color) {
   const qt::RGBColor rgb = RGBFromColor(color);
-  OnHandler(self, [&](qt::MediaHandler h) { return qt::MediaSetGraphicsMode(QT(), h, mode, &rgb); });
+  OnHandler(self,
+            [&](qt::MediaHandler h) { return qt::MediaSetGraphicsMode(QT(), h, mode, &rgb); });
 }
 void MediaGetGraphicsMode(HostObject self, int32_t* mode, uint32_t* color) {
   *mode = 0, *color = 0;
   int32_t read = 0;
   qt::RGBColor rgb{0, 0, 0};
-  OnHandler(self, [&](qt::MediaHandler h) { return qt::MediaGetGraphicsMode(QT(), h, &read, &rgb); });
+  OnHandler(self,
+            [&](qt::MediaHandler h) { return qt::MediaGetGraphicsMode(QT(), h, &read, &rgb); });
   if (LastError(self) != qt::noErr) return;
   *mode = read, *color = ColorFromRGB(rgb);
 }
@@ -508,7 +517,8 @@ ClassMembers TrackMembers() {
       ClassMethod(&TimeCodeToString, "TimeCodeToString(timecode as QTTimeCodeXKT) as string"),
       AssignableMethod(&SoundTreble, &SetSoundTreble, "SoundTreble as integer"),
       AssignableMethod(&SoundBass, &SetSoundBass, "SoundBass as integer"),
-      ClassMethod(&MediaSetGraphicsMode, "MediaSetGraphicsMode(Mode as integer, TheColor as color)"),
+      ClassMethod(&MediaSetGraphicsMode,
+                  "MediaSetGraphicsMode(Mode as integer, TheColor as color)"),
       ClassMethod(&MediaGetGraphicsMode,
                   "MediaGetGraphicsMode(byref Mode as integer, byref TheColor as color)"),
       ClassMethod(&MetaDataXKT, "MetaDataXKT as QTMetaDataXKT"),

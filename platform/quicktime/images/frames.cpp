@@ -8,6 +8,9 @@
 namespace zelkqt::standin {
 namespace {
 
+// Larger samples are not read: no video frame here needs more.
+constexpr uint32_t kMaxFrameBytes = 64u << 20;
+
 std::optional<ImageDescription> DescriptionOf(const MediaState& media, uint32_t index) {
   if (index == 0 || index > media.descriptions.size()) return std::nullopt;
   const Bytes& bytes = media.descriptions[index - 1];
@@ -57,7 +60,7 @@ std::optional<Frame> TrackFrameAt(const TrackState& track, TimeValue time) {
   const int index = media->RunAt(mediaTime, &runStart);
   if (index < 0) return std::nullopt;
   const SampleRun& run = media->runs[size_t(index)];
-  if (run.duration <= 0 || run.source == nullptr) return std::nullopt;
+  if (run.duration <= 0 || run.source == nullptr || run.size > kMaxFrameBytes) return std::nullopt;
   const uint64_t sample = uint64_t(mediaTime - runStart) / uint64_t(run.duration);
   Bytes bytes(run.size);
   if (!run.source->Read(run.offset + sample * run.size, run.size, bytes.data()))

@@ -84,12 +84,18 @@ bool PatternSet(const Pattern* pattern, int x, int y) {
 }
 const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 
-// Nearest-neighbour copy of `frame` into `target` of the world (port coordinates).
+// Nearest-neighbour copy of `frame` into `target` of the world (port
+// coordinates); only the part of `target` inside the world is visited.
 void DrawFrame(World& world, const Frame& frame, const QDRect& target) {
   const int width = target.right - target.left, height = target.bottom - target.top;
-  for (int y = 0; y < height; ++y) {
+  if (width <= 0 || height <= 0) return;
+  const int firstY = std::max(0, world.bounds.top - target.top);
+  const int endY = std::min(height, world.bounds.bottom - target.top);
+  const int firstX = std::max(0, world.bounds.left - target.left);
+  const int endX = std::min(width, world.bounds.right - target.left);
+  for (int y = firstY; y < endY; ++y) {
     const int sy = int(int64_t(y) * frame.height / height);
-    for (int x = 0; x < width; ++x) {
+    for (int x = firstX; x < endX; ++x) {
       const int sx = int(int64_t(x) * frame.width / width);
       const uint8_t* p = frame.pixels.data() + (size_t(sy) * frame.width + sx) * 4;
       world.Paint(target.left + x, target.top + y,

@@ -16,7 +16,8 @@ Bytes BytesOf(const RegionMask& mask) {
   RegionHeader header{int32_t(sizeof(RegionHeader) + mask.bits.size()), mask.box};
   Bytes bytes(sizeof header + mask.bits.size());
   std::memcpy(bytes.data(), &header, sizeof header);
-  if (!mask.bits.empty()) std::memcpy(bytes.data() + sizeof header, mask.bits.data(), mask.bits.size());
+  if (!mask.bits.empty())
+    std::memcpy(bytes.data() + sizeof header, mask.bits.data(), mask.bits.size());
   return bytes;
 }
 

@@ -82,7 +82,8 @@ struct CodecCase {
 };
 
 std::string Name(const CodecCase& c) {
-  std::string s = std::string(c.code) + " at " + std::to_string(c.depth);
+  std::string s = std::string(c.code) + " at " + std::to_string(c.depth) + ", " +
+                  std::to_string(c.width) + " x " + std::to_string(c.height);
   return c.temporalQuality > 0 ? s + " with temporal compression" : s;
 }
 
@@ -97,6 +98,9 @@ const CodecCase kCodecs[] = {
     {"png ", 32, 0, "png"},
     {"tga ", 24, 0, "targa"},
     {"tiff", 24, 0, "tiff"},
+    {"raw ", 24, 0, "rawvideo", 37, 21},  // rows of an odd number of bytes
+    {"rle ", 32, 0, "qtrle", 37, 21},
+    {"png ", 24, 0, "png", 37, 21},
     {"raw ", 16, 5, "rawvideo"},  // five bits a channel
     {"rle ", 16, 5, "qtrle"},
     {"jpeg", 24, 5, "mjpeg"},
@@ -220,10 +224,10 @@ TEST_F(CompressionTest, TheCodecListNamesCompressorsAndShowAllAddsDecoders) {
 
 TEST_F(CompressionTest, EveryCodecWritesFramesThatFfmpegDecodes) {
   const int frames = 3;
+  int index = 0;
   for (const CodecCase& c : kCodecs) {
     SCOPED_TRACE(Name(c));
-    std::string path = dir / (std::string("codec-") + c.code[0] + c.code[1] + c.code[2] +
-                              std::to_string(c.depth) + std::to_string(c.temporalQuality) + ".mov");
+    std::string path = dir / ("codec" + std::to_string(index++) + ".mov");
     WriteMovie(c, path, frames);
     if (!HavePeerTools()) continue;
     EXPECT_EQ(ProbeEntry(path, "codec_name"), c.ffmpegName);

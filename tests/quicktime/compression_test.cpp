@@ -251,6 +251,54 @@ TEST_F(CompressionTest, EveryCodecWritesFramesThatFfmpegDecodes) {
   }
 }
 
+TEST_F(CompressionTest, MoviesShowFramesOfCompressedTracks) {
+  const CodecCase cases[] = {{"raw ", 16, 5, "rawvideo"}, {"rle ", 24, 0, "qtrle"},
+                             {"png ", 32, 0, "png"},      {"tiff", 24, 0, "tiff"},
+                             {"jpeg", 24, 5, "mjpeg"},    {"avc1", 24, 6, "h264"}};
+  for (const CodecCase& c : cases) {
+    SCOPED_TRACE(Name(c));
+    Movie movie = NewMovie(qt, newMovieActive);
+    Track track = NewMovieTrack(qt, movie, Fixed(c.width) << 16, Fixed(c.height) << 16, 0);
+    Media media = NewTrackMedia(qt, track, VideoMediaType, 15, nullptr, 0);
+    ASSERT_EQ(BeginMediaEdits(qt, media), noErr);
+    Pixels source(c.width, c.height);
+    Paint(source, 2);
+    QDRect rect = source.map.bounds;
+    CodecType type = FourCC({c.code[0], c.code[1], c.code[2], c.code[3], 0});
+    int32_t maxSize = 0, size = 0;
+    ASSERT_EQ(GetMaxCompressionSize(qt, source.handle(), &rect, int16_t(c.depth), codecHighQuality,
+                                    type, nullptr, &maxSize),
+              noErr);
+    Handle data = NewHandle(qt, maxSize), description = NewHandle(qt, 0);
+    ImageSequence sequence = 0;
+    ASSERT_EQ(CompressSequenceBegin(qt, &sequence, source.handle(), nullptr, &rect, nullptr,
+                                    int16_t(c.depth), type, nullptr, codecHighQuality, 0, 0,
+                                    nullptr, 0, description),
+              noErr);
+    ASSERT_EQ(CompressSequenceFrame(qt, sequence, source.handle(), &rect, 0, *data, &size, nullptr),
+              noErr);
+    ASSERT_EQ(AddMediaSample(qt, media, data, 0, size, 1, description, 1, 0, nullptr), noErr);
+    EXPECT_EQ(CDSequenceEnd(qt, sequence), noErr);
+    ASSERT_EQ(EndMediaEdits(qt, media), noErr);
+    ASSERT_EQ(InsertMediaIntoTrack(qt, track, 0, 0, 1, 0x10000), noErr);
+    PicHandle picture = GetMoviePict(qt, movie, 0);
+    ASSERT_NE(picture, nullptr);
+    const auto* header = reinterpret_cast<const PictureHeader*>(*picture);
+    ASSERT_EQ(header->width, c.width);
+    ASSERT_EQ(header->height, c.height);
+    // Pictures hold B, G, R, A.
+    const auto* bgra = reinterpret_cast<const uint8_t*>(*picture) + sizeof(PictureHeader);
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < c.width * c.height; ++i)
+      rgb.insert(rgb.end(), {bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]});
+    EXPECT_LE(MeanError(source, rgb.data()), c.maxMeanError);
+    KillPicture(qt, picture);
+    DisposeHandle(qt, data);
+    DisposeHandle(qt, description);
+    DisposeMovie(qt, movie);
+  }
+}
+
 TEST_F(CompressionTest, BadArgumentsGiveStatusesAndNoSequence) {
   Pixels source(16, 16);
   QDRect rect = source.map.bounds, empty{0, 0, 0, 0};

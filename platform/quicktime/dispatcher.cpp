@@ -19,6 +19,7 @@
 #include "images/compression_calls.h"
 #include "images/image_calls.h"
 #include "images/image_objects.h"
+#include "images/picture_calls.h"
 #include "media/media_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
@@ -36,7 +37,7 @@ const Call* FindCall(int32_t selector) {
     for (auto family :
          {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(), MediaCalls(),
           UserDataCalls(), ImageCalls(), RegionCalls(), CompressionCalls(), ControllerCalls(),
-          EffectCalls(), AtomContainerCalls()}) {
+          EffectCalls(), AtomContainerCalls(), PictureCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))

@@ -30,9 +30,9 @@ HostObject MemoryBlockFromBytes(const void* bytes, int32_t length);
 // The item's native path in the system font's encoding, one reference for
 // the caller; nil for nil or an item without a path.
 HostString NativePathOf(HostObject folderItem);
-// True when QuickTime made `spec` from the item's native path.
+// True when QuickTime made the file specification `spec` from the item's native path.
 bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* spec);
-// A new FolderItem for the specification's native path, or nil.
+// A new FolderItem for the file specification's native path, or nil.
 HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& spec);
 
 inline constexpr abi::TextEncoding kMacRoman = 0;

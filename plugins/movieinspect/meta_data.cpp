@@ -1,6 +1,6 @@
-// QTMetaDataXKT and QTMetaDataItemXKT: a movie's or track's metadata and
-// its items. Their methods answer nothing until metadata is read through
-// them; no object holds a metadata reference before then.
+// QTMetaDataXKT: a movie's or track's metadata. Its methods answer nothing
+// until metadata is read through it; no object holds a metadata reference
+// before then.
 #include "not_built.h"
 
 namespace movieinspect {
@@ -27,10 +27,6 @@ int32_t CountItemsWithKey(HostObject, HostString, HostString, HostString) { retu
 HostObject AddItem(HostObject, HostString, HostString, HostString, HostString, int32_t) {
   return nullptr;
 }
-void SetString(HostObject, HostString, int32_t) {}
-void SetMemory(HostObject, HostObject, int32_t, int32_t, int32_t) {}
-HostString GetString(HostObject) { return nullptr; }
-HostObject GetMemory(HostObject) { return nullptr; }
 
 }  // namespace
 
@@ -60,28 +56,6 @@ ClassMembers MetaDataMembers() {
       ClassMethod(&AddItem,
                   "AddItem(StorageFormat as string, KeyFormat as string, Key as string, Value as "
                   "String, DataType as integer) as QTMetaDataItemXKT"),
-  };
-  return {properties, methods, &Nothing, &Nothing};
-}
-
-ClassMembers MetaDataItemMembers() {
-  static const PropertyDefinition properties[] = {
-      DirectProperty("Lasterror", "Integer", kLastErrorField),
-  };
-  static const MethodDefinition methods[] = {
-      ClassMethod(&Nothing, "Close"),
-      ClassMethod(&SetString, "SetString(data as string, datatype as integer)"),
-      ClassMethod(&SetMemory,
-                  "SetMemory(data as memoryblock, offset as integer, size as integer, datatype as "
-                  "integer)"),
-      ClassMethod(&SetPropertyString, "SetPropertyString(what as string, data as string)"),
-      ClassMethod(&SetPropertyMemory,
-                  "SetPropertyMemory(what as string, data as memoryblock, offset as integer, size "
-                  "as integer)"),
-      ClassMethod(&GetPropertyString, "GetPropertyString(what as string) as string"),
-      ClassMethod(&GetPropertyMemory, "GetPropertyMemory(what as string) as memoryblock"),
-      ClassMethod(&GetString, "GetString as string"),
-      ClassMethod(&GetMemory, "GetMemory as memoryblock"),
   };
   return {properties, methods, &Nothing, &Nothing};
 }

@@ -106,13 +106,15 @@ TEST_F(TrackTest, DimensionsAndAMatrixOntoARectangle) {
 }
 
 // A 32-bit picture, white but for a black rectangle.
-ObjectRef MaskPicture(zelk::simhost::Host& host, int width, int height, zelkqt::QDRect black) {
-  ObjectRef picture = MakePicture(host, {width, height, 32});
+ObjectRef MaskPicture(zelk::simhost::Host& host, int width, int height, zelkqt::QDRect black,
+                      zelk::simhost::PictureShape shape = {}) {
+  shape.width = width, shape.height = height;
+  ObjectRef picture = MakePicture(host, shape);
   auto view = PictureView::Of(host, picture.get());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool inside = x >= black.left && x < black.right && y >= black.top && y < black.bottom;
-      view->SetPixel(x, height - 1 - y, inside ? 0xFF000000u : 0xFFFFFFFFu);
+      view->SetPixel(x, view->topDown() ? y : height - 1 - y, inside ? 0xFF000000u : 0xFFFFFFFFu);
     }
   return picture;
 }
@@ -145,6 +147,37 @@ TEST_F(TrackTest, ClipMaskRoundTripAndRemoval) {
   Set(track, "TrackClipMask", Nil{});
   EXPECT_EQ(LastError(track), 0);
   EXPECT_TRUE(Get(track, "TrackClipMask").IsNil()) << "nil removes the clip";
+}
+
+// Masks are read from packed bitmaps of 24 or 32 bits in either row order;
+// a picture whose pixels the plugin cannot reach gives no region, which
+// removes the clip.
+TEST_F(TrackTest, ClipMasksFromPicturesOfEachStorage) {
+  using zelk::simhost::PixelStorage;
+  ObjectRef movie = Open(Peers()->both);
+  ObjectRef track = Track(movie, 1);
+  const zelkqt::QDRect black{0, 0, 60, 80};
+  const struct {
+    const char* name;
+    zelk::simhost::PictureShape shape;
+    bool clips;
+  } cases[] = {
+      {"32-bit bottom-up", {.depth = 32}, true},
+      {"32-bit top-down", {.depth = 32, .topDown = true}, true},
+      {"24-bit", {.depth = 24}, true},
+      {"DIB section", {.depth = 32, .storage = PixelStorage::kDibSection}, false},
+      {"8-bit", {.depth = 8}, false},
+  };
+  for (const auto& c : cases) {
+    Set(track, "TrackClipMask", MaskPicture(host(), 160, 120, black, c.shape));
+    EXPECT_EQ(LastError(track), 0) << c.name;
+    Value mask = Get(track, "TrackClipMask");
+    ASSERT_EQ(mask.IsObject(), c.clips) << c.name;
+    if (!c.clips) continue;
+    auto view = PictureView::Of(host(), mask.AsObject().get());
+    EXPECT_EQ(view->Colour(10, 119 - 10), 0u) << c.name << ": inside";
+    EXPECT_EQ(view->Colour(100, 119 - 100), 0xFFFFFFu) << c.name << ": outside";
+  }
 }
 
 TEST_F(TrackTest, DataFilesNameTheMovieFileThroughAnAliasOnly) {

@@ -168,6 +168,12 @@ class CompressionTest : public QuickTimeTest {
       HUnlock(qt, data);
       ASSERT_GT(size, 0);
       ASSERT_LE(size, maxSize);
+      if (type == FourCC("mjpa")) {
+        // Motion JPEG A frames say where their parts are, after the start of image.
+        ASSERT_GT(size, 14);
+        EXPECT_EQ(memcmp(*data, "\xFF\xD8\xFF\xE1", 4), 0);
+        EXPECT_EQ(memcmp(*data + 10, "mjpg", 4), 0);
+      }
       bool key = similarity == 0;
       EXPECT_TRUE(key || c.temporalQuality > 0) << "frame " << n;
       ASSERT_EQ(AddMediaSample(qt, media, data, 0, size, 1, description, 1,

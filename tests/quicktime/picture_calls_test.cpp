@@ -28,7 +28,8 @@ HGLOBAL PackedBitmap(int width, int height, int bits, bool topDown, size_t cut =
   info.biBitCount = WORD(bits);
   info.biCompression = BI_RGB;
   memcpy(bytes, &info, sizeof info);
-  for (int y = 0; y < height && cut == 0; ++y) {
+  // Pixels only where there are three bytes for them.
+  for (int y = 0; y < height && cut == 0 && bits >= 24; ++y) {
     uint8_t* row = bytes + sizeof info + size_t(topDown ? y : height - 1 - y) * rowBytes;
     for (int x = 0; x < width; ++x) memcpy(row + x * bits / 8, Colour(x, y).data(), 3);
   }

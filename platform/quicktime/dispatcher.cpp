@@ -119,10 +119,14 @@ ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   return AllObjects().files.size();
 }
 // How settings dialogs answer from now on: 0 accept as set, 1 cancel, 2
-// accept with the codec, depth and quality given.
+// accept with the codec, depth and quality given, -1 as ZELKQT_DIALOG says.
 ZELKQT_EXPORT void ZelkQTAnswerDialogs(int32_t answer, uint32_t codecType, int32_t depth,
                                        uint32_t quality) {
   std::lock_guard lock(DispatchMutex());
+  if (answer < 0) {
+    SetDialogAnswer(std::nullopt);
+    return;
+  }
   DialogAnswer a;
   a.cancel = answer == 1;
   a.withSettings = answer == 2;

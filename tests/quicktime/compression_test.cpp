@@ -2,6 +2,7 @@
 // codec written into movie files that ffmpeg decodes, decompression by the
 // stand-in, and the standard compression component with its dialog.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -381,7 +382,8 @@ TEST_F(CompressionTest, DepthsAreTheNearestTheCodecWrites) {
 class CompressionComponentTest : public QuickTimeTest {
  protected:
   void TearDown() override {
-    Answer(0, 0, 0, 0);
+    Answer(-1, 0, 0, 0);  // as the environment says, as before the test
+    unsetenv("ZELKQT_DIALOG");
     QuickTimeTest::TearDown();
   }
   void Answer(int32_t answer, CodecType type, int32_t depth, CodecQ quality) {
@@ -440,6 +442,35 @@ TEST_F(CompressionComponentTest, KeepsSettingsAndAnswersItsDialogAsTold) {
   EXPECT_FALSE(ComponentFunctionImplemented(qt, sc, 99));
   EXPECT_EQ(CloseComponent(qt, sc), noErr);
   EXPECT_EQ(CloseComponent(qt, sc), invalidComponentID);
+}
+
+TEST_F(CompressionComponentTest, ScriptsAnswerTheDialogThroughTheEnvironment) {
+  ComponentInstance sc =
+      OpenDefaultComponent(qt, StandardCompressionType, StandardCompressionSubType);
+  ASSERT_NE(sc, nullptr);
+  Answer(-1, 0, 0, 0);
+  const struct {
+    const char* variable;
+    int32_t result;
+    CodecType codec;
+    int16_t depth;
+  } cases[] = {
+      {"cancel", 1, FourCC("raw "), 24},
+      {"accept png_ 32 600", noErr, FourCC("png "), 32},
+      {"accept", noErr, FourCC("png "), 32},
+      {"accept xxxx 24 600", noCodecErr, FourCC("png "), 32},
+      {"accept rle_ nonsense", noErr, FourCC("png "), 32},  // unreadable settings: as set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    setenv("ZELKQT_DIALOG", c.variable, 1);
+    EXPECT_EQ(SCRequestSequenceSettings(qt, sc), c.result);
+    SCSpatialSettings spatial{};
+    EXPECT_EQ(SCGetInfo(qt, sc, scSpatialSettingsType, &spatial), noErr);
+    EXPECT_EQ(CodecType(spatial.codecType), c.codec);
+    EXPECT_EQ(spatial.depth, c.depth);
+  }
+  EXPECT_EQ(CloseComponent(qt, sc), noErr);
 }
 
 TEST_F(CompressionComponentTest, CompressesASequenceOfItsSettings) {

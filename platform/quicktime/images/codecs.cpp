@@ -361,15 +361,15 @@ int DepthFor(const CodecInfo& codec, int requested) {
   return best;
 }
 
-uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height, int depth) {
+uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height) {
   const Backend* b = FindBackend(codec.type);
   if (b != nullptr && !b->sizes.empty()) {
     width = std::max(width, b->sizes.back().width);
     height = std::max(height, b->sizes.back().height);
   }
+  // Twice the raw frame at 32 bits, whatever the depth, and a margin for
+  // headers bound every encoder here.
   uint64_t raw = uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) * 4;
-  (void)depth;
-  // Twice the raw frame and a margin for headers bounds every encoder here.
   return uint32_t(std::min<uint64_t>(raw * 2 + 65536, INT32_MAX));
 }
 

@@ -353,6 +353,29 @@ TEST_F(CompressionTest, BadArgumentsGiveStatusesAndNoSequence) {
   DisposeHandle(qt, description);
 }
 
+TEST_F(CompressionTest, DamagedFramesOfEveryCodecDecodeToAStatus) {
+  CodecNameSpecListPtr all = nullptr;
+  ASSERT_EQ(GetCodecNameList(qt, &all, 1), noErr);
+  Pixels destination(16, 16);
+  // Bytes that are no codec's frame: a short run and a long one.
+  std::vector<std::vector<uint8_t>> damaged = {std::vector<uint8_t>(64, 0x5A),
+                                               std::vector<uint8_t>(3000, 0xFF)};
+  for (int i = 0; i < all->count; ++i) {
+    const CodecNameSpec& spec = all->list[i];
+    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(spec.typeName + 1), spec.typeName[0]));
+    Handle description = HandleOf(qt, RawImageDescription(16, 16, spec.cType, 24));
+    for (const auto& bytes : damaged) {
+      OSErr status =
+          DecompressImage(qt, reinterpret_cast<const char*>(bytes.data()), int32_t(bytes.size()),
+                          description, destination.handle(), nullptr, 0);
+      EXPECT_TRUE(status == noErr || status == codecBadDataErr || status == badImageDescription)
+          << status;
+    }
+    DisposeHandle(qt, description);
+  }
+  EXPECT_EQ(DisposeCodecNameList(qt, all), noErr);
+}
+
 TEST_F(CompressionTest, DepthsAreTheNearestTheCodecWrites) {
   Pixels source(8, 8);
   QDRect rect = source.map.bounds;

@@ -577,3 +577,6 @@ inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {
 
 // ---------------------------------------------------------------- time code, fonts, metadata
 #include <zelkqt/timecode_text_metadata_calls.h>
+
+// Image compression, components, exporters and controllers.
+#include <zelkqt/quicktime_image_calls.h>  // IWYU pragma: export

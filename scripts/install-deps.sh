@@ -17,6 +17,7 @@ packages=(
   libffi-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 zlib1g-dev:i386
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   ffmpeg clang-format
+  wine wine32:i386 python3-mpmath
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

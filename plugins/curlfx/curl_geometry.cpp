@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "zelk/maths.h"
+
 namespace curlfx {
 
 bool CurlGeometry::InsideCircle(double u, double v) const {
@@ -18,7 +20,7 @@ bool CurlGeometry::Uncovered(double u, double v) const {
 double CurlGeometry::Angle(double u, double v) const {
   const double du = u - a, dv = v - l;
   const double dot = (-double(a)) * du + (-double(l)) * dv;
-  return std::acos(dot / (std::sqrt(du * du + dv * dv) * diagonalLength));
+  return zelk::maths::Acos(dot / (std::sqrt(du * du + dv * dv) * diagonalLength));
 }
 
 CurlGeometry ComputeCurlGeometry(int32_t a, int32_t l) {
@@ -27,22 +29,23 @@ CurlGeometry ComputeCurlGeometry(int32_t a, int32_t l) {
   g.a = a;
   g.l = l;
   const double A = a, L = l;
-  const double phi = std::atan(L / A);
+  const double phi = zelk::maths::Atan(L / A);
   const double half = phi / 2;
-  g.radius = static_cast<int32_t>(A / (std::cos(half) + (kPi + phi) * std::sin(half)));
+  g.radius =
+      static_cast<int32_t>(A / (zelk::maths::Cos(half) + (kPi + phi) * zelk::maths::Sin(half)));
   if (g.radius == 0) return g;  // no fold: the caller draws none
   const double r = g.radius;
-  g.x0 = r * std::cos(half);
-  g.y0 = r * std::sin(half);
-  g.px = g.x0 - g.y0 * std::sin(phi);
-  g.py = g.y0 + g.y0 * std::cos(phi);
+  g.x0 = r * zelk::maths::Cos(half);
+  g.y0 = r * zelk::maths::Sin(half);
+  g.px = g.x0 - g.y0 * zelk::maths::Sin(phi);
+  g.py = g.y0 + g.y0 * zelk::maths::Cos(phi);
   const double dx = g.px - g.x0, dy = g.py - g.y0;
   const double ex = A - g.x0, ey = L - g.y0;
-  const double psi = std::acos((ex * dx + ey * dy) /
-                               (std::sqrt(ex * ex + ey * ey) * std::sqrt(dx * dx + dy * dy)));
+  const double psi = zelk::maths::Acos(
+      (ex * dx + ey * dy) / (std::sqrt(ex * ex + ey * ey) * std::sqrt(dx * dx + dy * dy)));
   const double beta = -2 * psi;
-  g.qx = g.x0 + dx * std::cos(beta) - dy * std::sin(beta);
-  g.qy = g.y0 + dx * std::sin(beta) + dy * std::cos(beta);
+  g.qx = g.x0 + dx * zelk::maths::Cos(beta) - dy * zelk::maths::Sin(beta);
+  g.qy = g.y0 + dx * zelk::maths::Sin(beta) + dy * zelk::maths::Cos(beta);
   g.kD = A / L;
   g.k1 = (A - g.qx) / (L - g.qy);
   g.k2 = (g.qy - g.py) / (g.qx - g.px);

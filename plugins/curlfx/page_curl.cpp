@@ -18,6 +18,7 @@
 #include "page_curl_params.h"
 #include "zelk/binding.h"
 #include "zelk/effect.h"
+#include "zelk/maths.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
 
@@ -233,7 +234,8 @@ struct FlapPass {
     if (!band.Contains(u) || g.InsideCircle(u, v) || !(v >= g.FlapEdgeAt(u))) return;
     uint8_t* pixel = s.result.At(x, y);
     if (pixel == nullptr) return;
-    const double t = std::pow(std::sin(std::numbers::pi * g.Angle(u, v) / g.gamma0), 1.5);
+    const double t =
+        zelk::maths::Pow(zelk::maths::Sin(std::numbers::pi * g.Angle(u, v) / g.gamma0), 1.5);
     const double opacity = s.settings.opacity;
     for (int c = 0; c < kBytesPerPixel; ++c) {
       const uint8_t first = TruncLow8(s.settings.curlColor[c] * t * opacity);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "distortfx.h"
+#include "zelk/maths.h"
 
 namespace distortfx {
 namespace {
@@ -23,8 +24,8 @@ struct DegreeTables {
   double cosine[kDegrees];
   DegreeTables() {
     for (int degree = 0; degree < kDegrees; ++degree) {
-      sine[degree] = std::sin(degree * kPi / 180);
-      cosine[degree] = std::cos(degree * kPi / 180);
+      sine[degree] = zelk::maths::Sin(degree * kPi / 180);
+      cosine[degree] = zelk::maths::Cos(degree * kPi / 180);
     }
   }
 };
@@ -59,7 +60,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
       if (!mask || mask.IsSet(x, y)) {
         const double dx = x - ripple.cx;
         const double dy = y - ripple.cy;
-        double theta = std::atan2(dx, dy) * 180 / kPi;  // from the row axis, degrees
+        double theta = zelk::maths::Atan2(dx, dy) * 180 / kPi;  // from the row axis, degrees
         if (theta < 0) theta += 360;
         const int32_t t = static_cast<int32_t>(theta) % kDegrees;
         const double rho = std::sqrt(dx * dx + dy * dy);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "distortfx.h"
+#include "zelk/maths.h"
 
 namespace distortfx {
 namespace {
@@ -67,7 +68,7 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
       }
       const double fade = 1 - std::sqrt(d2) / e.r;
       const double theta = radians * (fade * fade);
-      const double c = std::cos(theta), s = std::sin(theta);
+      const double c = zelk::maths::Cos(theta), s = zelk::maths::Sin(theta);
       const double sx = e.cx + (nx * c - ny * s) / e.xs;
       const double sy = e.cy + (nx * s + ny * c) / e.ys;
       // Inside the ellipse the turned point stays within (-1, W) x (-1, H).

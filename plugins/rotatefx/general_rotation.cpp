@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "rotation.h"
+#include "zelk/maths.h"
 #include "zelk/picture.h"
 
 namespace rotatefx {
@@ -27,8 +28,8 @@ RotationPlan PlanRotation(double degrees, int32_t sourceWidth, int32_t sourceHei
   RotationPlan plan;
   const float turned = static_cast<float>(degrees * 6.283185307179586);
   const float theta = static_cast<float>(turned / 360.0);
-  plan.cs = static_cast<float>(std::cos(static_cast<double>(theta)));
-  plan.sn = static_cast<float>(std::sin(static_cast<double>(theta)));
+  plan.cs = static_cast<float>(zelk::maths::Cos(static_cast<double>(theta)));
+  plan.sn = static_cast<float>(zelk::maths::Sin(static_cast<double>(theta)));
   const float w = static_cast<float>(sourceWidth), h = static_cast<float>(sourceHeight);
   // Where the corners (w, 0), (0, h) and (w, h) land; the origin stays.
   const float x1 = w * plan.cs, y1 = w * plan.sn;

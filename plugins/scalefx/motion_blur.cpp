@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "scalefx.h"
+#include "zelk/maths.h"
 
 namespace scalefx {
 namespace {
@@ -60,8 +61,8 @@ struct BlurredPixels {
 class LinearPath {
  public:
   LinearPath(double radians, int32_t distance, int32_t width, int32_t height)
-      : stepX_(distance * std::sin(radians)),
-        stepY_(distance * std::cos(radians)),
+      : stepX_(distance * zelk::maths::Sin(radians)),
+        stepY_(distance * zelk::maths::Cos(radians)),
         width_(width),
         height_(height) {}
   void Start(int32_t x, int32_t y) { x_ = x, y_ = y; }
@@ -96,14 +97,14 @@ class RotationalPath : public CentredPath {
     dx_ = x - cx_, dy_ = y - cy_;
     // The squares are summed as integers (64 bits, so no picture overflows them).
     rho_ = std::sqrt(static_cast<double>(int64_t{dx_} * dx_ + int64_t{dy_} * dy_));
-    theta_ = std::atan2(static_cast<double>(dy_), static_cast<double>(dx_));
+    theta_ = zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_));
   }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
     const double turn =
         static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
     const double theta = theta_ + turn;
-    return TruncatedIndex(cx_ + rho_ * std::cos(theta), width_, sx) &&
-           TruncatedIndex(cy_ + rho_ * std::sin(theta), height_, sy);
+    return TruncatedIndex(cx_ + rho_ * zelk::maths::Cos(theta), width_, sx) &&
+           TruncatedIndex(cy_ + rho_ * zelk::maths::Sin(theta), height_, sy);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "wavefx.h"
+#include "zelk/maths.h"
 
 namespace wavefx {
 namespace {
@@ -22,7 +23,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
   for (int32_t y = 0; y < h; ++y) {
-    const double shiftX = waves * std::sin(y * kTwoPi * kPerPeriodPixel);
+    const double shiftX = waves * zelk::maths::Sin(y * kTwoPi * kPerPeriodPixel);
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -32,7 +33,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
       }
       int32_t sx = 0, sy = 0;
       if (TruncatedIndex(x + shiftX, w, sx) &&
-          TruncatedIndex(y + waves * std::cos(x * kTwoPi * kPerPeriodPixel), h, sy))
+          TruncatedIndex(y + waves * zelk::maths::Cos(x * kTwoPi * kPerPeriodPixel), h, sy))
         CopyColour(PixelAt(in.Row(source, sy), sx), written);
       else
         background.WriteTo(written);

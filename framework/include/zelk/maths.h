@@ -1,0 +1,28 @@
+// The elementary functions the effects use, one implementation for every
+// plugin on every target.
+//
+// Each result is the exact value rounded to the nearest double (ties to
+// even) except where docs/maths-accuracy.md says otherwise: arguments are
+// reduced and polynomials evaluated in double-double arithmetic, in plain
+// IEEE double operations only (no lookup whose order matters, no x87, no
+// fused multiply-add), so a build for either target gives the same bits.
+// Special arguments (zeros, infinities, NaN, values outside the domain) give
+// the results the C standard's annex F lists for the same functions.
+//
+// Square root and remainder need no replacement: IEEE arithmetic defines
+// them exactly, and std::sqrt and std::fmod are the same everywhere.
+#pragma once
+
+namespace zelk::maths {
+
+double Sin(double x);
+double Cos(double x);
+double Atan(double x);
+// The angle of (x, y) in (-pi, pi], quadrant from both signs.
+double Atan2(double y, double x);
+// In [0, pi]; NaN outside [-1, 1].
+double Acos(double x);
+// x raised to y; NaN for a negative x and a y that is not an integer.
+double Pow(double x, double y);
+
+}  // namespace zelk::maths

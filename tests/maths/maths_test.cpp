@@ -1,0 +1,149 @@
+// The elementary functions' special arguments and identities that hold
+// exactly; accuracy over whole ranges is measured by maths_accuracy.py.
+#include "zelk/maths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using zelk::maths::Acos;
+using zelk::maths::Atan;
+using zelk::maths::Atan2;
+using zelk::maths::Cos;
+using zelk::maths::Pow;
+using zelk::maths::Sin;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = std::numbers::pi;
+
+// Same value, and the same sign for zeros; any NaN matches any NaN.
+::testing::AssertionResult Same(double expected, double actual) {
+  if (std::isnan(expected) && std::isnan(actual)) return ::testing::AssertionSuccess();
+  if (expected == actual && std::signbit(expected) == std::signbit(actual))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected " << std::hexfloat << expected << ", got " << actual;
+}
+
+struct OneCase {
+  const char* call;
+  double (*function)(double);
+  double x;
+  double expected;
+};
+
+TEST(MathsTest, SpecialArgumentsOfOneArgument) {
+  const OneCase cases[] = {
+      {"sin(+0)", Sin, 0.0, 0.0},
+      {"sin(-0)", Sin, -0.0, -0.0},
+      {"sin(tiny) is tiny", Sin, 1e-300, 1e-300},
+      {"sin(inf)", Sin, kInf, kNaN},
+      {"sin(nan)", Sin, kNaN, kNaN},
+      {"cos(-0)", Cos, -0.0, 1.0},
+      {"cos(-inf)", Cos, -kInf, kNaN},
+      {"atan(-0)", Atan, -0.0, -0.0},
+      {"atan(inf)", Atan, kInf, kPi / 2},
+      {"atan(-inf)", Atan, -kInf, -kPi / 2},
+      {"atan(1)", Atan, 1.0, kPi / 4},
+      {"atan(largest)", Atan, std::numeric_limits<double>::max(), kPi / 2},
+      {"acos(1)", Acos, 1.0, 0.0},
+      {"acos(-1)", Acos, -1.0, kPi},
+      {"acos(0)", Acos, 0.0, kPi / 2},
+      {"acos(-0)", Acos, -0.0, kPi / 2},
+      {"acos above 1", Acos, 1.0000000000000002, kNaN},
+      {"acos(-inf)", Acos, -kInf, kNaN},
+      {"acos(nan)", Acos, kNaN, kNaN},
+  };
+  for (const OneCase& c : cases) EXPECT_TRUE(Same(c.expected, c.function(c.x))) << c.call;
+}
+
+struct TwoCase {
+  const char* call;
+  double (*function)(double, double);
+  double a, b;
+  double expected;
+};
+
+TEST(MathsTest, SpecialArgumentsOfTwoArguments) {
+  const TwoCase cases[] = {
+      {"atan2(+0, +0)", Atan2, 0.0, 0.0, 0.0},
+      {"atan2(-0, +0)", Atan2, -0.0, 0.0, -0.0},
+      {"atan2(+0, -0)", Atan2, 0.0, -0.0, kPi},
+      {"atan2(-0, -0)", Atan2, -0.0, -0.0, -kPi},
+      {"atan2(+0, -1)", Atan2, 0.0, -1.0, kPi},
+      {"atan2(1, 0)", Atan2, 1.0, 0.0, kPi / 2},
+      {"atan2(-1, -0)", Atan2, -1.0, -0.0, -kPi / 2},
+      {"atan2(inf, inf)", Atan2, kInf, kInf, kPi / 4},
+      {"atan2(inf, -inf)", Atan2, kInf, -kInf, 3 * kPi / 4},
+      {"atan2(-1, inf)", Atan2, -1.0, kInf, -0.0},
+      {"atan2(1, -inf)", Atan2, 1.0, -kInf, kPi},
+      {"atan2(-inf, 5)", Atan2, -kInf, 5.0, -kPi / 2},
+      {"atan2(1, 1)", Atan2, 1.0, 1.0, kPi / 4},
+      {"atan2(-1, -1)", Atan2, -1.0, -1.0, -3 * kPi / 4},
+      {"atan2(tiny, -huge)", Atan2, 1e-300, -1e300, kPi},
+      {"atan2(huge, huge)", Atan2, 1e308, 1e308, kPi / 4},
+      {"atan2(nan, 1)", Atan2, kNaN, 1.0, kNaN},
+      {"pow(x, 0)", Pow, kNaN, 0.0, 1.0},
+      {"pow(1, y)", Pow, 1.0, kNaN, 1.0},
+      {"pow(-1, inf)", Pow, -1.0, kInf, 1.0},
+      {"pow(0.5, inf)", Pow, 0.5, kInf, 0.0},
+      {"pow(0.5, -inf)", Pow, 0.5, -kInf, kInf},
+      {"pow(2, -inf)", Pow, 2.0, -kInf, 0.0},
+      {"pow(+0, -3)", Pow, 0.0, -3.0, kInf},
+      {"pow(-0, -3)", Pow, -0.0, -3.0, -kInf},
+      {"pow(-0, -2)", Pow, -0.0, -2.0, kInf},
+      {"pow(-0, 3)", Pow, -0.0, 3.0, -0.0},
+      {"pow(-0, 1.5)", Pow, -0.0, 1.5, 0.0},
+      {"pow(-inf, 3)", Pow, -kInf, 3.0, -kInf},
+      {"pow(-inf, -3)", Pow, -kInf, -3.0, -0.0},
+      {"pow(-inf, 2)", Pow, -kInf, 2.0, kInf},
+      {"pow(inf, -1)", Pow, kInf, -1.0, 0.0},
+      {"pow(-8, 1.5)", Pow, -8.0, 1.5, kNaN},
+      {"pow(-2, 3)", Pow, -2.0, 3.0, -8.0},
+      {"pow(-2, 4)", Pow, -2.0, 4.0, 16.0},
+      {"pow(4, 1.5)", Pow, 4.0, 1.5, 8.0},
+      {"pow(0.25, 0.5)", Pow, 0.25, 0.5, 0.5},
+      {"pow(10, 308)", Pow, 10.0, 308.0, 1e308},
+      {"pow(2, 1024)", Pow, 2.0, 1024.0, kInf},
+      {"pow(2, -1074)", Pow, 2.0, -1074.0, 0x1p-1074},
+      {"pow(2, -1080)", Pow, 2.0, -1080.0, 0.0},
+      {"pow(-3, huge even)", Pow, -3.0, 0x1p60, kInf},
+      {"pow(nan, 1)", Pow, kNaN, 1.0, kNaN},
+  };
+  for (const TwoCase& c : cases) EXPECT_TRUE(Same(c.expected, c.function(c.a, c.b))) << c.call;
+}
+
+// Results that must hold bit for bit: odd and even symmetry, and the values
+// at the points where the functions take exact or well-known values.
+TEST(MathsTest, SymmetriesHoldExactly) {
+  for (double x : {0.1, 0.5, 1.0, 2.5, 3.0, 100.0, 12345.678, 1e6, 1e22, 1e300}) {
+    EXPECT_TRUE(Same(-Sin(x), Sin(-x))) << x;
+    EXPECT_TRUE(Same(Cos(x), Cos(-x))) << x;
+    EXPECT_TRUE(Same(-Atan(x), Atan(-x))) << x;
+    EXPECT_TRUE(Same(-Atan2(x, 1.0), Atan2(-x, 1.0))) << x;
+  }
+}
+
+// Arguments whose exact results are known to many digits, the largest
+// needing the reduction by the bits of 2/pi.
+TEST(MathsTest, LargeArgumentsAreReducedExactly) {
+  struct Case {
+    double x, sine, cosine;
+  };
+  const Case cases[] = {
+      {1e22, -0x1.b453ab76bf397p-1, 0x1.0be2cef01c8f4p-1},  // sin(1e22) = -0.8522008497671888...
+      {0x1p1023, 0x1.205248cbdb760p-1, -0x1.a719f26c232bfp-1},
+      {0x1p20, 0x1.526ccb2fc8656p-2, 0x1.e33ada92fe2aep-1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Same(c.sine, Sin(c.x))) << c.x;
+    EXPECT_TRUE(Same(c.cosine, Cos(c.x))) << c.x;
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "distortfx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace distortfx {
 namespace {
@@ -52,7 +53,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
   const int32_t w = in.width;
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -73,8 +74,8 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
       for (int c = 0; c < 3; ++c)
         written[c] = mixed != nullptr ? uint8_t((own[c] + mixed[c]) >> 1) : own[c];
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

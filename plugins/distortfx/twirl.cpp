@@ -14,6 +14,7 @@
 
 #include "distortfx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace distortfx {
 namespace {
@@ -55,7 +56,7 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
     return PixelAt(in.Row(source, v), u);
   };
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -80,8 +81,8 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
                                    neighbour(x0 + 1, y0 + 1)};
       for (int b = 0; b < kBytesPerPixel; ++b) written[b] = Interpolate(p, b, fx, fy);
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The area-averaging filter: a line of n pixels shrunk to m by weighing each
 // source pixel by how much of it a result pixel covers.
 #include <cmath>
+#include <vector>
 
 #include "scalefx.h"
 
@@ -50,6 +51,48 @@ void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t
   if (written < m && pos > 0.0) {
     uint8_t* out = resultPixel(written);
     for (int c = 0; c < kChannels; ++c) out[c] = LowByte(sums[c] / pos);
+  }
+}
+
+void AverageColumns(const uint8_t* source, uint32_t sourceStride, int32_t n, uint8_t* result,
+                    ptrdiff_t resultStep, int32_t m, int32_t bytesPerPixel, int32_t columns) {
+  // The position, and so which rows complete a result pixel, is the same for
+  // every column: only the sums are the column's own.
+  const double ratio = static_cast<double>(n) / static_cast<double>(m);
+  double pos = 0.0;
+  std::vector<double> sums(size_t(columns) * kChannels, 0.0);
+  int32_t written = 0;
+  // Each column's steps, in the order AverageLine takes them.
+  const auto eachChannel = [&](const uint8_t* row, auto step) {
+    double* sum = sums.data();
+    for (int32_t k = 0; k < columns; ++k, row += bytesPerPixel, sum += kChannels)
+      for (int c = 0; c < kChannels; ++c) step(sum[c], row[c], k, c);
+  };
+  const auto resultRow = [&](int32_t k) { return result + ptrdiff_t{k} * resultStep; };
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* row = source + size_t(i) * sourceStride;
+    pos += 1.0;
+    if (pos < ratio) {
+      eachChannel(row, [](double& sum, uint8_t v, int32_t, int) { sum += v; });
+      continue;
+    }
+    pos -= ratio;
+    const double covered = 1.0 - pos;
+    eachChannel(row, [&](double& sum, uint8_t v, int32_t, int) { sum += std::trunc(v * covered); });
+    if (written < m) {
+      uint8_t* out = resultRow(written);
+      eachChannel(row, [&](double& sum, uint8_t, int32_t k, int c) {
+        out[size_t(k) * bytesPerPixel + c] = LowByte(sum / ratio);
+      });
+      ++written;
+    }
+    eachChannel(row, [&](double& sum, uint8_t v, int32_t, int) { sum = std::trunc(v * pos); });
+  }
+  if (written < m && pos > 0.0) {
+    uint8_t* out = resultRow(written);
+    eachChannel(source, [&](double& sum, uint8_t, int32_t k, int c) {
+      out[size_t(k) * bytesPerPixel + c] = LowByte(sum / pos);
+    });
   }
 }
 

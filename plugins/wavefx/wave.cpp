@@ -7,6 +7,7 @@
 
 #include "wavefx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace wavefx {
 namespace {
@@ -22,7 +23,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
   const int32_t w = in.width;
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  const auto row = [&](int32_t y) {
     const double shiftX = waves * zelk::maths::Sin(y * kTwoPi * kPerPeriodPixel);
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
@@ -38,8 +39,8 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
       else
         background.WriteTo(written);
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

@@ -84,8 +84,15 @@ PictureData* PictureOf(const Host& host, void* object) {
   return static_cast<PictureData*>(host.NativeData(object));
 }
 
+// What a new packed picture's pixel bytes start as.
+enum class FirstPixels {
+  kZero,
+  kLeftToTheCaller,  // the caller writes every pixel byte before anyone reads it
+};
+
 // A picture object around pixel storage made for `shape`; nil on failure.
-void* NewPictureObject(Host& host, const PictureShape& shape) {
+void* NewPictureObject(Host& host, const PictureShape& shape,
+                       FirstPixels first = FirstPixels::kZero) {
   auto pixelBytes = PixelBytes(shape.width, shape.height, shape.depth);
   if (!pixelBytes) return nullptr;
   auto data = std::make_unique<PictureData>();
@@ -103,7 +110,8 @@ void* NewPictureObject(Host& host, const PictureShape& shape) {
                                     &bits, nullptr, 0);
     if (data->bitmap == nullptr) return nullptr;
   } else if (shape.storage == PixelStorage::kPackedDib) {
-    data->memory = GlobalAlloc(GHND, sizeof header + paletteBytes + *pixelBytes);
+    const UINT flags = first == FirstPixels::kZero ? GHND : GMEM_MOVEABLE;
+    data->memory = GlobalAlloc(flags, sizeof header + paletteBytes + *pixelBytes);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
     std::memcpy(bytes, &header, sizeof header);
@@ -180,12 +188,17 @@ void* NewPictureRoutine(Host& host, int32_t width, int32_t height, int32_t depth
     --state.failNewPictures;
     return nullptr;
   }
-  void* picture = NewPictureObject(host, {width, height, depth, false, PixelStorage::kPackedDib});
-  if (picture != nullptr && depth == 32) {
+  const PictureShape shape{width, height, depth, false, PixelStorage::kPackedDib};
+  if (depth != 32) return NewPictureObject(host, shape);
+  // Every byte of a 32-bit picture is written here, in one pass: zero, zero,
+  // zero and the marked fourth byte (32-bit rows have no padding).
+  void* picture = NewPictureObject(host, shape, FirstPixels::kLeftToTheCaller);
+  if (picture != nullptr) {
     auto view = PictureView::Of(host, picture);
+    const uint8_t pixel[4] = {0, 0, 0, kNewPictureFourthByte};
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = view->MemoryRow(y);
-      for (int32_t x = 0; x < width; ++x) row[x * 4 + 3] = kNewPictureFourthByte;
+      for (int32_t x = 0; x < width; ++x) std::memcpy(row + size_t(x) * 4, pixel, 4);
     }
   }
   return picture;

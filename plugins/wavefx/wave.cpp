@@ -4,6 +4,7 @@
 // the background colour is written. Rows and columns are taken in memory
 // order; a position that is no finite number counts as outside.
 #include <cmath>
+#include <vector>
 
 #include "wavefx.h"
 #include "zelk/maths.h"
@@ -23,6 +24,10 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
   const int32_t w = in.width;
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
+  // A column's shift is the same on every row: one cosine per column.
+  std::vector<double> shiftY(static_cast<size_t>(w));
+  for (int32_t x = 0; x < w; ++x)
+    shiftY[size_t(x)] = waves * zelk::maths::Cos(x * kTwoPi * kPerPeriodPixel);
   const auto row = [&](int32_t y) {
     const double shiftX = waves * zelk::maths::Sin(y * kTwoPi * kPerPeriodPixel);
     const uint8_t* own = in.Row(source, y);
@@ -33,8 +38,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
         continue;
       }
       int32_t sx = 0, sy = 0;
-      if (TruncatedIndex(x + shiftX, w, sx) &&
-          TruncatedIndex(y + waves * zelk::maths::Cos(x * kTwoPi * kPerPeriodPixel), h, sy))
+      if (TruncatedIndex(x + shiftX, w, sx) && TruncatedIndex(y + shiftY[size_t(x)], h, sy))
         CopyColour(PixelAt(in.Row(source, sy), sx), written);
       else
         background.WriteTo(written);

@@ -95,6 +95,7 @@ def median(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--ours", required=True)
+    parser.add_argument("--plugins", help="the folder of plugins to load (default: the build's)")
     parser.add_argument("--peers")
     parser.add_argument("--out", required=True)
     parser.add_argument("--rounds", type=int, default=5)
@@ -110,8 +111,9 @@ def main():
     effects = [e for e in PEERS if not args.only or e in args.only.split(",")]
     one = ["taskset", "-c", str(args.core)]
     two = ["taskset", "-c", f"{args.core},{args.second_core}"]
-    ours = Server(one + [args.ours])
-    ours2 = Server(two + [args.ours])
+    plugins = [args.plugins] if args.plugins else []
+    ours = Server(one + [args.ours] + plugins)
+    ours2 = Server(two + [args.ours] + plugins)
     peers = None
     if args.peers:
         env = dict(os.environ, OMP_NUM_THREADS="1",
@@ -154,14 +156,15 @@ def main():
                     take(f"floor/newpicture/{g}", ours, f"floor newpicture {g}")
         print(f"round {r + 1} of {args.rounds} done after {time.time() - started:.0f} s",
               file=sys.stderr)
+        report(args, effects, samples, side, growth, rounds=r + 1, quiet=r + 1 < args.rounds)
 
     for s in (ours, ours2, peers):
         if s:
             s.close()
-    report(args, effects, samples, side, growth)
 
 
-def report(args, effects, samples, side, growth):
+def report(args, effects, samples, side, growth, rounds, quiet):
+    """Writes the table and JSON of the rounds so far (a run cut short keeps them)."""
     m = {key: median(values) for key, values in samples.items()}
     floors = {f: m.get(f"floor/{f}/{side}", math.nan) for f in FLOORS}
     rows = []
@@ -219,7 +222,7 @@ def report(args, effects, samples, side, growth):
         "system": platform.platform(),
         "pinned_core": args.core,
         "second_core": args.second_core,
-        "rounds": args.rounds,
+        "rounds": rounds,
         "shared_machine": args.busy,
         "load_average": os.getloadavg(),
         "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
@@ -231,7 +234,8 @@ def report(args, effects, samples, side, growth):
     table = markdown(machine, side, floors, rows, growth)
     with open(os.path.join(args.out, "compare.md"), "w") as f:
         f.write(table)
-    print(table)
+    if not quiet:
+        print(table)
 
 
 def cpu_name():

@@ -31,7 +31,7 @@ class Bands {
   Bands(const detail::BandLoop& loop, int32_t bandRows)
       : loop_(loop),
         bandRows_(bandRows),
-        count_((loop.last - loop.first + bandRows - 1) / bandRows),
+        count_(static_cast<int32_t>((int64_t{loop.last} - loop.first + bandRows - 1) / bandRows)),
         written_(new std::atomic<bool>[count_]()) {}
 
   int32_t count() const { return count_; }
@@ -65,7 +65,9 @@ class Bands {
   }
 
  private:
-  int32_t Begin(int32_t band) const { return loop_.first + band * bandRows_; }
+  int32_t Begin(int32_t band) const {
+    return static_cast<int32_t>(loop_.first + int64_t{band} * bandRows_);
+  }
   int32_t End(int32_t band) const {
     const int64_t end = int64_t{Begin(band)} + bandRows_;
     return end < loop_.last ? static_cast<int32_t>(end) : loop_.last;

@@ -1,7 +1,12 @@
 #include "zelk/simhost/pictures.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "offered_routine.h"
 #include "zelk/host_routines.h"
@@ -84,6 +89,19 @@ PictureData* PictureOf(const Host& host, void* object) {
   return static_cast<PictureData*>(host.NativeData(object));
 }
 
+// Untouched memory of a large picture in 2 MiB pages where the system has
+// them: a fault per large page instead of one per 4 KiB when the caller first
+// writes it. A hint only; nothing changes where it is not taken.
+void AskForLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+  const uintptr_t start =
+      (reinterpret_cast<uintptr_t>(memory) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 // What a new packed picture's pixel bytes start as.
 enum class FirstPixels {
   kZero,
@@ -114,6 +132,8 @@ void* NewPictureObject(Host& host, const PictureShape& shape,
     data->memory = GlobalAlloc(flags, sizeof header + paletteBytes + *pixelBytes);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (first == FirstPixels::kLeftToTheCaller)
+      AskForLargePages(bytes, sizeof header + paletteBytes + *pixelBytes);
     std::memcpy(bytes, &header, sizeof header);
     WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
     GlobalUnlock(data->memory);

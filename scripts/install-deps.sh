@@ -18,6 +18,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   ffmpeg clang-format
   wine wine32:i386 python3-mpmath
+  clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizers for i386 too
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -14,7 +14,10 @@ void EnterImagingDeliverable(HostResolver resolver, const ImagingDeliverable& de
   host::RegisterPluginVersion(kImagingInterfaceVersion);
 
   const double version = HostVersion();
-  if (version < deliverable.lowestHostVersion) return;
+  const bool registers = deliverable.gate == VersionGate::kReturnUnlessLowest
+                             ? version >= deliverable.lowestHostVersion
+                             : !(version < deliverable.lowestHostVersion);
+  if (!registers) return;
 
   host::BindEagerRoutines();
   ChooseFinishingVariant(version);

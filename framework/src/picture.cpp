@@ -1,5 +1,7 @@
 #include "zelk/picture.h"
 
+#include "zelk/checked_size.h"
+
 namespace zelk {
 namespace {
 
@@ -162,7 +164,10 @@ PixelLayout LayoutOf(const PictureDescription& description, const BITMAPINFOHEAD
   layout.depth = header.biBitCount;
   layout.stride = RowStride(header, description.height);
   layout.bytesPerPixel = layout.depth / 8;
-  layout.padding = static_cast<int32_t>(layout.stride) - layout.width * layout.depth / 8;
+  // 0 when a row does not fit its stride, which RowsFit refuses.
+  layout.padding = (CheckedSize(layout.stride) - CheckedSize(layout.width) * layout.depth / 8)
+                       .As<int32_t>()
+                       .value_or(0);
   layout.bottomUp = header.biHeight > 0;
   return layout;
 }

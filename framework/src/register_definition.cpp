@@ -21,7 +21,8 @@ const CompactMethodDefinition* CompactCopy(const void* table, uint32_t count) {
 
 // Converts the table in place when the host needs it; false if it could not.
 bool AdaptMethodTable(const void*& table, uint32_t count) {
-  if (HostVersion() >= kFullMethodRecordsVersion || table == nullptr || count == 0) return true;
+  const bool convert = HostVersion() < kFullMethodRecordsVersion;  // a NaN version converts nothing
+  if (!convert || table == nullptr || count == 0) return true;
   const CompactMethodDefinition* copy = CompactCopy(table, count);
   if (copy == nullptr) return false;
   table = copy;

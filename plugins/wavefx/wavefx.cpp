@@ -24,6 +24,7 @@ const zelk::ImagingDeliverable kWavefx = {
     .readsGeometry = false,
     .settingsClass = nullptr,
     .methods = kMethods,
+    .gate = zelk::VersionGate::kReturnUnlessLowest,
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The entry sequences of the imaging plugins under hosts of every version
 // that changes what they do.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(HostVersions, EffectEntry,
                                          VersionCase{5.5, true, false, true, 24, 12},
                                          VersionCase{5.8, true, false, true, 24, 12},
                                          VersionCase{5.9, true, false, true, 24, 16},
-                                         VersionCase{2007.04, true, false, true, 24, 16}),
+                                         VersionCase{2007.04, true, false, true, 24, 16},
+                                         // Not below 4.0, 5.0, 5.5 or 5.9, and not between.
+                                         VersionCase{std::nan(""), true, false, true, 24, 16}),
                          [](const auto& info) {
                            std::string name = info.param.version
                                                   ? std::to_string(info.param.version.value())
@@ -170,7 +173,7 @@ TEST_F(EntrySequence, PlainEffectPluginRegistersNoClass) {
 }
 
 TEST_F(EntrySequence, ProgressFreePluginNeedsAVersion55Host) {
-  for (double version : {4.5, 5.4}) {
+  for (double version : {4.5, 5.4, std::nan("")}) {  // NaN is not >= 5.5
     Host& host = StartHost({.version = version});
     host.LoadPlugin(ProbePath("probe_wave"));
     EXPECT_EQ(Registrations(host), std::vector<std::string>{}) << "version " << version;

@@ -65,6 +65,7 @@ const zelk::ImagingDeliverable kProbe = {
     .settingsClass = nullptr,
 #endif
     .methods = kMethods,
+    .gate = PROBE_GATE,
 };
 
 }  // namespace

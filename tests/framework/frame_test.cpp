@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect_test.h"
+#include "host_routine.h"
 
 namespace zelktest {
 namespace {
@@ -113,6 +114,24 @@ TEST_F(EffectFrame, EveryPixelKeepsItsPlaceOnScreenWhateverTheRowOrder) {
     EXPECT_EQ(fromTopDown, fromBottomUp) << operation.name;
     EXPECT_NE(fromBottomUp.front(), fromBottomUp.back());
   }
+}
+
+// A host whose descriptions claim rows of 4 GiB (1073741825 pixels at 32
+// bits) for a small picture: the row arithmetic must see that the row cannot
+// fit the stride, not wrap round in 32 bits.
+void (*gRealLockDescription)(void*, zelk::PictureDescription*) = nullptr;
+void LockDescriptionWithAHugeWidth(void* picture, zelk::PictureDescription* description) {
+  gRealLockDescription(picture, description);
+  description->width = 1073741825;
+}
+
+TEST_F(EffectFrame, RefusesADescribedRowTooLongForAnyStride) {
+  Load("tonefx");
+  gRealLockDescription = Resolved<zelk::abi::LockPictureDescription>();
+  host().Offer<zelk::abi::LockPictureDescription>(&LockDescriptionWithAHugeWidth);
+  ObjectRef src = FilledPicture(host(), {2, 2, 32}, [](int32_t, int32_t) { return 0u; });
+  for (const Operation& operation : {kSepia, kInvert})
+    EXPECT_TRUE(Apply(operation, src).IsNil()) << operation.name;
 }
 
 }  // namespace

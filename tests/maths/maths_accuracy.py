@@ -28,6 +28,12 @@ def signed(rng, value):
     return value if rng.random() < 0.5 else -value
 
 
+def near_multiple_of_half_pi(rng):
+    # Where the reduction cancels the most: the result is tiny next to x.
+    with mpmath.workprec(256):
+        return float(rng.randint(1, 2**40) * mpmath.pi / 2)
+
+
 # (function, range name, argument maker, reference)
 CASES = [
     ("sin", "[-2 pi, 2 pi]", lambda r: r.uniform(-TWO_PI, TWO_PI), mpmath.sin),
@@ -36,11 +42,15 @@ CASES = [
     ("sin", "[-10^4, 10^4]", lambda r: r.uniform(-1e4, 1e4), mpmath.sin),
     ("sin", "any magnitude, 2^-30 to 2^1000", lambda r: signed(r, log_uniform(r, -30, 1000)),
      mpmath.sin),
+    ("sin", "nearest doubles to k pi/2, k < 2^40", lambda r: near_multiple_of_half_pi(r),
+     mpmath.sin),
     ("cos", "[-2 pi, 2 pi]", lambda r: r.uniform(-TWO_PI, TWO_PI), mpmath.cos),
     ("cos", "whole degrees: d pi / 180", lambda r: r.randrange(-720, 720) * math.pi / 180,
      mpmath.cos),
     ("cos", "[-10^4, 10^4]", lambda r: r.uniform(-1e4, 1e4), mpmath.cos),
     ("cos", "any magnitude, 2^-30 to 2^1000", lambda r: signed(r, log_uniform(r, -30, 1000)),
+     mpmath.cos),
+    ("cos", "nearest doubles to k pi/2, k < 2^40", lambda r: near_multiple_of_half_pi(r),
      mpmath.cos),
     ("atan", "ratios of sizes L / A, 1 to 4096",
      lambda r: r.randint(1, 4096) / r.randint(1, 4096), mpmath.atan),

@@ -139,6 +139,8 @@ TEST(MathsTest, LargeArgumentsAreReducedExactly) {
       {1e22, -0x1.b453ab76bf397p-1, 0x1.0be2cef01c8f4p-1},  // sin(1e22) = -0.8522008497671888...
       {0x1p1023, 0x1.205248cbdb760p-1, -0x1.a719f26c232bfp-1},
       {0x1p20, 0x1.526ccb2fc8656p-2, 0x1.e33ada92fe2aep-1},
+      // The double closest to a multiple of pi/2: 6381956970095103 * 2^797.
+      {0x1.6ac5b262ca1ffp+849, 0x1.0000000000000p+0, -0x1.14ae72e6ba22fp-61},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Same(c.sine, Sin(c.x))) << c.x;

@@ -92,5 +92,23 @@ TEST_F(GraphicsTest, AGraphicsHoldsItsPictureWhileItLives) {
   EXPECT_FALSE(host().IsLive(raw));
 }
 
+TEST_F(GraphicsTest, DrawsASourceWithMorePixelsThan32BitSizesCount) {
+  // 32768 x 32768 at 1 bit is 128 MiB of pixels, but 2^30 of them: their
+  // colours at 4 bytes each would be 4 GiB, a size that wraps round to 0.
+  ObjectRef source = MakePicture(host(), {32768, 32768, 1});
+  ASSERT_TRUE(source);
+  const auto sourceView = PictureView::Of(host(), source.get());
+  sourceView->SetPixel(16384, 32767 - 16384, 1);  // screen (16384, 16384); rows are bottom-up
+  ObjectRef target = SolidPicture(host(), {2, 2, 24, true}, 0);
+  Draw(target, source, {0, 0, 2, 2});
+  const PictureView view = ViewOf(host(), Value(target));
+  EXPECT_EQ(view.Pixel(0, 0), 0u);
+  EXPECT_EQ(view.Pixel(1, 1), Bgr(255, 255, 255)) << "pixel (16384, 16384) of the source";
+  // Into itself it is too large to copy first, so nothing is drawn: screen
+  // (2, 2) would show (16384, 16384) otherwise.
+  Draw(source, source, {0, 0, 4, 4});
+  EXPECT_EQ(sourceView->Pixel(2, 32767 - 2), 0u);
+}
+
 }  // namespace
 }  // namespace zelktest

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "host_routine.h"
+#include "peak_memory.h"
 #include "picture_test.h"
 #include "zelk/host_routines.h"
+#include "zelk/imagefiles.h"
 #include "zelkwin32/control.h"
 
 namespace zelktest {
@@ -33,9 +35,19 @@ TEST_F(Pictures, NewPictureIsBottomUpPackedWithAKnownFourthByte) {
 
 TEST_F(Pictures, NewPictureRefusesWhatItCannotHold) {
   auto newPicture = Resolved<zelk::abi::NewPicture>();
-  const int32_t sizes[][3] = {
-      {0, 5, 32}, {5, -1, 32}, {5, 5, 7}, {65536, 65536, 32}, {0x7fffffff, 2, 32}};
-  for (const auto& s : sizes) EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr);
+  const int32_t sizes[][3] = {{0, 5, 32},
+                              {5, -1, 32},
+                              {5, 5, 7},
+                              {65536, 65536, 32},
+                              {0x7fffffff, 2, 32},
+                              // Rows of 4 GiB and more, whose byte counts wrap round in 32 bits.
+                              {1073741825, 1, 32},
+                              {1431655766, 1, 24},
+                              {2147483647, 1, 16}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(newPicture(s[0], s[1], s[2]), nullptr) << s[0] << "x" << s[1] << "x" << s[2];
+    EXPECT_FALSE(MakePicture(host(), {s[0], s[1], s[2]}));
+  }
   zelk::simhost::FailNextNewPictures(host(), 1);
   EXPECT_EQ(newPicture(2, 2, 32), nullptr);
   ObjectRef ok = ObjectRef::Adopt(newPicture(2, 2, 32));
@@ -115,6 +127,21 @@ TEST_F(Pictures, BuildsPicturesFromPackedBitmapsInBothForms) {
   EXPECT_EQ(build(&bad, 0), nullptr);
 }
 
+TEST_F(Pictures, RefusesAPackedBitmapWhoseHeaderSizeWrapsTheOffsetRound) {
+  // A 2 x 2 24-bit bitmap whose header claims 0xFFFFFFF0 bytes: header size
+  // plus pixel bytes is 0 in 32 bits, which looks like room to spare.
+  HGLOBAL memory = GlobalAlloc(GHND, 64);
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
+  *header = {};
+  header->biSize = 0xFFFFFFF0u;
+  header->biWidth = 2;
+  header->biHeight = 2;
+  header->biBitCount = 24;
+  GlobalUnlock(memory);
+  EXPECT_EQ(Resolved<zelk::abi::BuildPictureFromDib>()(memory, 1), nullptr);
+  GlobalFree(memory);
+}
+
 TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "zelk-pictures-test.png").string();
@@ -139,6 +166,44 @@ TEST_F(Pictures, FilesRoundTripThroughEveryDepth) {
   std::string error;
   EXPECT_FALSE(zelk::simhost::LoadPictureFile(host(), "/nonexistent.png", &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Pictures, FileFailuresNameTheirRealCause) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zelk-pictures-cause-test.png").string();
+  std::string error;
+  ObjectRef small = MakePicture(host(), {3, 2, 32});
+  ASSERT_TRUE(zelk::simhost::SavePictureFile(host(), small.get(), path, &error)) << error;
+  zelkwin32::FailNextGlobalAllocs(1);
+  EXPECT_FALSE(zelk::simhost::LoadPictureFile(host(), path, &error));
+  EXPECT_EQ(error, path + ": not enough memory for a 3x2 picture");
+  std::filesystem::remove(path);
+
+  // 32768 x 32768 at 1 bit is 128 MiB, but 4 GiB at the 32 bits a file is
+  // saved from: a byte count that wraps round to 0 in 32 bits.
+  ObjectRef huge = MakePicture(host(), {32768, 32768, 1});
+  ASSERT_TRUE(huge);
+  EXPECT_FALSE(zelk::simhost::SavePictureFile(host(), huge.get(), path, &error));
+  EXPECT_EQ(error, path + ": too large to save (32768x32768 pixels, at most 268435456)");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Pictures, ALoadedPictureIsHeldOnceWhileItIsDecoded) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zelk-pictures-once-test.png").string();
+  {
+    zelk::imagefiles::Image image;
+    image.width = image.height = 4096;  // 64 MiB of pixels, a small file
+    image.pixels.assign(size_t(4096) * 4096 * 4, 0xFF);
+    ASSERT_TRUE(zelk::imagefiles::SaveImage(path, image));
+  }
+  PeakMemory peak;
+  std::string error;
+  ObjectRef loaded = zelk::simhost::LoadPictureFile(host(), path, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_LT(peak.GrowthMiB(), 96) << "a decoded copy besides the picture would be 128 MiB";
+  EXPECT_EQ(PictureView::Of(host(), loaded.get())->Pixel(4095, 0), 0xFFFFFFFFu);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

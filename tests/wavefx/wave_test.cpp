@@ -64,7 +64,7 @@ TEST_F(WaveEffects, RegistersWaveThenPixelateFrom55OnlyAndNeverTheInterface) {
                 "Boolean,gridColor as Color,mask as Picture,progress as IProgressHandler) as "
                 "Picture"}));
   for (const auto& name : Lookups(host())) EXPECT_NE(name, "PluginRegisterInterface");
-  for (double version : {5.4, 4.5, 3.0}) {
+  for (double version : {5.4, 4.5, 3.0, std::nan("")}) {  // NaN is not >= 5.5
     Load({.version = version});
     EXPECT_EQ(host().CalledRoutines(),
               (std::vector<std::string>{"RegisterPluginVersion", "ZELKGetZKVersion"}))

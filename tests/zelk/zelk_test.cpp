@@ -6,14 +6,20 @@
 // inspect listings are compared with the files in inspect/.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelktest {
@@ -42,8 +48,15 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// How a run of zelk is constrained or driven from outside.
+struct RunControl {
+  rlim_t addressSpace = 0;                  // bytes zelk may map; 0: no limit
+  std::function<void(pid_t)> whileRunning;  // called once zelk has started
+};
+
 // Runs zelk with `arguments` in `folder`, capturing both streams.
-Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folder = kTests) {
+Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folder = kTests,
+                const RunControl& control = {}) {
   char outName[] = "/tmp/zelk-out.XXXXXX";
   char errName[] = "/tmp/zelk-err.XXXXXX";
   const int out = mkstemp(outName);
@@ -56,6 +69,10 @@ Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folde
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (control.addressSpace != 0) {
+      const rlimit limit{control.addressSpace, control.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     std::string binary = ZELK_BINARY;
     argv.push_back(binary.data());
@@ -65,6 +82,7 @@ Outcome RunZelk(const std::vector<std::string>& arguments, const fs::path& folde
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (control.whileRunning) control.whileRunning(child);
   int status = 0;
   waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -166,6 +184,8 @@ TEST(ZelkInspect, ListsRegistrationsAndInconsistencies) {
       {{"inspect", kKit}, "kit.txt", 0},
       {{"inspect", kFlawed}, "flawed.txt", 1},
       {{"inspect", "--json", kFlawed}, "flawed.json", 1},
+      {{"inspect", ZELK_MOVIE_PROBE}, "movie_probe.txt", 0},
+      {{"inspect", "--json", ZELK_MOVIE_PROBE}, "movie_probe.json", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expectedFile);
@@ -180,13 +200,23 @@ struct CommandCase {
   std::vector<std::string> arguments;
   int status;
   const char* outPart;  // stdout contains this
-  const char* errPart;  // stderr contains this ("" for nothing)
+  std::string errPart;  // stderr contains this ("" for nothing)
 };
 
 TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
-  const std::string demoOut =
-      (std::filesystem::temp_directory_path() / ("zelk-command-demo-" + std::to_string(::getpid())))
-          .string();
+  const fs::path scratch =
+      fs::temp_directory_path() / ("zelk-command-" + std::to_string(::getpid()));
+  const std::string demoOut = (scratch / "demo").string();
+  const std::string emptyFolder = (scratch / "empty").string();
+  fs::create_directories(emptyFolder);
+  // A plugin cut short, as a failed copy leaves one, and a file that is none.
+  const std::string truncated = (scratch / "truncated.so").string();
+  const std::string notElf = (scratch / "text.so").string();
+  {
+    const std::string whole = ReadFile(PluginPath("tonefx"));
+    std::ofstream(truncated, std::ios::binary) << whole.substr(0, 4096);
+    std::ofstream(notElf) << "not a plugin\n";
+  }
   const CommandCase cases[] = {
       {{"--help"}, 0, "usage: zelk", ""},
       {{"help"}, 0, "usage: zelk", ""},
@@ -198,6 +228,10 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
       {{"frobnicate"}, 2, "", "zelk: unknown command 'frobnicate'"},
       {{"--bogus", "run", "x.zk"}, 2, "", "zelk: unknown option --bogus"},
       {{"--host-version", "new", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--pictures", "planar", "-e", "Print 1"},
+       2,
+       "",
+       "--pictures takes packed, dib-section or packed-top-down, not 'planar'"},
       {{"run"}, 2, "", "run needs a script file"},
       {{"inspect"}, 2, "", "inspect needs at least one plugin file"},
       {{"run", "no-such-script.zk"}, 1, "", "zelk: cannot read no-such-script.zk"},
@@ -212,7 +246,25 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
        "-e:1:10: syntax error: an expression expected, found the end of the line"},
       {{"-e", "Print Arg(1) + Arg(2), ArgCount(), Arg(0)", "a", "b"}, 0, "ab 2 -e\n", ""},
       {{"--plugins", ZELK_PLUGIN_DIR, "demo", "--out", demoOut}, 0, "/index.html (gallery)", ""},
-      {{"--plugins", "/nonexistent", "demo"}, 1, "", "zelk demo: no plugins in /nonexistent"},
+      {{"--plugins", emptyFolder, "demo"}, 1, "", "zelk demo: no plugins in " + emptyFolder},
+      {{"--plugins", "/nonexistent", "demo"}, 2, "", "--plugins needs a folder"},
+      {{"--plugins", "/nonexistent", "-e", "Print 1"}, 2, "", "--plugins needs a folder"},
+      {{"--host-version", "nan", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--host-version", "-inf", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--host-version", "1e400", "inspect", "x"}, 2, "", "--host-version needs a number"},
+      {{"--timeout", "0", "-e", "Print 1"}, 2, "", "--timeout needs a number of seconds"},
+      {{"--timeout", "nan", "-e", "Print 1"}, 2, "", "--timeout needs a number of seconds"},
+      {{"--timeout", "0.2", "-e", "Print 1\nWhile True\nWend"},
+       1,
+       "1\n",
+       "-e:2:1: error: stopped by --timeout at line 2"},
+      {{"-e", "Dim z As Double\nFor d As Double = z / z To 1.0\nNext"},
+       1,
+       "",
+       "-e:2:1: error: the counter d cannot advance: NAN + 1 is still NAN"},
+      {{"--plugin", truncated, "-e", "Print 1"}, 1, "", "truncated.so: damaged plugin file"},
+      {{"inspect", truncated}, 1, "", "truncated.so: damaged plugin file"},
+      {{"inspect", notElf}, 1, "", "text.so: not a plugin file (no ELF header)"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -221,12 +273,215 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
     const Outcome got = RunZelk(c.arguments);
     EXPECT_EQ(got.status, c.status);
     EXPECT_NE(got.out.find(c.outPart), std::string::npos) << got.out;
-    if (*c.errPart == '\0')
+    if (c.errPart.empty())
       EXPECT_EQ(got.err, "");
     else
       EXPECT_NE(got.err.find(c.errPart), std::string::npos) << got.err;
   }
-  std::filesystem::remove_all(demoOut);
+  fs::remove_all(scratch);
+}
+
+// A 1 x 2 BMP file, red above blue on screen, its rows stored `topDown` or bottom-up.
+void WriteTwoRowBmp(const fs::path& path, bool topDown) {
+  auto word = [](std::string& to, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>(v >> (8 * i) & 255);
+  };
+  std::string file = "BM";
+  word(file, 14 + 40 + 8, 4);
+  word(file, 0, 4);
+  word(file, 14 + 40, 4);
+  word(file, 40, 4);
+  word(file, 1, 4);                                        // width
+  word(file, static_cast<uint32_t>(topDown ? -2 : 2), 4);  // height: negative for top-down
+  word(file, 1, 2);
+  word(file, 32, 2);
+  for (uint32_t v : {0u, 8u, 2835u, 2835u, 0u, 0u}) word(file, v, 4);
+  const uint32_t red = 0x00FF0000, blue = 0x000000FF;
+  word(file, topDown ? red : blue, 4);
+  word(file, topDown ? blue : red, 4);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+struct RowOrderCase {
+  bool fileTopDown;
+  const char* pictures;
+  const char* load;  // the LoadPicture call
+  const char* storage;
+};
+
+TEST(ZelkPictures, LoadPictureKeepsABmpsRowOrderWhenAsked) {
+  const fs::path folder = fs::temp_directory_path() / ("zelk-bmp-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  WriteTwoRowBmp(folder / "top-down.bmp", true);
+  WriteTwoRowBmp(folder / "bottom-up.bmp", false);
+  const RowOrderCase cases[] = {
+      {true, "packed", "LoadPicture(f, True)", "packed, top-down"},
+      {true, "packed", "LoadPicture(f, False)", "packed, bottom-up"},
+      {true, "packed", "LoadPicture(f)", "packed, bottom-up"},
+      {false, "packed", "LoadPicture(f, True)", "packed, bottom-up"},
+      {false, "packed-top-down", "LoadPicture(f, True)", "packed, bottom-up"},
+      {false, "packed-top-down", "LoadPicture(f)", "packed, top-down"},
+      {true, "dib-section", "LoadPicture(f, True)", "DIB section, top-down"},
+      {false, "dib-section", "LoadPicture(f, True)", "DIB section, bottom-up"},
+      {false, "dib-section", "LoadPicture(f)", "DIB section, top-down"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = (folder / (c.fileTopDown ? "top-down.bmp" : "bottom-up.bmp")).string();
+    SCOPED_TRACE(file + " --pictures " + c.pictures + " " + c.load);
+    const std::string code = std::string("Dim f As String = Arg(1)\nDim p As Picture = ") + c.load +
+                             "\nPrint p.Storage + \";\", Hex(p.Pixel(0, 0)), Hex(p.Pixel(0, 1))";
+    const Outcome got = RunZelk({"--check", "--pictures", c.pictures, "-e", code, file});
+    EXPECT_EQ(got.err, "");
+    // Whatever the storage, row 0 is the top row on screen.
+    EXPECT_EQ(got.out, std::string(c.storage) + "; FF0000 FF\n");
+  }
+  fs::remove_all(folder);
+}
+
+// Ctrl-C stops the script, not zelk: the run ends with the place it stopped
+// and the --check report.
+TEST(ZelkCommand, StopsTheScriptOnCtrlC) {
+  const fs::path started =
+      fs::temp_directory_path() / ("zelk-started-" + std::to_string(::getpid()) + ".bmp");
+  const std::string code =
+      "Class Loop\n  Dim other As Loop\nEnd Class\nDim a As New Loop\na.other = a\n"
+      "SavePicture New Picture(1, 1, 32), Arg(1)\nWhile True\nWend";
+  RunControl control;
+  control.whileRunning = [&](pid_t zelk) {
+    // Interrupt once the script runs (it has written its file), not before.
+    for (int i = 0; i < 1000 && !fs::exists(started); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(zelk, SIGINT);
+  };
+  const Outcome got = RunZelk({"--check", "-e", code, started.string()}, kTests, control);
+  fs::remove(started);
+  EXPECT_EQ(got.status, 130);
+  EXPECT_EQ(got.err,
+            "-e:7:1: error: interrupted at line 7\n"
+            "zelk: check: leaked: Loop #1 with 1 reference(s)\n");
+}
+
+// Running out of memory is an error like any other (status 1), not an abort.
+TEST(ZelkCommand, ReportsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps far more than any limit leaves";
+#else
+  const fs::path script =
+      fs::temp_directory_path() / ("zelk-large-" + std::to_string(::getpid()) + ".zk");
+  {
+    std::ofstream out(script);
+    out << "Dim x As Integer\n";
+    for (int i = 0; i < 1600000; ++i) out << "x = x + 1\n";
+  }
+  RunControl control;
+  control.addressSpace = rlim_t{160} << 20;  // far less than this 16 MB script needs
+  const Outcome got = RunZelk({"run", script.string()}, kTests, control);
+  fs::remove(script);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "zelk: " + script.string() + ": out of memory\n");
+#endif
+}
+
+// The lines "NAME: digest" that storage/effects.zk prints, by NAME.
+std::map<std::string, std::string> EffectDigests(const std::string& pictures) {
+  std::vector<std::string> arguments = {"--check", "--progress", "never", "--pictures", pictures};
+  for (const char* plugin :
+       {"geomtypes", "tonefx", "curlfx", "distortfx", "scalefx", "rotatefx", "wavefx"}) {
+    arguments.push_back("--plugin");
+    arguments.push_back(PluginPath(plugin));
+  }
+  arguments.push_back("run");
+  arguments.push_back((kTests / "storage" / "effects.zk").string());
+  const Outcome run = RunZelk(arguments);
+  EXPECT_EQ(run.status, 0) << pictures << ": " << run.err;
+  EXPECT_EQ(run.err, "") << pictures;
+  std::map<std::string, std::string> digests;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (auto colon = line.find(": "); colon != std::string::npos)
+      digests[line.substr(0, colon)] = line.substr(colon + 2);
+  return digests;
+}
+
+// What a bottom-up result shows on screen, found in a top-down run: the same
+// effect's line (same on screen), NAME~ (it works in storage order, so a
+// top-down picture shows it upside down), NAME^ (its mask rows are taken from
+// the other end of a bottom-up source), or another call the rules map it to.
+struct StorageCase {
+  const char* bottomUp;
+  const char* topDown;
+  bool packedOnly;  // reached only through the plain lock: Nil for a DIB section
+};
+
+TEST(ZelkPictures, EffectsFollowTheirRowOrderRulesInEveryStorage) {
+  const auto bottomUp = EffectDigests("packed");
+  const auto dibSection = EffectDigests("dib-section");
+  const auto packedTopDown = EffectDigests("packed-top-down");
+  EXPECT_EQ(bottomUp.at("source"), "packed, bottom-up; mask: packed, bottom-up");
+  EXPECT_EQ(dibSection.at("source"), "DIB section, top-down; mask: packed, top-down");
+  EXPECT_EQ(packedTopDown.at("source"), "packed, top-down; mask: packed, top-down");
+  const StorageCase cases[] = {
+      // Pixel by pixel, and masks paired with the source in its own storage.
+      {"InvertPicture", "InvertPicture", true},
+      {"InvertPicture mask", "InvertPicture mask", true},
+      {"GrayScale", "GrayScale", false},
+      {"Brightness mask", "Brightness mask", false},
+      {"Contrast", "Contrast", false},
+      {"ColorFilter mask", "ColorFilter mask", false},
+      {"Sepia", "Sepia", false},
+      {"EnsurePictureBits", "EnsurePictureBits", false},
+      {"StretchHorizontal", "StretchHorizontal", false},
+      {"FlipHorizontal", "FlipHorizontal", true},
+      {"FlipVertical", "FlipVertical", true},
+      // Corrected for the storage order: the same on screen.
+      {"RotatePicture 90", "RotatePicture 90", false},
+      {"RotatePicture 180", "RotatePicture 180", false},
+      {"RotatePicture 270", "RotatePicture 270", false},
+      {"MotionBlur linear 0", "MotionBlur linear 0", false},
+      {"MotionBlur linear 90", "MotionBlur linear 90", false},
+      {"PageCurl 0", "PageCurl 0", true},
+      {"PageCurl 1", "PageCurl 1", true},
+      {"PageCurl 2", "PageCurl 2", true},
+      {"PageCurl 3 horizontal", "PageCurl 3 horizontal", true},
+      {"PageCurl selection", "PageCurl selection", true},
+      // A fill picture of the source's size at (0, 0) covers it in both orders.
+      {"Blend", "Blend", false},
+      // Storage order: upside down on screen.
+      {"Twirl", "Twirl~", true},
+      {"Twirl mask", "Twirl mask~", true},
+      {"SurfaceWave", "SurfaceWave~", true},
+      {"Wave", "Wave~", true},
+      {"Pixelate mask", "Pixelate mask~", true},
+      {"MotionBlur rotational", "MotionBlur rotational~", false},
+      {"MotionBlur zoom", "MotionBlur zoom~", false},
+      {"BilinearScale", "BilinearScale~", false},
+      {"StretchVertical", "StretchVertical~", false},
+      // A bottom-up source reads its mask from the other end.
+      {"MotionBlur linear mask", "MotionBlur linear mask^", false},
+      // A bottom-up fill picture's location changes sign: 8 x 6 at (3, 2) on
+      // 20 x 15 lands where a top-down one at (3, 15 - 6 + 2) does, and its
+      // 1-bit mask is read from the other end.
+      {"Blend small at 3, 2", "Blend small at 3, 11", false},
+      {"Blend small masked at 3, 2", "Blend small masked at 3, 11^", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bottomUp);
+    const std::string shown = bottomUp.at(c.bottomUp);
+    ASSERT_NE(shown, "Nil");
+    EXPECT_EQ(packedTopDown.at(c.topDown), shown);
+    EXPECT_EQ(dibSection.at(c.topDown), c.packedOnly ? "Nil" : shown);
+    // Where the rules map a result elsewhere, the plain comparison must fail.
+    if (std::string(c.bottomUp) != c.topDown) {
+      EXPECT_NE(packedTopDown.at(c.bottomUp), shown);
+    }
+  }
+  // The general rotation samples whole pixels in storage coordinates: its
+  // results agree in size on screen, not pixel for pixel.
+  for (const char* general : {"RotatePicture 30", "RotatePicture 30 bilinear"}) {
+    SCOPED_TRACE(general);
+    const std::string size = bottomUp.at(general).substr(0, bottomUp.at(general).find(' '));
+    EXPECT_EQ(dibSection.at(general).substr(0, size.size() + 1), size + " ");
+  }
 }
 
 TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {
@@ -246,6 +501,93 @@ TEST(ZelkCommand, DrawsAProgressBarFromThePluginsReports) {
     EXPECT_EQ(quiet.out, "-1\n") << when;
     EXPECT_EQ(quiet.err, "") << when;
   }
+}
+
+// A movie file ffmpeg makes in `folder`, as host code would be handed one.
+bool MakeMovie(const std::string& path) {
+  const Outcome made = [&] {
+    Outcome o;
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("ffmpeg", "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc=size=32x24:rate=10:duration=1", "-c:v", "rawvideo", "-pix_fmt", "rgb24",
+             path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+  }();
+  return made.status == 0;
+}
+
+TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
+  char folder[] = "/tmp/zelk movies.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string movie = std::string(folder) + "/ten frames.mov";
+  if (!MakeMovie(movie)) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "ffmpeg is not on PATH";
+  }
+  const std::string code =
+      "Dim f As FolderItem = GetFolderItem(Arg(1))\n"
+      "Dim m As Movie = f.OpenAsMovie\n"
+      "Print m.Duration, m.ProbeUnits > 0\n"
+      "Dim p As New MoviePlayer\n"
+      "p.Movie = m\n"
+      "p.Play\n"
+      "Print p.IsPlaying, p.ProbeController\n"
+      "p.Stop\n"
+      "p.Step 3\n"
+      "Print p.IsPlaying, p.Position\n"
+      "Dim pm As ProbeMovie = f.OpenProbeMovie\n"
+      "pm.Edit\n"
+      "pm.Edit\n"
+      "pm.Label = \"take one\"\n"
+      "Print pm.Edits, pm.ProbeChangeCount, pm.Label, pm.Duration\n"
+      "Dim s As String = \"unchanged\"\n"
+      "Print ConvertTo(\"caf\xC3\xA9\", 0, s), Len(s), ConvertTo(\"caf\xC3\xA9\", &h600, s), s\n"
+      "Print DescribeString(\"abc\"), CodeOf(\"vide\") = &h76696465\n"
+      "Print ProbeMovie.CodecH264, ProbeMovie.DepthMillions\n"
+      "Try\n"
+      "  Print RaiseNew(\"UnsupportedFormatException\")\n"
+      "Catch e As UnsupportedFormatException\n"
+      "  Print \"caught\", e.Message = \"\"\n"
+      "End Try\n"
+      "Try\n"
+      "  pm.Codec = \"xxxx\"\n"
+      "Catch e As RuntimeException\n"
+      "  Print \"refused\", pm.Codec\n"
+      "End Try\n"
+      "Print GetFolderItem(Arg(1) + \".missing\").OpenAsMovie Is Nil\n"
+      "KeepString \"kept\"\n";
+  const Outcome run = RunZelk({"--plugin", ZELK_MOVIE_PROBE, "--check", "-e", code, movie});
+  fs::remove_all(folder);
+  EXPECT_EQ(run.out,
+            "1 True\n"
+            "True 0\n"
+            "False 0.3\n"
+            "2 2 take one 1\n"
+            "True 4 False caf\x8E\n"
+            "length 3, length byte 3, zero byte 0, encoding 0x8000100 True\n"
+            "avc1 24\n"
+            "caught True\n"
+            "refused xxxx\n"
+            "True\n");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("zelk: check: leaked: String #"), std::string::npos) << run.err;
+}
+
+TEST(ZelkMovies, AnUncaughtExceptionIsReportedWithItsClassLineAndColumn) {
+  const Outcome run = RunZelk(
+      {"--plugin", ZELK_MOVIE_PROBE, "--check", "-e", "Print 1\nPrint RaiseNew(\"IOException\")"});
+  EXPECT_EQ(run.out, "1\n");
+  EXPECT_EQ(run.err, "-e:2:7: error: uncaught IOException raised by RaiseNew\n");
+  EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ struct BinaryExpr : Expr {
 // ---- Statements ----
 
 struct Stmt {
-  enum class Kind { kDim, kAssign, kExpr, kIf, kFor, kWhile, kPrint, kReturn, kExit };
+  enum class Kind { kDim, kAssign, kExpr, kIf, kFor, kWhile, kPrint, kReturn, kExit, kTry, kRaise };
   explicit Stmt(Kind k, Location w) : kind(k), where(w) {}
   virtual ~Stmt() = default;
   Kind kind;
@@ -125,7 +125,7 @@ struct DimStmt : Stmt {
 struct AssignStmt : Stmt {
   AssignStmt(Location w, ExprPtr t, ExprPtr v)
       : Stmt(Kind::kAssign, w), target(std::move(t)), value(std::move(v)) {}
-  ExprPtr target;  // NameExpr or MemberExpr
+  ExprPtr target;  // NameExpr, MemberExpr, or a CallExpr of a member (block.Long(4) = 7)
   ExprPtr value;
 };
 
@@ -170,6 +170,26 @@ struct ExitStmt : Stmt {
   enum class What { kFor, kWhile, kMethod };
   ExitStmt(Location w, What t) : Stmt(Kind::kExit, w), what(t) {}
   What what;
+};
+
+// Try ... Catch e As SomeException ... End Try: the first handler whose
+// class the raised exception is (or that names none) runs.
+struct TryStmt : Stmt {
+  explicit TryStmt(Location w) : Stmt(Kind::kTry, w) {}
+  struct Handler {
+    std::string variable;          // empty: Catch alone
+    std::optional<TypeName> type;  // none: any exception
+    Block body;
+    Location where;
+  };
+  Block body;
+  std::vector<Handler> handlers;
+};
+
+// Raise exceptionObject
+struct RaiseStmt : Stmt {
+  RaiseStmt(Location w, ExprPtr e) : Stmt(Kind::kRaise, w), exception(std::move(e)) {}
+  ExprPtr exception;
 };
 
 // ---- Declarations ----

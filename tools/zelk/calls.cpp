@@ -70,6 +70,7 @@ std::optional<Value> Interpreter::HostObjectMember(Location where, const Value& 
 
 Value Interpreter::ReadObjectMember(Location where, const Value& object, const std::string& name) {
   if (object.IsNil()) RuntimeError(where, "cannot read " + name + " of Nil");
+  if (auto channel = ColourChannel(object, name)) return std::move(*channel);
   if (!object.IsObject()) RuntimeError(where, KindOf(object) + " has no member " + name);
   if (ScriptObject* data = ScriptDataOf(object)) {
     if (auto it = data->fields.find(Key(name)); it != data->fields.end()) return it->second.value;
@@ -86,6 +87,8 @@ Value Interpreter::ReadObjectMember(Location where, const Value& object, const s
           Value v = host_.Get(object.AsObject(), name);
           RethrowPending();
           return v;
+        } catch (const simhost::HostException& e) {
+          Reraise(where, e, cls->name + "." + name);
         } catch (const HostError& e) {
           RuntimeError(where, e.what());
         }
@@ -127,10 +130,21 @@ Value Interpreter::CallHost(Location where, const std::string& display,
         arguments[i] = Value(progress_.Begin(display));
         showing = true;
       }
+  // A movie method asked to show QuickTime's progress dialog: the same bar.
+  if (options_.progressBar)
+    for (size_t i = 0; i < arguments.size() && !showing; ++i)
+      if (SameName(params[i].name, "showProgress") && arguments[i].IsBoolean() &&
+          arguments[i].AsBoolean()) {
+        progress_.BeginQuickTime(display);
+        showing = true;
+      }
   Value result;
   try {
     result = self != nullptr ? host_.InvokeByRef(*self, chosen->declaration.name, arguments)
                              : host_.CallByRef(chosen->declaration.name, arguments);
+  } catch (const simhost::HostException& e) {
+    if (showing) progress_.Finish();
+    Reraise(where, e, display);
   } catch (const HostError& e) {
     if (showing) progress_.Finish();
     RuntimeError(where, display + ": " + e.what());
@@ -209,6 +223,8 @@ Value Interpreter::NewScriptObject(Location where, const ScriptClass& cls,
   ObjectRef object;
   try {
     object = host_.New(cls.hostClass->name);
+  } catch (const simhost::HostException& e) {
+    Reraise(where, e, "New " + cls.decl->name);
   } catch (const HostError& e) {
     RuntimeError(where, "New " + cls.decl->name + ": " + e.what());
   }

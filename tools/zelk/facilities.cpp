@@ -1,20 +1,25 @@
 #include "facilities.h"
 
+#include "zelk/simhost/folder_items.h"
+#include "zelk/simhost/memory_blocks.h"
 #include "zelk/simhost/pictures.h"
 
 namespace zelk::script {
 namespace {
 
 // Pictures through the host's own picture support (files in PNG, JPEG and
-// BMP); folder items and memory blocks the host does not offer zelk yet.
+// BMP); folder items, memory blocks and the members of the host's own
+// classes through the host.
 class HostFacilities : public Facilities {
  public:
-  explicit HostFacilities(simhost::Host& host) : host_(host) {}
+  HostFacilities(simhost::Host& host, ScriptPictures pictures) : host_(host), pictures_(pictures) {}
 
-  simhost::ObjectRef LoadPicture(const std::string& path) override {
+  simhost::ObjectRef LoadPicture(const std::string& path, bool fileRowOrder) override {
     RequirePictures();
+    const simhost::PictureShape shape = ShapeFor(1, 1, 32);
     std::string error;
-    simhost::ObjectRef picture = simhost::LoadPictureFile(host_, path, &error);
+    simhost::ObjectRef picture =
+        simhost::LoadPictureFile(host_, path, &error, {shape.storage, shape.topDown, fileRowOrder});
     if (!picture) throw FacilityError(error.empty() ? "cannot load " + path : error);
     return picture;
   }
@@ -36,11 +41,7 @@ class HostFacilities : public Facilities {
     if (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
       throw FacilityError("a Picture is 1, 8, 16, 24 or 32 bits deep, not " +
                           std::to_string(depth));
-    simhost::PictureShape shape;
-    shape.width = width;
-    shape.height = height;
-    shape.depth = depth;
-    simhost::ObjectRef picture = simhost::MakePicture(host_, shape);
+    simhost::ObjectRef picture = simhost::MakePicture(host_, ShapeFor(width, height, depth));
     if (!picture)
       throw FacilityError("the host cannot make a " + std::to_string(width) + " x " +
                           std::to_string(height) + " picture of depth " + std::to_string(depth));
@@ -50,7 +51,7 @@ class HostFacilities : public Facilities {
   std::optional<simhost::Value> CallMember(const simhost::ObjectRef& object, std::string_view name,
                                            const std::vector<simhost::Value>& arguments) override {
     const auto view = simhost::PictureView::Of(host_, object.get());
-    if (!view) return std::nullopt;
+    if (!view) return HostMember(object, name, arguments);
     using simhost::SameName;
     auto takes = [&](size_t count, const char* declaration) {
       bool fits = arguments.size() == count;
@@ -62,6 +63,7 @@ class HostFacilities : public Facilities {
     if (SameName(name, "Width")) return takes(0, "Width"), simhost::Value(view->width());
     if (SameName(name, "Height")) return takes(0, "Height"), simhost::Value(view->height());
     if (SameName(name, "Depth")) return takes(0, "Depth"), simhost::Value(view->depth());
+    if (SameName(name, "Storage")) return takes(0, "Storage"), simhost::Value(StorageOf(*view));
     const bool get = SameName(name, "Pixel");
     if (!get && !SameName(name, "SetPixel")) return std::nullopt;
     takes(get ? 2 : 3, get ? "Pixel(x As Integer, y As Integer) As Color"
@@ -80,14 +82,52 @@ class HostFacilities : public Facilities {
     return simhost::Value();
   }
 
-  simhost::ObjectRef FolderItem(const std::string&) override {
-    throw FacilityError("folder items are not available in this build");
+  simhost::ObjectRef FolderItem(const std::string& path) override {
+    if (path.empty()) throw FacilityError("a FolderItem needs a path");
+    return simhost::MakeFolderItem(host_, path);
   }
-  simhost::ObjectRef NewMemoryBlock(int32_t) override {
-    throw FacilityError("memory blocks are not available in this build");
+  simhost::ObjectRef NewMemoryBlock(int32_t bytes) override {
+    simhost::ObjectRef block = simhost::MakeMemoryBlock(host_, bytes);
+    if (!block)
+      throw FacilityError("a MemoryBlock of " + std::to_string(bytes) + " bytes cannot be had");
+    return block;
   }
 
  private:
+  // The members the host's own classes answer (a FolderItem's Path, a
+  // MemoryBlock's Long(offset), a MoviePlayer's Play...).
+  std::optional<simhost::Value> HostMember(const simhost::ObjectRef& object, std::string_view name,
+                                           const std::vector<simhost::Value>& arguments) {
+    std::vector<simhost::Value> given = arguments;
+    simhost::NativeCall call{name, given};
+    try {
+      return host_.NativeMember(object.get(), call);
+    } catch (const simhost::HostError& e) {
+      throw FacilityError(e.what());
+    }
+  }
+
+  simhost::PictureShape ShapeFor(int32_t width, int32_t height, int32_t depth) const {
+    simhost::PictureShape shape{width, height, depth, pictures_ != ScriptPictures::kPacked,
+                                simhost::PixelStorage::kPackedDib};
+    if (pictures_ == ScriptPictures::kDibSection && depth != 1)
+      shape.storage = simhost::PixelStorage::kDibSection;
+    return shape;
+  }
+
+  static std::string StorageOf(const simhost::PictureView& view) {
+    const char* order = view.topDown() ? ", top-down" : ", bottom-up";
+    switch (view.storage()) {
+      case simhost::PixelStorage::kPackedDib:
+        return std::string("packed") + order;
+      case simhost::PixelStorage::kDibSection:
+        return std::string("DIB section") + order;
+      case simhost::PixelStorage::kUnreachable:
+        break;
+    }
+    return "unreachable";
+  }
+
   // A host without a Picture class (or with pictures withdrawn) has none to give.
   void RequirePictures() const {
     if (host_.FindClass("Picture") == nullptr)
@@ -107,6 +147,7 @@ class HostFacilities : public Facilities {
   }
 
   simhost::Host& host_;
+  ScriptPictures pictures_;
 };
 
 }  // namespace
@@ -117,8 +158,8 @@ bool Facilities::IsHostTypeName(std::string_view name) {
   return false;
 }
 
-std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host) {
-  return std::make_unique<HostFacilities>(host);
+std::unique_ptr<Facilities> MakeFacilities(simhost::Host& host, ScriptPictures pictures) {
+  return std::make_unique<HostFacilities>(host, pictures);
 }
 
 }  // namespace zelk::script

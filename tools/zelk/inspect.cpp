@@ -151,9 +151,14 @@ void ListMethod(const MethodInfo& m, std::ostream& out) {
   out << "    method " << m.text << (m.secondRoutine != nullptr ? " (assignable)" : "") << "\n";
 }
 
+// Classes the host itself has (Movie, FolderItem...) come with no record.
+bool IsHostClass(const ClassInfo* cls) { return cls != nullptr && cls->record == nullptr; }
+
 void ListClass(const ClassInfo& cls, std::ostream& out) {
   out << "  class " << cls.name;
-  if (!cls.superclassName.empty()) out << " inherits " << cls.superclassName;
+  if (!cls.superclassName.empty())
+    out << " inherits " << (IsHostClass(cls.superclass) ? "the host class " : "")
+        << cls.superclassName;
   out << " (" << cls.dataSize << " bytes of instance data at offset " << cls.dataOffset;
   if (cls.flags != 0) out << ", flags " << cls.flags;
   out << ")\n";
@@ -216,8 +221,10 @@ void ListRegistrations(const simhost::Host& host, const simhost::LoadedPlugin& p
         if (kind == "class") {
           if (const ClassInfo* cls = host.FindClass(what)) ListClass(*cls, out);
         } else if (kind == "extension") {
-          out << "  class extension " << what << "\n";
           const ClassInfo* cls = host.FindClass(what);
+          out << "  class extension " << what;
+          if (IsHostClass(cls)) out << " (the host class " << cls->name << ")";
+          out << "\n";
           const ClassDefinition* record =
               cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
           if (record == nullptr) return;
@@ -361,6 +368,10 @@ void WriteRegistrationsJson(const simhost::Host& host, const simhost::LoadedPlug
           json.Key("name");
           json.String(what);
           const ClassInfo* cls = host.FindClass(what);
+          if (IsHostClass(cls)) {
+            json.Key("hostClass");
+            json.String(cls->name);
+          }
           const ClassDefinition* record =
               cls != nullptr ? ExtensionRecord(*cls, extensionsSeen[Lower(what)]++) : nullptr;
           if (record != nullptr) {

@@ -148,6 +148,8 @@ Value Interpreter::CallFromPlugin(const ScriptClass& cls, const MethodDecl& meth
     return CallScript(method.where, method, self, nullptr, std::move(arguments));
   } catch (const ScriptError& e) {
     pending_ = e;
+  } catch (const std::bad_alloc&) {
+    pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, "out of memory");
   } catch (const std::exception& e) {
     pending_ = ScriptError(ScriptError::Kind::kRuntime, method.where, e.what());
   }
@@ -166,11 +168,23 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block, bool newScope) {
   return Flow::kNormal;
 }
 
+// Before each statement and each turn of a loop (an empty loop runs none).
+void Interpreter::StopIfAsked(Location where) const {
+  if (options_.stop == nullptr) return;
+  if (const int stop = options_.stop->load(std::memory_order_relaxed); stop != kKeepRunning)
+    RuntimeError(where, std::string(stop == kTimedOut ? "stopped by --timeout" : "interrupted") +
+                            " at line " + std::to_string(where.line));
+}
+
 Interpreter::Flow Interpreter::Exec(const Stmt& stmt) {
+  StopIfAsked(stmt.where);
   try {
     return ExecUnguarded(stmt);
   } catch (const std::bad_alloc&) {
     RuntimeError(stmt.where, "out of memory");
+  } catch (const simhost::HostException& e) {
+    // Raised where no call of the statement's own took it up.
+    Reraise(stmt.where, e, "here");
   }
 }
 
@@ -198,6 +212,11 @@ Interpreter::Flow Interpreter::ExecUnguarded(const Stmt& stmt) {
       return Flow::kNormal;
     case Stmt::Kind::kReturn:
       return ExecReturn(static_cast<const ReturnStmt&>(stmt));
+    case Stmt::Kind::kTry:
+      return ExecTry(static_cast<const TryStmt&>(stmt));
+    case Stmt::Kind::kRaise:
+      ExecRaise(static_cast<const RaiseStmt&>(stmt));
+      return Flow::kNormal;
     case Stmt::Kind::kExit:
       switch (static_cast<const ExitStmt&>(stmt).what) {
         case ExitStmt::What::kFor:
@@ -269,6 +288,7 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
       const double c = current.AsDouble();
       if (up ? c > end.AsDouble() : c < end.AsDouble()) break;
     }
+    StopIfAsked(stmt.where);
     const Flow flow = ExecBlock(stmt.body);
     if (flow == Flow::kExitFor) break;
     if (flow != Flow::kNormal) return flow;
@@ -280,11 +300,48 @@ Interpreter::Flow Interpreter::ExecFor(const ForStmt& stmt) {
       if (next > INT32_MAX || next < INT32_MIN) break;
       counter->value = Value(static_cast<int32_t>(next));
     } else {
-      counter->value = Coerce(stmt.where, Value(counter->value.AsDouble() + step.AsDouble()), type,
-                              stmt.variable);
+      const double was = counter->value.AsDouble();
+      counter->value = Coerce(stmt.where, Value(was + step.AsDouble()), type, stmt.variable);
+      // Past 2^53 (2^24 for a Single) a small step is lost in the rounding;
+      // a NAN counter never moves towards the end either.
+      if (counter->value.AsDouble() == was || std::isnan(was))
+        RuntimeError(stmt.where,
+                     "the counter " + stmt.variable + " cannot advance: " + FormatDouble(was) +
+                         " + " + FormatDouble(step.AsDouble()) + " is still " + FormatDouble(was));
     }
   }
   return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::ExecTry(const TryStmt& stmt) {
+  try {
+    return ExecBlock(stmt.body);
+  } catch (const ScriptException& e) {
+    const ClassInfo* raised = host_.ClassOf(e.exception().get());
+    for (const TryStmt::Handler& handler : stmt.handlers) {
+      if (handler.type) {
+        CheckType(*handler.type);
+        if (raised == nullptr || !raised->IsA(handler.type->name)) continue;
+      }
+      ScopePush scope(Top().scopes);
+      if (!handler.variable.empty())
+        Top().scopes.back().variables[Key(handler.variable)] =
+            Variable{handler.type ? handler.type->name : "RuntimeException", Value(e.exception())};
+      return ExecBlock(handler.body, false);
+    }
+    throw;
+  }
+}
+
+void Interpreter::ExecRaise(const RaiseStmt& stmt) {
+  Value exception = Eval(*stmt.exception);
+  const ClassInfo* cls = exception.IsObject() ? host_.ClassOf(exception.Object()) : nullptr;
+  if (cls == nullptr || !cls->IsA("RuntimeException"))
+    RuntimeError(stmt.where,
+                 "Raise needs an exception (a RuntimeException), not " + KindOf(exception));
+  const std::string message = simhost::ExceptionMessage(host_, exception.Object());
+  throw ScriptException(stmt.where, exception.AsObject(), cls->name,
+                        message.empty() ? "raised" : "raised: " + message);
 }
 
 Interpreter::Flow Interpreter::ExecWhile(const WhileStmt& stmt) {
@@ -293,6 +350,7 @@ Interpreter::Flow Interpreter::ExecWhile(const WhileStmt& stmt) {
     if (!c.IsBoolean())
       RuntimeError(stmt.condition->where, "While needs a Boolean, not " + KindOf(c));
     if (!c.AsBoolean()) return Flow::kNormal;
+    StopIfAsked(stmt.where);
     const Flow flow = ExecBlock(stmt.body);
     if (flow == Flow::kExitWhile) return Flow::kNormal;
     if (flow != Flow::kNormal) return flow;
@@ -404,7 +462,7 @@ Value Interpreter::EvalNew(const NewExpr& expr) {
       return Value(facilities_.NewPicture(arguments[0].AsInteger(), arguments[1].AsInteger(),
                                           arguments[2].AsInteger()));
     }
-    if (SameName(expr.className, "MemoryBlock") && host_.FindClass("MemoryBlock") == nullptr) {
+    if (SameName(expr.className, "MemoryBlock")) {
       if (arguments.size() != 1 || !arguments[0].IsInteger())
         RuntimeError(expr.where,
                      "New MemoryBlock takes (size As Integer), not " + ArgumentKinds(arguments));
@@ -436,6 +494,8 @@ Value Interpreter::EvalNew(const NewExpr& expr) {
     ObjectRef object = host_.New(cls->name, std::move(arguments));
     RethrowPending();
     return Value(std::move(object));
+  } catch (const simhost::HostException& e) {
+    Reraise(expr.where, e, "New " + cls->name);
   } catch (const HostError& e) {
     RuntimeError(expr.where, "New " + cls->name + ": " + e.what());
   }
@@ -603,6 +663,20 @@ void Interpreter::Assign(const Expr& target, Value value) {
     v->value = std::move(coerced);
     return;
   }
+  if (target.kind == Expr::Kind::kCall) {
+    // block.Long(4) = 7: an assignable member of a host class with arguments.
+    const auto& call = static_cast<const CallExpr&>(target);
+    if (call.callee->kind != Expr::Kind::kMember)
+      RuntimeError(target.where, "this cannot be assigned");
+    const auto& member = static_cast<const MemberExpr&>(*call.callee);
+    const Value object = Eval(*member.object);
+    std::vector<Value> arguments = EvalArguments(call.arguments);
+    arguments.push_back(std::move(value));
+    if (!object.IsObject() || !AssignHostMember(member.where, object, member.name, arguments))
+      RuntimeError(member.where,
+                   KindOf(object) + "." + member.name + " with arguments cannot be assigned");
+    return;
+  }
   if (target.kind != Expr::Kind::kMember) RuntimeError(target.where, "this cannot be assigned");
   const auto& member = static_cast<const MemberExpr&>(target);
   const Value object = Eval(*member.object);
@@ -629,6 +703,8 @@ void Interpreter::Assign(const Expr& target, Value value) {
     for (const MethodInfo* m : HostMethods(*cls, member.name))
       assignableMethod = assignableMethod || (m->secondRoutine != nullptr && m->declaration.result);
   if (!found && !assignableMethod) {
+    std::vector<Value> arguments = {value};
+    if (AssignHostMember(member.where, object, member.name, arguments)) return;
     if (!HostMethods(*cls, member.name).empty())
       RuntimeError(member.where,
                    cls->name + "." + member.name + " is a method and cannot be assigned");
@@ -636,10 +712,24 @@ void Interpreter::Assign(const Expr& target, Value value) {
   }
   try {
     host_.Set(object.AsObject(), member.name, value);
+  } catch (const simhost::HostException& e) {
+    Reraise(member.where, e, cls->name + "." + member.name);
   } catch (const HostError& e) {
     RuntimeError(member.where, e.what());
   }
   RethrowPending();
+}
+
+// An assignment to a member the host's own class answers (arguments, then
+// the value); false when it has no such member.
+bool Interpreter::AssignHostMember(Location where, const Value& object, const std::string& name,
+                                   std::vector<Value>& arguments) {
+  simhost::NativeCall call{name, arguments, true};
+  try {
+    return host_.NativeMember(object.Object(), call).has_value();
+  } catch (const HostError& e) {
+    RuntimeError(where, e.what());
+  }
 }
 
 // ---- Names, types and values ----

@@ -8,6 +8,7 @@
 // real cdecl routines (libffi closures) that plugins call.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,11 +24,17 @@
 
 namespace zelk::script {
 
+// Why a run is asked to stop from outside (by a signal or a timer).
+enum StopRequest : int { kKeepRunning = 0, kInterrupted = 1, kTimedOut = 2 };
+
 struct InterpreterOptions {
   // Arg(0) is the script's name, Arg(1)... the arguments after it.
   std::vector<std::string> arguments;
   // Whether calls with a Nil progress handler get a progress bar on stderr.
   bool progressBar = false;
+  // Read before every statement: a request to stop ends the script there
+  // with an error (so that --check still reports).
+  const std::atomic<int>* stop = nullptr;
 };
 
 // Script calls nested deeper than this are an error, not a stack overflow.
@@ -54,6 +61,7 @@ class Interpreter {
   struct Frame;
   struct ScriptClass;
   struct ScriptObject;
+  class BuiltinCall;
   enum class Flow { kNormal, kExitFor, kExitWhile, kReturn };
 
  private:
@@ -64,6 +72,7 @@ class Interpreter {
                                 std::vector<simhost::Value> arguments);
 
   // ---- Statements ----
+  void StopIfAsked(Location where) const;
   Flow ExecBlock(const Block& block, bool newScope = true);
   Flow Exec(const Stmt& stmt);
   Flow ExecUnguarded(const Stmt& stmt);
@@ -71,6 +80,8 @@ class Interpreter {
   Flow ExecIf(const IfStmt& stmt);
   Flow ExecFor(const ForStmt& stmt);
   Flow ExecWhile(const WhileStmt& stmt);
+  Flow ExecTry(const TryStmt& stmt);
+  void ExecRaise(const RaiseStmt& stmt);
   void ExecPrint(const PrintStmt& stmt);
   Flow ExecReturn(const ReturnStmt& stmt);
 
@@ -88,6 +99,8 @@ class Interpreter {
   std::optional<simhost::Value> ObjectOperator(const BinaryExpr& expr, const simhost::Value& a,
                                                const simhost::Value& b);
   void Assign(const Expr& target, simhost::Value value);
+  bool AssignHostMember(Location where, const simhost::Value& object, const std::string& name,
+                        std::vector<simhost::Value>& arguments);
 
   // ---- Calls ----
   std::vector<simhost::Value> EvalArguments(const std::vector<ExprPtr>& arguments);

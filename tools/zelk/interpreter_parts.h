@@ -9,11 +9,14 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "interpreter.h"
+#include "script_exception.h"
+#include "zelk/simhost/exceptions.h"
 
 namespace zelk::script {
 
@@ -151,6 +154,10 @@ inline std::string FormatDouble(double d) {
 inline std::string Plural(size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
+
+// The channel `name` (Red, Green or Blue) of a Color, which is an Integer
+// &hRRGGBB; nullopt for another value or name.
+std::optional<Value> ColourChannel(const Value& colour, std::string_view name);
 
 // Keeps a frame on the stack for the length of a call, whatever happens.
 class FramePush {

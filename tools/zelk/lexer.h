@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "script_error.h"
 
@@ -30,8 +29,37 @@ struct Token {
   Location where;
 };
 
-// Splits `source` into tokens; throws a syntax ScriptError on a bad character,
-// an unterminated string or a malformed number.
-std::vector<Token> Tokenize(std::string_view source);
+// The tokens of `source`, one at a time, so that a script is never held as
+// tokens and as a tree at once. Lines end with LF, CR LF or a lone CR.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view source);  // `source` must outlive the lexer
+
+  // The next token: after the last line's kNewline, kEnd for good. Throws a
+  // syntax ScriptError on a bad character, an unterminated string or a
+  // malformed number.
+  Token Next();
+
+ private:
+  bool AtLineEnd(size_t at) const;
+  Location Here() const { return {line_, column_}; }
+  char Peek(size_t ahead = 0) const;
+  void Advance();
+  static Token Make(TokenKind kind, std::string text, Location where);
+  void SkipComment();
+  bool ContinuesLine() const;
+  void SkipToNextLine();
+  Token Word();
+  Token Number();
+  Token Prefixed();
+  Token String();
+  Token Symbol();
+
+  std::string_view source_;
+  size_t position_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  bool ended_ = false;
+};
 
 }  // namespace zelk::script

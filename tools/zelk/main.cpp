@@ -1,11 +1,17 @@
 // zelk: a host for the Zelkon plugins that a person can drive.
 //
 // Exit status: 0 success; 1 an error in a script, a plugin or a file;
-// 2 a usage error; 3 --check found leaked references or locked pictures.
+// 2 a usage error; 3 --check found leaked references or locked pictures;
+// 130 a script stopped by Ctrl-C.
 #include <pthread.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -13,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +30,9 @@
 #include "interpreter.h"
 #include "json.h"
 #include "parser.h"
+#include "plugin_file.h"
 #include "zelk/simhost/host.h"
+#include "zelkwin32/control.h"
 
 namespace {
 
@@ -35,6 +44,7 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kCheckFailed = 3;
+constexpr int kInterrupted = 128 + SIGINT;
 
 constexpr const char* kMainHelp =
     "usage: zelk [OPTIONS] run SCRIPT [ARGS...]\n"
@@ -59,11 +69,17 @@ constexpr const char* kMainHelp =
     "                      locked on standard error\n"
     "  --progress WHEN     progress bar on standard error: auto (when it is a\n"
     "                      terminal), always or never (default auto)\n"
+    "  --timeout SECONDS   stop a script still running after SECONDS (run, -e)\n"
+    "  --pictures HOW      how the host keeps a script's pictures: packed (bottom-up\n"
+    "                      packed bitmaps, the default), dib-section (top-down DIB\n"
+    "                      sections) or packed-top-down\n"
+    "  --quicktime DIR     the folder holding QuickTime.qts, where the host and the\n"
+    "                      movie plugins find QuickTime (default: the build's)\n"
     "  --json              (inspect) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
     "exit status: 0 success, 1 error (script, plugin or file), 2 usage error,\n"
-    "3 --check found leaks or locked pictures\n";
+    "3 --check found leaks or locked pictures, 130 stopped by Ctrl-C\n";
 
 constexpr const char* kRunHelp =
     "usage: zelk [OPTIONS] run SCRIPT [ARGS...]\n"
@@ -71,8 +87,10 @@ constexpr const char* kRunHelp =
     "Loads the plugins under a simulated host and runs SCRIPT. The script reads\n"
     "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
     "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
-    "status 1. Options: --plugins, --plugin, --host-version, --check, --progress\n"
-    "(see zelk --help). The language is described in docs/language.md.\n";
+    "status 1. Options: --plugins, --plugin, --host-version, --check, --progress,\n"
+    "--timeout, --pictures, --quicktime (see zelk --help). Ctrl-C stops the script\n"
+    "at its next statement, with the --check report. The language is described in\n"
+    "docs/language.md.\n";
 
 constexpr const char* kEvalHelp =
     "usage: zelk [OPTIONS] -e CODE [ARGS...]\n"
@@ -105,7 +123,10 @@ struct Options {
   zelk::simhost::HostOptions host;
   bool check = false;
   enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
+  zelk::script::ScriptPictures pictures = zelk::script::ScriptPictures::kPacked;
+  double timeoutSeconds = 0;  // 0: no time limit
   bool json = false;
+  std::string quickTimeDir = ZELK_DEFAULT_QUICKTIME_DIR;
   std::string outDir;
   bool help = false;
   std::string command;                  // run, -e, inspect, demo, help
@@ -137,6 +158,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (a == "--plugins") {
       o.pluginDir = value(i, a);
       o.pluginDirGiven = true;
+      std::error_code error;
+      if (!fs::is_directory(o.pluginDir, error))
+        throw UsageError("--plugins needs a folder, and '" + o.pluginDir + "' is none");
     } else if (a == "--plugin") {
       o.pluginFiles.push_back(value(i, a));
     } else if (a == "--host-version") {
@@ -145,8 +169,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
         o.host.version.reset();
       } else {
         char* end = nullptr;
+        errno = 0;
         const double version = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0')
+        // nan, inf and numbers beyond a double (1e400) are no version.
+        if (v.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(version))
           throw UsageError("--host-version needs a number or 'none', not '" + v + "'");
         o.host.version = version;
       }
@@ -162,8 +188,30 @@ Options ParseArguments(const std::vector<std::string>& args) {
         o.progress = Options::Progress::kNever;
       else
         throw UsageError("--progress takes auto, always or never, not '" + v + "'");
+    } else if (a == "--timeout") {
+      const std::string& v = value(i, a);
+      char* end = nullptr;
+      errno = 0;
+      const double seconds = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || errno == ERANGE || !(seconds > 0 && seconds <= INT32_MAX))
+        throw UsageError("--timeout needs a number of seconds above 0, not '" + v + "'");
+      o.timeoutSeconds = seconds;
+    } else if (a == "--pictures") {
+      using zelk::script::ScriptPictures;
+      const std::string& v = value(i, a);
+      if (v == "packed")
+        o.pictures = ScriptPictures::kPacked;
+      else if (v == "dib-section")
+        o.pictures = ScriptPictures::kDibSection;
+      else if (v == "packed-top-down")
+        o.pictures = ScriptPictures::kPackedTopDown;
+      else
+        throw UsageError("--pictures takes packed, dib-section or packed-top-down, not '" + v +
+                         "'");
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--quicktime") {
+      o.quickTimeDir = value(i, a);
     } else if (a == "--out") {
       o.outDir = value(i, a);
     } else if (a == "-e") {
@@ -238,6 +286,61 @@ void RunWithLargeStack(const std::function<void()>& work) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
+// Loads `path` into `host` once it has passed a look at its file.
+void LoadPlugin(Host& host, const std::string& path) {
+  if (std::string problem = zelk::cli::PluginFileProblem(path); !problem.empty())
+    throw HostError(problem);
+  host.LoadPlugin(path);
+}
+
+// Set by Ctrl-C or the --timeout timer, read by the interpreter before each statement.
+std::atomic<int> gStop{zelk::script::kKeepRunning};
+
+extern "C" void OnInterrupt(int) { gStop.store(zelk::script::kInterrupted); }
+extern "C" void OnTimeUp(int) {
+  int running = zelk::script::kKeepRunning;
+  gStop.compare_exchange_strong(running, zelk::script::kTimedOut);
+}
+
+// Ctrl-C and the time limit stop the script, not zelk, while it runs: a
+// second Ctrl-C (for a plugin that never returns) ends zelk as usual.
+class StopRequests {
+ public:
+  explicit StopRequests(double timeoutSeconds) {
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &previousInterrupt_);
+    if (timeoutSeconds > 0) {
+      action.sa_handler = &OnTimeUp;
+      action.sa_flags = 0;
+      sigaction(SIGALRM, &action, &previousAlarm_);
+      itimerval timer{};
+      timer.it_value.tv_sec = static_cast<time_t>(timeoutSeconds);
+      timer.it_value.tv_usec = static_cast<suseconds_t>(
+          std::min(999999.0, (timeoutSeconds - std::floor(timeoutSeconds)) * 1e6));
+      if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+      setitimer(ITIMER_REAL, &timer, nullptr);
+      timed_ = true;
+    }
+  }
+  ~StopRequests() {
+    if (timed_) {
+      itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+      sigaction(SIGALRM, &previousAlarm_, nullptr);
+    }
+    sigaction(SIGINT, &previousInterrupt_, nullptr);
+  }
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+ private:
+  struct sigaction previousInterrupt_ {};
+  struct sigaction previousAlarm_ {};
+  bool timed_ = false;
+};
+
 int Report(int status, const std::vector<std::string>& findings) {
   for (const auto& f : findings) std::cerr << "zelk: check: " << f << "\n";
   return status == kOk && !findings.empty() ? kCheckFailed : status;
@@ -252,6 +355,9 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
   } catch (const script::ScriptError& e) {
     std::cerr << e.Format(name) << "\n";
     return kFailed;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "zelk: " << name << ": out of memory\n";
+    return kFailed;
   }
   // Destroyed in reverse: the host first (its objects may still hold routines
   // of the interpreter's), then the interpreter, the facilities, the program.
@@ -260,24 +366,30 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
   std::unique_ptr<Host> host;
   try {
     host = std::make_unique<Host>(o.host);
-    for (const std::string& path : PluginList(o)) host->LoadPlugin(path);
+    for (const std::string& path : PluginList(o)) LoadPlugin(*host, path);
   } catch (const HostError& e) {
     std::cerr << "zelk: " << e.what() << "\n";
     return kFailed;
   }
-  facilities = script::MakeFacilities(*host);
+  facilities = script::MakeFacilities(*host, o.pictures);
   script::InterpreterOptions options;
   options.arguments.push_back(name);
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   options.progressBar = o.progress == Options::Progress::kAlways ||
                         (o.progress == Options::Progress::kAuto && isatty(STDERR_FILENO) == 1);
+  options.stop = &gStop;
   interpreter = std::make_unique<script::Interpreter>(*host, *facilities, std::cout, options);
   int status = kOk;
   try {
+    StopRequests stopRequests(o.timeoutSeconds);
     RunWithLargeStack([&] { interpreter->Run(program); });
   } catch (const script::ScriptError& e) {
     std::cout.flush();
     std::cerr << e.Format(name) << "\n";
+    status = gStop.load() == script::kInterrupted ? kInterrupted : kFailed;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "zelk: " << name << ": out of memory\n";
     status = kFailed;
   } catch (const std::exception& e) {
     std::cout.flush();
@@ -316,6 +428,8 @@ int Inspect(const Options& o, const std::vector<std::string>& plugins) {
   for (const std::string& path : plugins) {
     Host host(o.host);
     try {
+      if (std::string problem = zelk::cli::PluginFileProblem(path); !problem.empty())
+        throw HostError(problem);
       const auto& plugin = host.LoadPlugin(path);
       const auto problems = zelk::cli::FindInconsistencies(host, plugin);
       if (!problems.empty()) status = kFailed;
@@ -380,6 +494,11 @@ int Dispatch(const Options& o) {
       std::cerr << "zelk demo: no plugins in " << o.pluginDir << "\n";
       return kFailed;
     }
+    for (const std::string& path : plugins)
+      if (std::string problem = zelk::cli::PluginFileProblem(path); !problem.empty()) {
+        std::cerr << "zelk demo: " << problem << "\n";
+        return kFailed;
+      }
     zelk::cli::DemoOptions demo;
     demo.plugins = plugins;
     demo.host = o.host;
@@ -393,9 +512,16 @@ int Dispatch(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    return Dispatch(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    const Options options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // The system folder is the last place QuickTime is looked for, after
+    // the registry and zelk's own folder.
+    zelkwin32::SetSystemDirectory(options.quickTimeDir);
+    return Dispatch(options);
   } catch (const UsageError& e) {
     std::cerr << "zelk: " << e.what() << "\n(zelk --help lists the commands and options)\n";
     return kUsage;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "zelk: out of memory\n";
+    return kFailed;
   }
 }

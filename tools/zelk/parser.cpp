@@ -11,15 +11,37 @@ namespace {
 
 using simhost::SameName;
 
-constexpr std::array<std::string_view, 33> kKeywords = {
-    "And",  "As",    "ByRef", "ByVal",    "Class", "Dim",        "Else",   "ElseIf", "End",
-    "Exit", "False", "For",   "Function", "If",    "Implements", "Is",     "Me",     "Mod",
-    "New",  "Next",  "Nil",   "Not",      "Or",    "Print",      "Return", "Self",   "Step",
-    "Sub",  "Then",  "To",    "True",     "Wend",  "While"};
+// Binary operators and their priorities: a higher priority binds tighter.
+struct BinaryOperator {
+  std::string_view text;
+  BinaryOp op;
+  int priority;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {"Or", BinaryOp::kOr, 1},        {"And", BinaryOp::kAnd, 2},
+    {"=", BinaryOp::kEqual, 4},      {"<>", BinaryOp::kNotEqual, 4},
+    {"<", BinaryOp::kLess, 4},       {"<=", BinaryOp::kLessEqual, 4},
+    {">", BinaryOp::kGreater, 4},    {">=", BinaryOp::kGreaterEqual, 4},
+    {"Is", BinaryOp::kIs, 4},        {"+", BinaryOp::kAdd, 5},
+    {"-", BinaryOp::kSubtract, 5},   {"Mod", BinaryOp::kMod, 6},
+    {"\\", BinaryOp::kIntDivide, 7}, {"*", BinaryOp::kMultiply, 8},
+    {"/", BinaryOp::kDivide, 8},
+};
+// Not a = b is Not (a = b), and a = Not b wants parentheses; -a * b is (-a) * b.
+constexpr int kNotPriority = 3;
+constexpr int kNegatePriority = 9;
+
+constexpr bool IsWordOperator(std::string_view text) { return text[0] >= 'A' && text[0] <= 'Z'; }
+
+constexpr std::array<std::string_view, 36> kKeywords = {
+    "And",  "As",   "ByRef", "ByVal", "Catch",    "Class", "Dim",        "Else",  "ElseIf",
+    "End",  "Exit", "False", "For",   "Function", "If",    "Implements", "Is",    "Me",
+    "Mod",  "New",  "Next",  "Nil",   "Not",      "Or",    "Print",      "Raise", "Return",
+    "Self", "Step", "Sub",   "Then",  "To",       "True",  "Try",        "Wend",  "While"};
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  explicit Parser(std::string_view source) : lexer_(source), current_(lexer_.Next()) {}
 
   Program Run() {
     Program program;
@@ -40,10 +62,7 @@ class Parser {
 
  private:
   // ---- Token access ----
-  const Token& Current() const { return tokens_[position_]; }
-  const Token& Next() const {
-    return tokens_[position_ + 1 < tokens_.size() ? position_ + 1 : position_];
-  }
+  const Token& Current() const { return current_; }
   bool At(TokenKind kind) const { return Current().kind == kind; }
   bool IsWord(std::string_view word) const {
     return At(TokenKind::kIdentifier) && SameName(Current().text, word);
@@ -51,10 +70,11 @@ class Parser {
   bool IsSymbol(std::string_view symbol) const {
     return At(TokenKind::kSymbol) && Current().text == symbol;
   }
+  // The current token, valid until the next Take.
   const Token& Take() {
-    const Token& t = tokens_[position_];
-    if (t.kind != TokenKind::kEnd) ++position_;
-    return t;
+    std::swap(taken_, current_);
+    current_ = taken_.kind == TokenKind::kEnd ? taken_ : lexer_.Next();
+    return taken_;
   }
   bool TakeWord(std::string_view word) {
     if (!IsWord(word)) return false;
@@ -214,14 +234,14 @@ class Parser {
 
   // ---- Statements ----
 
-  // Statements up to (not including) End, Else, ElseIf, Next or Wend.
+  // Statements up to (not including) End, Else, ElseIf, Next, Wend or Catch.
   Block BlockUntil() {
     Nesting guard(*this);
     Block block;
     for (;;) {
       SkipNewlines();
       if (At(TokenKind::kEnd) || IsWord("End") || IsWord("Else") || IsWord("ElseIf") ||
-          IsWord("Next") || IsWord("Wend"))
+          IsWord("Next") || IsWord("Wend") || IsWord("Catch"))
         return block;
       if (IsWord("Sub") || IsWord("Function") || IsWord("Class"))
         SyntaxError(Current().where, Current().text + " is only allowed at the top of a script");
@@ -242,6 +262,11 @@ class Parser {
       return std::make_unique<ReturnStmt>(where, std::move(value));
     }
     if (IsWord("Exit")) return Exit();
+    if (IsWord("Try")) return Try();
+    if (IsWord("Raise")) {
+      const Location where = Take().where;
+      return std::make_unique<RaiseStmt>(where, Expression());
+    }
     return CallOrAssignment();
   }
 
@@ -334,6 +359,28 @@ class Parser {
     return stmt;
   }
 
+  // Try ... Catch [e [As Class]] ... [Catch ...] End Try
+  StmtPtr Try() {
+    auto stmt = std::make_unique<TryStmt>(Take().where);
+    EndOfLine();
+    stmt->body = BlockUntil();
+    while (IsWord("Catch")) {
+      TryStmt::Handler handler;
+      handler.where = Take().where;
+      if (At(TokenKind::kIdentifier) && !IsKeyword(Current().text)) {
+        std::tie(handler.variable, std::ignore) = Name("a variable name");
+        if (TakeWord("As")) handler.type = Type();
+      }
+      EndOfLine();
+      handler.body = BlockUntil();
+      stmt->handlers.push_back(std::move(handler));
+    }
+    if (stmt->handlers.empty()) SyntaxError(stmt->where, "Try has no Catch");
+    if (!TakeWord("End")) SyntaxError(stmt->where, "Try has no End Try");
+    ExpectWord("Try");
+    return stmt;
+  }
+
   StmtPtr Print() {
     auto stmt = std::make_unique<PrintStmt>(Take().where);
     if (At(TokenKind::kNewline)) return stmt;
@@ -365,7 +412,11 @@ class Parser {
       Expected("a statement");
     ExprPtr target = Postfix();
     if (IsSymbol("=")) {
-      if (target->kind != Expr::Kind::kName && target->kind != Expr::Kind::kMember)
+      const bool memberWithArguments =
+          target->kind == Expr::Kind::kCall &&
+          static_cast<const CallExpr&>(*target).callee->kind == Expr::Kind::kMember;
+      if (target->kind != Expr::Kind::kName && target->kind != Expr::Kind::kMember &&
+          !memberWithArguments)
         SyntaxError(Current().where, "only a variable or a property can be assigned");
       Take();
       return std::make_unique<AssignStmt>(where, std::move(target), Expression());
@@ -384,140 +435,54 @@ class Parser {
     return std::make_unique<ExprStmt>(where, std::move(target));
   }
 
-  // ---- Expressions, lowest precedence first ----
+  // ---- Expressions ----
 
   ExprPtr Expression() {
     Nesting guard(*this);
-    return Or();
+    return Subexpression(0);
   }
 
-  ExprPtr Or() {
+  // The binary operators whose priority is above `limit`, each taking as its
+  // right operand a subexpression of its own priority (so all associate to
+  // the left); a unary operator is accepted where its priority reaches `limit`.
+  ExprPtr Subexpression(int limit) {
     Chain chain(*this);
-    ExprPtr left = And();
-    while (IsWord("Or")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kOr, std::move(left), And());
-    }
-    return left;
-  }
-
-  ExprPtr And() {
-    Chain chain(*this);
-    ExprPtr left = Not();
-    while (IsWord("And")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kAnd, std::move(left), Not());
-    }
-    return left;
-  }
-
-  ExprPtr Not() {
-    if (IsWord("Not")) {
-      Nesting guard(*this);
-      const Location where = Take().where;
-      return std::make_unique<UnaryExpr>(where, UnaryOp::kNot, Not());
-    }
-    return Comparison();
-  }
-
-  ExprPtr Comparison() {
-    Chain chain(*this);
-    ExprPtr left = Additive();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("="))
-        op = BinaryOp::kEqual;
-      else if (IsSymbol("<>"))
-        op = BinaryOp::kNotEqual;
-      else if (IsSymbol("<"))
-        op = BinaryOp::kLess;
-      else if (IsSymbol("<="))
-        op = BinaryOp::kLessEqual;
-      else if (IsSymbol(">"))
-        op = BinaryOp::kGreater;
-      else if (IsSymbol(">="))
-        op = BinaryOp::kGreaterEqual;
-      else if (IsWord("Is"))
-        op = BinaryOp::kIs;
-      else
-        return left;
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Additive());
-    }
-  }
-
-  ExprPtr Additive() {
-    Chain chain(*this);
-    ExprPtr left = Modulo();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("+"))
-        op = BinaryOp::kAdd;
-      else if (IsSymbol("-"))
-        op = BinaryOp::kSubtract;
-      else
-        return left;
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Modulo());
-    }
-  }
-
-  ExprPtr Modulo() {
-    Chain chain(*this);
-    ExprPtr left = IntegerDivision();
-    while (IsWord("Mod")) {
+    ExprPtr left = UnaryOrPostfix(limit);
+    for (const BinaryOperator* op = BinaryAt(); op != nullptr && op->priority > limit;
+         op = BinaryAt()) {
       chain.Link();
       const Location where = Take().where;
       left =
-          std::make_unique<BinaryExpr>(where, BinaryOp::kMod, std::move(left), IntegerDivision());
+          std::make_unique<BinaryExpr>(where, op->op, std::move(left), Subexpression(op->priority));
     }
     return left;
   }
 
-  ExprPtr IntegerDivision() {
-    Chain chain(*this);
-    ExprPtr left = Multiplicative();
-    while (IsSymbol("\\")) {
-      chain.Link();
-      const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, BinaryOp::kIntDivide, std::move(left),
-                                          Multiplicative());
-    }
-    return left;
+  const BinaryOperator* BinaryAt() const {
+    if (!At(TokenKind::kSymbol) && !At(TokenKind::kIdentifier)) return nullptr;
+    for (const BinaryOperator& op : kBinaryOperators)
+      if (IsWordOperator(op.text) ? IsWord(op.text) : IsSymbol(op.text)) return &op;
+    return nullptr;
   }
 
-  ExprPtr Multiplicative() {
-    Chain chain(*this);
-    ExprPtr left = Unary();
-    for (;;) {
-      BinaryOp op;
-      if (IsSymbol("*"))
-        op = BinaryOp::kMultiply;
-      else if (IsSymbol("/"))
-        op = BinaryOp::kDivide;
-      else
-        return left;
-      chain.Link();
+  ExprPtr UnaryOrPostfix(int limit) {
+    if (kNotPriority >= limit && IsWord("Not")) {
+      Nesting guard(*this);
       const Location where = Take().where;
-      left = std::make_unique<BinaryExpr>(where, op, std::move(left), Unary());
+      return std::make_unique<UnaryExpr>(where, UnaryOp::kNot, Subexpression(kNotPriority));
     }
-  }
-
-  ExprPtr Unary() {
-    if (!IsSymbol("-")) return Postfix();
-    Nesting guard(*this);
-    const Location where = Take().where;
-    // -2147483648 is the one decimal literal beyond the Integer range.
-    if (At(TokenKind::kInteger) && Current().text[0] != '&') {
-      const Token& literal = Take();
-      return Postfixes(std::make_unique<LiteralExpr>(
-          where, simhost::Value(static_cast<int32_t>(-literal.integer))));
+    if (kNegatePriority >= limit && IsSymbol("-")) {
+      Nesting guard(*this);
+      const Location where = Take().where;
+      // -2147483648 is the one decimal literal beyond the Integer range.
+      if (At(TokenKind::kInteger) && Current().text[0] != '&') {
+        const Token& literal = Take();
+        return Postfixes(std::make_unique<LiteralExpr>(
+            where, simhost::Value(static_cast<int32_t>(-literal.integer))));
+      }
+      return std::make_unique<UnaryExpr>(where, UnaryOp::kNegate, Subexpression(kNegatePriority));
     }
-    return std::make_unique<UnaryExpr>(where, UnaryOp::kNegate, Unary());
+    return Postfix();
   }
 
   ExprPtr Postfix() { return Postfixes(Primary()); }
@@ -562,7 +527,7 @@ class Parser {
   }
 
   ExprPtr Primary() {
-    const Token& t = Current();
+    const Token t = Current();  // a copy: Take moves on
     switch (t.kind) {
       case TokenKind::kInteger:
         if (t.integer > INT32_MAX)
@@ -610,8 +575,9 @@ class Parser {
     }
   }
 
-  std::vector<Token> tokens_;
-  size_t position_ = 0;
+  Lexer lexer_;
+  Token current_;
+  Token taken_;
   int depth_ = 0;
   int treeDepth_ = 0;
   int forLoops_ = 0;    // For loops around the statement being parsed
@@ -627,6 +593,6 @@ bool IsKeyword(std::string_view word) {
   return false;
 }
 
-Program Parse(std::string_view source) { return Parser(Tokenize(source)).Run(); }
+Program Parse(std::string_view source) { return Parser(source).Run(); }
 
 }  // namespace zelk::script

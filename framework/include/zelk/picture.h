@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "zelk/checked_size.h"
 #include "zelk/host_routines.h"
 #include "zelk/one_bit.h"
 
@@ -73,7 +74,7 @@ struct PixelLayout {
 
   // Whether a row of `width` pixels fits in the stride (a host that leaves
   // biSizeImage 0 gives a stride of 0, which no loop may walk).
-  bool RowsFit() const { return uint64_t(width) * uint32_t(depth) <= uint64_t(stride) * 8; }
+  bool RowsFit() const { return (CheckedSize(width) * depth).AtMost(CheckedSize(stride) * 8); }
   uint8_t* Row(uint8_t* bits, int32_t y) const { return bits + size_t(y) * stride; }
   const uint8_t* Row(const uint8_t* bits, int32_t y) const { return bits + size_t(y) * stride; }
 };

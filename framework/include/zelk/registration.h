@@ -35,6 +35,14 @@ void RegisterExtension(ClassDefinition9* definition);
 // hosts older than 5.5.
 InterfaceDefinition* ProgressInterfaceDefinition();
 
+// How an imaging plugin's version gate reads. The two forms differ only for a
+// host version that is no number (NaN), which passes the first and fails the
+// second.
+enum class VersionGate {
+  kReturnBelowLowest,   // "if v < lowest, return" (the effect plugins)
+  kReturnUnlessLowest,  // "return unless v >= lowest" (wavefx)
+};
+
 // What an imaging plugin registers and which choices it depends on.
 struct ImagingDeliverable {
   double lowestHostVersion;                   // below it nothing is registered
@@ -42,6 +50,7 @@ struct ImagingDeliverable {
   bool readsGeometry;                         // reads Rect/Point arguments at GeometryDataOffset
   ClassDefinition* settingsClass;             // a class registered before the methods, or null
   std::span<const MethodDefinition> methods;  // global methods in registration order
+  VersionGate gate = VersionGate::kReturnBelowLowest;
 };
 
 inline constexpr int32_t kImagingInterfaceVersion = 8;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "offered_routine.h"
+#include "zelk/checked_size.h"
 #include "zelk/host_routines.h"
 #include "zelk/simhost/pictures.h"
 
@@ -107,20 +108,52 @@ class ColourWriter {
   std::unordered_map<uint32_t, uint32_t> indices_;
 };
 
-// The source's colours, top row first (a copy, so that a picture may be
-// drawn into itself).
-std::vector<uint32_t> ScreenColours(const PictureView& view) {
-  const size_t count = size_t(view.width()) * size_t(view.height());
-  const uint32_t grey = kUnreachablePictureGrey * 0x010101u;
-  if (view.storage() == PixelStorage::kUnreachable) return std::vector<uint32_t>(count, grey);
-  std::vector<uint32_t> colours(count);
-  for (int32_t y = 0; y < view.height(); ++y) {
-    const int32_t memoryRow = view.topDown() ? y : view.height() - 1 - y;
-    for (int32_t x = 0; x < view.width(); ++x)
-      colours[size_t(y) * size_t(view.width()) + size_t(x)] = view.Colour(x, memoryRow);
+// The source's colours by column and row from the top: read in place, or
+// from a copy taken first when the source is the target itself, so that a
+// picture drawn into itself is drawn as it was. The copy holds a colour per
+// pixel, so its size is checked: a 1-bit picture may have more pixels than
+// 32-bit sizes can count 4 bytes for.
+class SourceColours {
+ public:
+  SourceColours(const PictureView& source, const PictureView& target) : source_(source) {
+    const bool same = source.MemoryRow(0) != nullptr && source.MemoryRow(0) == target.MemoryRow(0);
+    if (!same) return;
+    const auto count = (CheckedSize(source.width()) * source.height()).As<size_t>();
+    if (!count || !(CheckedSize(*count) * sizeof(uint32_t)).As<size_t>()) {
+      usable_ = false;
+      return;
+    }
+    try {
+      copy_.resize(*count);
+    } catch (const std::exception&) {  // bad_alloc or length_error
+      usable_ = false;
+      return;
+    }
+    for (int32_t y = 0; y < source.height(); ++y)
+      for (int32_t x = 0; x < source.width(); ++x)
+        copy_[size_t(y) * size_t(source.width()) + size_t(x)] = Read(x, y);
+    copied_ = true;
   }
-  return colours;
-}
+
+  // False when the copy could not be made; nothing is drawn then.
+  bool usable() const { return usable_; }
+
+  uint32_t At(int32_t column, int32_t row) const {
+    return copied_ ? copy_[size_t(row) * size_t(source_.width()) + size_t(column)]
+                   : Read(column, row);
+  }
+
+ private:
+  uint32_t Read(int32_t column, int32_t row) const {
+    if (source_.storage() == PixelStorage::kUnreachable) return kUnreachablePictureGrey * 0x010101u;
+    return source_.Colour(column, source_.topDown() ? row : source_.height() - 1 - row);
+  }
+
+  const PictureView& source_;
+  std::vector<uint32_t> copy_;
+  bool copied_ = false;
+  bool usable_ = true;
+};
 
 // Nearest-neighbour copy of `source` into `bounds` of `target`.
 void DrawScaled(const PictureView& source, const PictureView& target, const Rect16& bounds) {
@@ -128,7 +161,8 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
   const int64_t boundsHeight = int64_t(bounds.bottom) - bounds.top;
   if (boundsWidth <= 0 || boundsHeight <= 0 || source.width() <= 0 || source.height() <= 0) return;
   if (target.storage() == PixelStorage::kUnreachable) return;
-  const std::vector<uint32_t> colours = ScreenColours(source);
+  const SourceColours colours(source, target);
+  if (!colours.usable()) return;
   ColourWriter writer(target);
   for (int64_t j = 0; j < boundsHeight; ++j) {
     const int64_t y = bounds.top + j;
@@ -139,8 +173,7 @@ void DrawScaled(const PictureView& source, const PictureView& target, const Rect
       const int64_t x = bounds.left + i;
       if (x < 0 || x >= target.width()) continue;
       const int64_t sourceColumn = i * source.width() / boundsWidth;
-      writer.Put(int32_t(x), memoryRow,
-                 colours[size_t(sourceRow) * size_t(source.width()) + size_t(sourceColumn)]);
+      writer.Put(int32_t(x), memoryRow, colours.At(int32_t(sourceColumn), int32_t(sourceRow)));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "object.h"
+#include "zelk/simhost/exceptions.h"
 
 namespace zelk::simhost {
 namespace {
@@ -20,9 +21,14 @@ constexpr uint32_t kWideHeaderBytes = 28;  // hosts newer than 5.0 and older tha
 
 }  // namespace
 
-void OfferCoreRoutines(Host& host);  // routines.cpp
-void InstallPictures(Host& host);    // pictures.cpp
-void InstallGraphics(Host& host);    // graphics.cpp
+void OfferCoreRoutines(Host& host);    // routines.cpp
+void InstallPictures(Host& host);      // pictures.cpp
+void InstallGraphics(Host& host);      // graphics.cpp
+void InstallStrings(Host& host);       // strings.cpp
+void InstallFolderItems(Host& host);   // folder_items.cpp
+void InstallMemoryBlocks(Host& host);  // memory_blocks.cpp
+void InstallExceptions(Host& host);    // exceptions.cpp
+void InstallMovies(Host& host);        // movies.cpp
 
 bool ClassInfo::IsA(std::string_view className) const {
   for (const ClassInfo* c = this; c != nullptr; c = c->superclass)
@@ -36,6 +42,11 @@ Host::Host(HostOptions options) : options_(options) {
   OfferCoreRoutines(*this);
   InstallPictures(*this);
   InstallGraphics(*this);
+  InstallStrings(*this);
+  InstallFolderItems(*this);
+  InstallMemoryBlocks(*this);
+  InstallExceptions(*this);
+  InstallMovies(*this);
   if (!options_.version) Withdraw("ZELKGetZKVersion");
 }
 
@@ -132,6 +143,7 @@ const LoadedPlugin& Host::LoadPlugin(const std::string& path) {
   loadingPlugin_ = name;
   entry(&Host::Resolve);
   loadingPlugin_.clear();
+  DiscardRaisedException(*this, "by " + name + " while it was loading");
   return plugins_.back();
 }
 
@@ -189,7 +201,9 @@ uint32_t Host::InstanceDataBase() const {
   return (v > 5.0 && v < 5.5) ? kWideHeaderBytes : kHeaderBytes;
 }
 
-bool Host::ReadsFullMethodRecords() const { return options_.version.value_or(0.0) >= 5.9; }
+// Written as the plugins' rule ("below 5.9, 12-byte records"), so that both
+// read the same form under a version that is no number.
+bool Host::ReadsFullMethodRecords() const { return !(options_.version.value_or(0.0) < 5.9); }
 
 // ---- Objects ----
 
@@ -307,6 +321,13 @@ bool Host::Implements(void* object, std::string_view interfaceName) const {
       if (SameName(name, interfaceName)) return true;
   }
   return false;
+}
+
+std::optional<Value> Host::NativeMember(void* object, NativeCall& call) {
+  for (const ClassInfo* c = ClassOf(object); c != nullptr; c = c->superclass)
+    if (c->native && c->native->member)
+      if (auto answer = c->native->member(*this, object, call)) return answer;
+  return std::nullopt;
 }
 
 // ---- Problems ----

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "object.h"
+#include "zelk/simhost/exceptions.h"
 #include "zelk/simhost/host.h"
+#include "zelk/simhost/strings.h"
 
 namespace zelk::simhost {
 namespace {
@@ -48,7 +50,9 @@ union RawValue {
   ffi_arg word;  // room for a widened small result
 };
 
-RawValue ToRaw(const Value& value, TypeKind kind) {
+// A String argument becomes a new host string, which `made` keeps for the
+// length of the call.
+RawValue ToRaw(Host& host, const Value& value, TypeKind kind, std::vector<ObjectRef>& made) {
   RawValue raw{};
   switch (kind) {
     case TypeKind::kInteger:
@@ -64,12 +68,31 @@ RawValue ToRaw(const Value& value, TypeKind kind) {
       raw.single = static_cast<float>(value.AsDouble());
       break;
     case TypeKind::kString:
-      throw HostError("String arguments are not supported by this host");
+      if (value.IsNil()) break;
+      made.push_back(MakeString(host, value));
+      if (!made.back())
+        throw HostError("a String of " + std::to_string(value.AsString().size()) +
+                        " bytes is longer than a host string holds");
+      raw.pointer = made.back().get();
+      break;
     case TypeKind::kObject:
       raw.pointer = value.Object();
       break;
   }
   return raw;
+}
+
+// A host string as a String value (nil reads as ""); `adopt` drops the
+// reference it came with.
+Value StringFromRaw(Host& host, void* string, bool adopt) {
+  if (string == nullptr) return Value("");
+  auto text = StringValueOf(host, string);
+  if (!text) {
+    host.ReportProblem("a String was expected, but " + host.NameOf(string) + " came back");
+    return Value("");
+  }
+  if (adopt) host.Release(string);
+  return *text;
 }
 
 // A routine's result: objects come with one reference for the host.
@@ -84,7 +107,7 @@ Value FromRaw(const RawValue& raw, TypeKind kind, bool adopt) {
     case TypeKind::kSingle:
       return Value(static_cast<double>(raw.single));
     case TypeKind::kString:
-      return Value(Nil{});
+      return StringFromRaw(Host::Current(), raw.pointer, adopt);
     case TypeKind::kObject:
       return Value(adopt ? ObjectRef::Adopt(raw.pointer) : ObjectRef::Retain(raw.pointer));
   }
@@ -107,9 +130,14 @@ Value DefaultValue(const Parameter& parameter) {
 
 // Calls `routine` with the leading words (instance, param...) then the
 // declared parameters; ByRef parameters pass the address of their variable.
-Value CallRoutine(Routine routine, std::span<const RawValue> leading,
+// A ByRef String's variable holds a string the routine may release and
+// replace; whatever it holds afterwards belongs to the host. An exception
+// the routine raised is thrown once it has returned.
+Value CallRoutine(std::string_view what, Routine routine, std::span<const RawValue> leading,
                   std::span<ffi_type* const> leadingTypes, const std::vector<Parameter>& params,
                   std::vector<Value>& arguments, const std::optional<std::string>& result) {
+  Host& host = Host::Current();
+  std::vector<ObjectRef> made;
   const size_t count = leading.size() + params.size();
   std::vector<ffi_type*> types(leadingTypes.begin(), leadingTypes.end());
   std::vector<RawValue> raws(leading.begin(), leading.end());
@@ -118,8 +146,9 @@ Value CallRoutine(Routine routine, std::span<const RawValue> leading,
   std::vector<void*> addresses(count);
   for (size_t i = 0; i < params.size(); ++i) {
     const TypeKind kind = KindOf(params[i].type);
-    RawValue raw = ToRaw(arguments[i], kind);
+    RawValue raw = ToRaw(host, arguments[i], kind, made);
     if (params[i].byRef) {
+      if (kind == TypeKind::kString && raw.pointer != nullptr) made.back().Release();
       byRefCells[i] = raw;
       raws[leading.size() + i].pointer = &byRefCells[i];
       types.push_back(&ffi_type_pointer);
@@ -142,9 +171,11 @@ Value CallRoutine(Routine routine, std::span<const RawValue> leading,
     if (!params[i].byRef) continue;
     const TypeKind kind = KindOf(params[i].type);
     // The variable's object, if the routine replaced it, now belongs to it.
-    arguments[i] = FromRaw(byRefCells[i], kind, false);
+    arguments[i] = FromRaw(byRefCells[i], kind, kind == TypeKind::kString);
   }
-  return result ? FromRaw(returned, resultKind, true) : Value(Nil{});
+  Value answer = result ? FromRaw(returned, resultKind, true) : Value(Nil{});
+  ThrowRaisedException(host, what);
+  return answer;
 }
 
 }  // namespace
@@ -159,7 +190,7 @@ bool Host::Fits(const Value& value, std::string_view type) const {
     case TypeKind::kSingle:
       return value.IsDouble() || value.IsInteger();
     case TypeKind::kString:
-      return value.IsString();
+      return value.IsString() || value.IsNil();
     case TypeKind::kObject: {
       if (value.IsNil()) return true;
       if (!value.IsObject()) return false;
@@ -219,7 +250,7 @@ Value Host::CallMethod(const MethodInfo& method, void* self, std::vector<Value>&
   instance.pointer = self;
   ffi_type* const instanceType = &ffi_type_pointer;
   const bool isClassMethod = self != nullptr;
-  return CallRoutine(method.routine, std::span(&instance, isClassMethod ? 1 : 0),
+  return CallRoutine(method.text, method.routine, std::span(&instance, isClassMethod ? 1 : 0),
                      std::span(&instanceType, isClassMethod ? 1 : 0), params, arguments,
                      method.declaration.result);
 }
@@ -256,7 +287,11 @@ Value Host::InvokeByRef(const ObjectRef& object, std::string_view method,
   const ClassInfo* cls = ClassOf(object.get());
   if (cls == nullptr) throw HostError("method " + std::string(method) + " called on Nil");
   auto candidates = MethodsNamed(cls, method);
-  if (candidates.empty()) throw HostError(cls->name + " has no method " + std::string(method));
+  if (candidates.empty()) {
+    NativeCall call{method, arguments};
+    if (auto answer = NativeMember(object.get(), call)) return *answer;
+    throw HostError(cls->name + " has no method " + std::string(method));
+  }
   const MethodInfo* chosen = ChooseOverload(candidates, arguments);
   if (chosen == nullptr)
     throw HostError("no overload of " + cls->name + "." + std::string(method) + " takes " +
@@ -309,6 +344,9 @@ Value Host::Get(const ObjectRef& object, std::string_view property) {
         std::vector<Value> none;
         return CallMethod(*m, object.get(), none);
       }
+    std::vector<Value> none;
+    NativeCall call{property, none};
+    if (auto answer = NativeMember(object.get(), call)) return *answer;
     throw HostError(cls->name + " has no property " + std::string(property));
   }
   if (!p->Readable()) throw HostError(cls->name + "." + p->name + " cannot be read");
@@ -319,12 +357,13 @@ Value Host::Get(const ObjectRef& object, std::string_view property) {
     std::memcpy(&raw, field, DirectFieldBytes(p->type));
     return FromRaw(raw, kind, false);
   }
+  const std::string what = cls->name + "." + p->name;
   RawValue leading[2];
   leading[0].pointer = object.get();
   leading[1].integer = p->param;
   ffi_type* const types[2] = {&ffi_type_pointer, &ffi_type_sint32};
   std::vector<Value> none;
-  return CallRoutine(p->getter, leading, types, {}, none, p->type);
+  return CallRoutine(what, p->getter, leading, types, {}, none, p->type);
 }
 
 void Host::Set(const ObjectRef& object, std::string_view property, const Value& value) {
@@ -344,10 +383,13 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
         ffi_type* const instanceType = &ffi_type_pointer;
         std::vector<Parameter> params = {{"value", *m->declaration.result, false, {}}};
         std::vector<Value> arguments = {value};
-        CallRoutine(m->secondRoutine, std::span(&instance, 1), std::span(&instanceType, 1), params,
-                    arguments, std::nullopt);
+        CallRoutine(m->text, m->secondRoutine, std::span(&instance, 1), std::span(&instanceType, 1),
+                    params, arguments, std::nullopt);
         return;
       }
+    std::vector<Value> arguments = {value};
+    NativeCall call{property, arguments, true};
+    if (NativeMember(object.get(), call)) return;
     throw HostError(cls->name + " has no property " + std::string(property));
   }
   if (!p->Assignable()) throw HostError(cls->name + "." + p->name + " cannot be assigned");
@@ -355,11 +397,18 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
     throw HostError(cls->name + "." + p->name + " takes " + p->type + ", not " + value.KindName());
   const TypeKind kind = KindOf(p->type);
   if (p->setter == kDirectAccess) {
-    if (kind == TypeKind::kObject || kind == TypeKind::kString)
-      throw HostError(cls->name + "." + p->name + ": direct object fields are not supported");
     uint8_t* field = DataOf(object.get(), *owner) + p->param;
-    const RawValue raw = ToRaw(value, kind);
+    std::vector<ObjectRef> made;
+    RawValue raw = ToRaw(*this, value, kind, made);
+    // A field holding a string or object holds one reference to it.
+    void* old = nullptr;
+    if (kind == TypeKind::kObject || kind == TypeKind::kString) {
+      std::memcpy(&old, field, sizeof old);
+      if (kind == TypeKind::kString && !made.empty()) raw.pointer = made.back().Release();
+      if (kind == TypeKind::kObject && raw.pointer != nullptr) Retain(raw.pointer);
+    }
     std::memcpy(field, &raw, DirectFieldBytes(p->type));
+    if (old != nullptr) Release(old);
     return;
   }
   RawValue leading[2];
@@ -368,7 +417,8 @@ void Host::Set(const ObjectRef& object, std::string_view property, const Value& 
   ffi_type* const types[2] = {&ffi_type_pointer, &ffi_type_sint32};
   std::vector<Parameter> params = {{"value", p->type, false, {}}};
   std::vector<Value> arguments = {value};
-  CallRoutine(p->setter, leading, types, params, arguments, std::nullopt);
+  CallRoutine(cls->name + "." + p->name, p->setter, leading, types, params, arguments,
+              std::nullopt);
 }
 
 }  // namespace zelk::simhost

@@ -9,6 +9,7 @@
 #endif
 
 #include "offered_routine.h"
+#include "zelk/checked_size.h"
 #include "zelk/host_routines.h"
 #include "zelk/one_bit.h"
 #include "zelkwin32/control.h"
@@ -16,6 +17,8 @@
 namespace zelk::simhost {
 namespace {
 
+using zelk::BitmapRowBytes;
+using zelk::CheckedSize;
 using zelk::PictureDescription;
 
 struct PictureData {
@@ -43,9 +46,9 @@ uint32_t PaletteEntries(int32_t depth) { return depth == 1 ? 2 : depth == 8 ? 25
 // Bytes of pixels, or nullopt when the picture would be too large to hold.
 std::optional<uint32_t> PixelBytes(int32_t width, int32_t height, int32_t depth) {
   if (width <= 0 || height <= 0 || !SupportedDepth(depth)) return std::nullopt;
-  const uint64_t bytes = uint64_t{DibStride(width, depth)} * uint64_t(height);
-  if (bytes > kMaxPictureBytes) return std::nullopt;
-  return static_cast<uint32_t>(bytes);
+  const CheckedSize bytes = BitmapRowBytes(width, depth) * height;
+  if (!bytes.AtMost(kMaxPictureBytes)) return std::nullopt;
+  return bytes.As<uint32_t>();
 }
 
 BITMAPINFOHEADER HeaderFor(const PictureShape& shape, uint32_t pixelBytes) {
@@ -128,12 +131,13 @@ void* NewPictureObject(Host& host, const PictureShape& shape,
                                     &bits, nullptr, 0);
     if (data->bitmap == nullptr) return nullptr;
   } else if (shape.storage == PixelStorage::kPackedDib) {
+    const auto total = (CheckedSize(sizeof header) + paletteBytes + *pixelBytes).As<SIZE_T>();
+    if (!total) return nullptr;
     const UINT flags = first == FirstPixels::kZero ? GHND : GMEM_MOVEABLE;
-    data->memory = GlobalAlloc(flags, sizeof header + paletteBytes + *pixelBytes);
+    data->memory = GlobalAlloc(flags, *total);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
-    if (first == FirstPixels::kLeftToTheCaller)
-      AskForLargePages(bytes, sizeof header + paletteBytes + *pixelBytes);
+    if (first == FirstPixels::kLeftToTheCaller) AskForLargePages(bytes, *total);
     std::memcpy(bytes, &header, sizeof header);
     WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
     GlobalUnlock(data->memory);
@@ -243,8 +247,11 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
   uint32_t paletteEntries = h.biClrUsed != 0 ? h.biClrUsed : PaletteEntries(shape.depth);
   if (shape.depth > 8) paletteEntries = h.biClrUsed;  // optional table, skipped
   if (paletteEntries > 256) return nullptr;
-  const size_t pixelsAt = h.biSize + paletteEntries * sizeof(RGBQUAD);
-  if (available != 0 && available < pixelsAt + *pixelBytes) return nullptr;
+  // biSize is the file's word: a huge one must not wrap the offset round.
+  const auto pixelsAt =
+      (CheckedSize(h.biSize) + CheckedSize(paletteEntries) * sizeof(RGBQUAD)).As<size_t>();
+  if (!pixelsAt) return nullptr;
+  if (available != 0 && !(CheckedSize(*pixelsAt) + *pixelBytes).AtMost(available)) return nullptr;
   void* picture = NewPictureObject(host, shape);
   if (picture == nullptr) return nullptr;
   auto view = PictureView::Of(host, picture);
@@ -252,7 +259,7 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
     std::memcpy(view->palette(), dib + h.biSize,
                 std::min(paletteEntries, PaletteEntries(shape.depth)) * 4);
   }
-  std::memcpy(view->MemoryRow(0), dib + pixelsAt, *pixelBytes);
+  std::memcpy(view->MemoryRow(0), dib + *pixelsAt, *pixelBytes);
   return picture;
 }
 
@@ -276,7 +283,11 @@ constexpr auto kFormDetail = [](const Host&, void*, int32_t form) -> CallDetail 
 }  // namespace
 
 uint32_t DibStride(int32_t width, int32_t depth) {
-  return static_cast<uint32_t>(((uint64_t(width) * uint64_t(depth) + 31) / 32) * 4);
+  return BitmapRowBytes(width, depth).As<uint32_t>().value_or(0);
+}
+
+bool WithinPictureLimits(const PictureShape& shape) {
+  return PixelBytes(shape.width, shape.height, shape.depth).has_value();
 }
 
 void InstallPictures(Host& host) {

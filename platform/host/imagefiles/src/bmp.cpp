@@ -8,6 +8,7 @@
 
 #include "bmp_layout.h"
 #include "codecs.h"
+#include "zelk/checked_size.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
@@ -204,12 +205,12 @@ std::string ReadPalette(std::span<const uint8_t> file, const Headers& h, Layout&
 
 // Rows are padded to 4 bytes; the last row's padding may be missing.
 std::string CheckPixelRows(uint64_t fileSize, Layout& layout) {
-  const uint64_t rowBits = uint64_t(layout.width) * layout.bitsPerPixel;
-  layout.stride = (rowBits + 31) / 32 * 4;
-  const uint64_t needed = layout.stride * uint64_t(layout.height - 1) + (rowBits + 7) / 8;
-  if (needed > fileSize - layout.pixelOffset) {
-    return "truncated BMP pixel data (" + ToString(needed) + " bytes needed, " +
-           ToString(fileSize - layout.pixelOffset) + " present)";
+  const CheckedSize rowBits = CheckedSize(layout.width) * layout.bitsPerPixel;
+  layout.stride = BitmapRowBytes(layout.width, layout.bitsPerPixel).As<uint64_t>().value_or(0);
+  const CheckedSize needed = CheckedSize(layout.stride) * (layout.height - 1) + (rowBits + 7) / 8;
+  if (!needed.AtMost(fileSize - layout.pixelOffset)) {
+    return "truncated BMP pixel data (" + ToString(needed.As<uint64_t>().value_or(UINT64_MAX)) +
+           " bytes needed, " + ToString(fileSize - layout.pixelOffset) + " present)";
   }
   return {};
 }
@@ -280,11 +281,12 @@ void DecodeBgrRow(const uint8_t* src, const Layout& layout, uint8_t* dst) {
   }
 }
 
-void MakeOpaqueIfAllTransparent(Image& image) {
-  for (size_t i = 3; i < image.pixels.size(); i += 4) {
-    if (image.pixels[i] != 0) return;
-  }
-  for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+void MakeOpaqueIfAllTransparent(const PixelRows& rows, int32_t width, int32_t height) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (rows.Row(y)[size_t(x) * 4 + 3] != 0) return;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) rows.Row(y)[size_t(x) * 4 + 3] = 255;
 }
 
 Result<Bytes> Allocated(size_t size) {
@@ -297,18 +299,17 @@ Result<Bytes> Allocated(size_t size) {
 
 }  // namespace
 
-Result<Image> DecodeBmp(std::span<const uint8_t> file) {
+Status DecodeBmp(std::span<const uint8_t> file, const RowProvider& provider) {
   Result<Layout> read = ReadLayout(file);
-  if (!read) return Result<Image>::Fail(read.error);
+  if (!read) return Status::Fail(read.error);
   const Layout& layout = *read.value;
-  std::optional<Image> image = AllocateImage(layout.width, layout.height);
-  if (!image) return Result<Image>::Fail("not enough memory for the BMP picture");
+  const std::optional<PixelRows> rows = ProvideRows(provider, layout.width, layout.height);
+  if (!rows) return Status::Fail("not enough memory for the BMP picture");
 
-  const size_t dstStride = size_t(layout.width) * 4;
   for (int32_t row = 0; row < layout.height; ++row) {
     const uint8_t* src = file.data() + layout.pixelOffset + layout.stride * uint64_t(row);
     const int32_t y = layout.topDown ? row : layout.height - 1 - row;
-    uint8_t* dst = image->pixels.data() + dstStride * size_t(y);
+    uint8_t* dst = rows->Row(y);
     uint32_t badIndex = 0;
     bool ok = true;
     switch (layout.bitsPerPixel) {
@@ -332,32 +333,31 @@ Result<Image> DecodeBmp(std::span<const uint8_t> file) {
         break;
     }
     if (!ok) {
-      return Result<Image>::Fail("BMP palette index " + ToString(badIndex) +
-                                 " past the end of the " + ToString(layout.paletteSize) +
-                                 "-colour palette");
+      return Status::Fail("BMP palette index " + ToString(badIndex) + " past the end of the " +
+                          ToString(layout.paletteSize) + "-colour palette");
     }
   }
-  if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*image);
-  return Result<Image>::Ok(std::move(*image));
+  if (layout.alphaUnlessAllZero) MakeOpaqueIfAllTransparent(*rows, layout.width, layout.height);
+  return Status::Ok();
 }
 
 Result<Bytes> EncodeBmp(const Image& image, BmpDepth depth) {
   const bool withAlpha = depth == BmpDepth::Bits32;
   const uint32_t headerSize = withAlpha ? kV4HeaderSize : kInfoHeaderSize;
   const uint64_t stride =
-      withAlpha ? uint64_t(image.width) * 4 : (uint64_t(image.width) * 3 + 3) / 4 * 4;
+      BitmapRowBytes(image.width, withAlpha ? 32 : 24).As<uint64_t>().value_or(UINT64_MAX);
   const uint64_t pixelOffset = sizeof(FileHeader) + headerSize;
-  const uint64_t total = pixelOffset + stride * uint64_t(image.height);
-  if (total > UINT32_MAX) return Result<Bytes>::Fail("picture too large for a BMP file");
+  const auto total = (CheckedSize(pixelOffset) + CheckedSize(stride) * image.height).As<uint32_t>();
+  if (!total) return Result<Bytes>::Fail("picture too large for a BMP file");
 
-  Result<Bytes> out = Allocated(static_cast<size_t>(total));
+  Result<Bytes> out = Allocated(static_cast<size_t>(*total));
   if (!out) return out;
   Bytes& bytes = *out.value;
 
   FileHeader fileHeader{};
   fileHeader.magic[0] = 'B';
   fileHeader.magic[1] = 'M';
-  fileHeader.fileSize = static_cast<uint32_t>(total);
+  fileHeader.fileSize = *total;
   fileHeader.pixelOffset = static_cast<uint32_t>(pixelOffset);
   std::memcpy(bytes.data(), &fileHeader, sizeof fileHeader);
 

@@ -14,9 +14,10 @@ namespace zelk::imagefiles::detail {
 
 using Bytes = std::vector<uint8_t>;
 
-Result<Image> DecodePng(std::span<const uint8_t> file);
-Result<Image> DecodeJpeg(std::span<const uint8_t> file);
-Result<Image> DecodeBmp(std::span<const uint8_t> file);
+// Each decodes into the rows `provider` gives once the dimensions are known.
+Status DecodePng(std::span<const uint8_t> file, const RowProvider& provider);
+Status DecodeJpeg(std::span<const uint8_t> file, const RowProvider& provider);
+Status DecodeBmp(std::span<const uint8_t> file, const RowProvider& provider);
 
 // The image passed in has been checked by CheckImage.
 Result<Bytes> EncodePng(const Image& image);
@@ -34,5 +35,9 @@ std::string CheckImage(const Image& image);
 // An image of width x height pixels with its pixel buffer allocated and zeroed,
 // or nullopt when memory ran out. The dimensions have passed CheckDimensions.
 std::optional<Image> AllocateImage(int32_t width, int32_t height);
+
+// The rows `provider` gives for width x height pixels, nullopt when it has
+// none; no exception leaves it.
+std::optional<PixelRows> ProvideRows(const RowProvider& provider, int32_t width, int32_t height);
 
 }  // namespace zelk::imagefiles::detail

@@ -17,15 +17,26 @@
 #include <new>
 
 #include "codecs.h"
+#include "zelk/checked_size.h"
 
 namespace zelk::imagefiles::detail {
 namespace {
+
+// Most scans a progressive or multi-scan file may have. Each scan costs a pass
+// over the whole picture's coefficients, and a few bytes can repeat a scan, so
+// a 57 KB file of 2,000 scans would take seconds; real files have about ten.
+constexpr int kMaxScans = 100;
+
+// Most memory libjpeg may take for its own work (the whole-picture coefficient
+// buffers of progressive files, mostly), besides the decoded picture.
+constexpr uint64_t kMaxWorkingBytes = uint64_t{512} << 20;
 
 struct ErrorManager {
   jpeg_error_mgr base;  // first, so that cinfo->err leads back to the whole record
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool truncated;
+  bool tooManyScans;
 };
 
 [[noreturn]] void Jump(j_common_ptr cinfo) {
@@ -65,15 +76,41 @@ void InstallErrorManager(ErrorManager* errors) {
   errors->base.output_message = OnOutput;
   errors->message[0] = '\0';
   errors->truncated = false;
+  errors->tooManyScans = false;
 }
+
+// Called by libjpeg as it goes; ends a decode whose file has too many scans.
+void OnProgress(j_common_ptr cinfo) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number <= kMaxScans) return;
+  reinterpret_cast<ErrorManager*>(cinfo->err)->tooManyScans = true;
+  Jump(cinfo);
+}
+
+// The memory libjpeg needs for a file whose header it has read: whole-picture
+// coefficient buffers (64 two-byte coefficients a block, every component)
+// when the file comes in more than one scan, else a few rows.
+uint64_t WorkingBytes(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components) return 0;
+  CheckedSize bytes = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    bytes = bytes + CheckedSize(c.width_in_blocks) * c.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes.As<uint64_t>().value_or(UINT64_MAX);
+}
+
+std::string Mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); }
 
 struct DecodeState {
   ErrorManager errors;
+  jpeg_progress_mgr progress{};
   jpeg_decompress_struct cinfo;  // zeroed, so destroying it before creation is a no-op
   std::span<const uint8_t> file;
   std::string problem;  // set when the picture is refused before decoding
   bool outOfMemory = false;
-  std::optional<Image> image;
+  const RowProvider* provider = nullptr;
+  PixelRows rows;
   Bytes cmykRow;  // one row of 4-channel CMYK samples
 };
 
@@ -98,8 +135,10 @@ void CmykRowToBgra(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t* d
 
 bool AllocateOutput(DecodeState* state, bool cmyk) {
   j_decompress_ptr cinfo = &state->cinfo;
-  state->image = AllocateImage(int32_t(cinfo->output_width), int32_t(cinfo->output_height));
-  if (!state->image) return false;
+  const std::optional<PixelRows> rows =
+      ProvideRows(*state->provider, int32_t(cinfo->output_width), int32_t(cinfo->output_height));
+  if (!rows) return false;
+  state->rows = *rows;
   if (!cmyk) return true;
   try {
     state->cmykRow.resize(size_t(cinfo->output_width) * 4);
@@ -116,11 +155,23 @@ bool RunDecode(DecodeState* state) {
   j_decompress_ptr cinfo = &state->cinfo;
   cinfo->err = &state->errors.base;
   jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = long(kMaxWorkingBytes);
+  state->progress.progress_monitor = OnProgress;
+  cinfo->progress = &state->progress;
   jpeg_mem_src(cinfo, state->file.data(), static_cast<unsigned long>(state->file.size()));
   jpeg_read_header(cinfo, TRUE);
 
   state->problem = CheckDimensions(cinfo->image_width, cinfo->image_height);
   if (!state->problem.empty()) return false;
+  // Known before anything large is allocated, so the cause is reported as it is.
+  const uint64_t working = WorkingBytes(*cinfo);
+  if (working > kMaxWorkingBytes) {
+    state->problem = "not enough memory to decode a " + std::to_string(cinfo->image_width) + "x" +
+                     std::to_string(cinfo->image_height) + " multi-scan JPEG (it needs " +
+                     Mebibytes(working) + " MiB besides the picture, at most " +
+                     Mebibytes(kMaxWorkingBytes) + " MiB)";
+    return false;
+  }
   bool cmyk = false;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -148,9 +199,8 @@ bool RunDecode(DecodeState* state) {
     state->outOfMemory = true;
     return false;
   }
-  const size_t stride = size_t(cinfo->output_width) * kBytesPerPixel;
   while (cinfo->output_scanline < cinfo->output_height) {
-    uint8_t* dst = state->image->pixels.data() + stride * cinfo->output_scanline;
+    uint8_t* dst = state->rows.Row(int32_t(cinfo->output_scanline));
     JSAMPROW row = cmyk ? state->cmykRow.data() : dst;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) {
       state->problem = "truncated JPEG data";  // a memory source never suspends
@@ -194,19 +244,29 @@ bool RunEncode(const Image& image, int quality, EncodeState* state) {
 
 }  // namespace
 
-Result<Image> DecodeJpeg(std::span<const uint8_t> file) {
+Status DecodeJpeg(std::span<const uint8_t> file, const RowProvider& provider) {
   DecodeState state;
   std::memset(&state.cinfo, 0, sizeof state.cinfo);
   state.file = file;
+  state.provider = &provider;
   InstallErrorManager(&state.errors);
   const bool ok = RunDecode(&state);
   jpeg_destroy_decompress(&state.cinfo);
 
-  if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (state.outOfMemory) return Result<Image>::Fail("not enough memory for the JPEG picture");
-  if (!state.problem.empty()) return Result<Image>::Fail(state.problem);
-  if (state.errors.truncated) return Result<Image>::Fail("truncated JPEG data");
-  return Result<Image>::Fail(std::string("damaged JPEG data (") + state.errors.message + ")");
+  if (ok) return Status::Ok();
+  if (state.outOfMemory) return Status::Fail("not enough memory for the JPEG picture");
+  if (!state.problem.empty()) return Status::Fail(state.problem);
+  if (state.errors.truncated) return Status::Fail("truncated JPEG data");
+  if (state.errors.tooManyScans)
+    return Status::Fail("JPEG of more than " + std::to_string(kMaxScans) + " scans");
+  switch (state.errors.base.msg_code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+      return Status::Fail("not enough memory to decode the JPEG picture");
+    default:
+      break;
+  }
+  return Status::Fail(std::string("damaged JPEG data (") + state.errors.message + ")");
 }
 
 Result<Bytes> EncodeJpeg(const Image& image, int quality) {

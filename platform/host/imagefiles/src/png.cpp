@@ -18,6 +18,18 @@ namespace zelk::imagefiles::detail {
 namespace {
 
 constexpr const char kTruncated[] = "truncated PNG data";
+// Largest single chunk libpng may allocate for (colour profiles, palettes and
+// the like), and the most ancillary chunks it keeps.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+// The ancillary chunks libpng knows and decoding never uses, five bytes each.
+constexpr png_byte kUnusedChunks[] = {
+    'b', 'K', 'G', 'D', 0,   'c', 'H', 'R', 'M', 0,   'e', 'X', 'I', 'f', 0,   'g', 'A',
+    'M', 'A', 0,   'h', 'I', 'S', 'T', 0,   'i', 'C', 'C', 'P', 0,   'i', 'T', 'X', 't',
+    0,   'o', 'F', 'F', 's', 0,   'p', 'C', 'A', 'L', 0,   'p', 'H', 'Y', 's', 0,   's',
+    'B', 'I', 'T', 0,   's', 'C', 'A', 'L', 0,   's', 'P', 'L', 'T', 0,   's', 'R', 'G',
+    'B', 0,   't', 'E', 'X', 't', 0,   't', 'I', 'M', 'E', 0,   'z', 'T', 'X', 't', 0};
 
 // What a libpng error handler records before jumping back.
 struct ErrorState {
@@ -38,7 +50,7 @@ struct DecodeState {
   size_t position = 0;           // bytes of file consumed
   std::string dimensionProblem;  // set when the header's dimensions are refused
   bool outOfMemory = false;
-  std::optional<Image> image;
+  const RowProvider* provider = nullptr;
   std::vector<png_bytep> rows;
 };
 
@@ -49,18 +61,18 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   state->position += length;
 }
 
-// Allocates the picture and its row table; no exception leaves it.
+// Asks for the picture's rows and makes libpng's row table; no exception
+// leaves it.
 bool AllocateRows(DecodeState* state, png_uint_32 width, png_uint_32 height) {
-  state->image = AllocateImage(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  if (!state->image) return false;
+  const std::optional<PixelRows> rows =
+      ProvideRows(*state->provider, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!rows) return false;
   try {
     state->rows.resize(height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (png_uint_32 y = 0; y < height; ++y) {
-    state->rows[y] = state->image->pixels.data() + size_t(y) * width * kBytesPerPixel;
-  }
+  for (png_uint_32 y = 0; y < height; ++y) state->rows[y] = rows->Row(int32_t(y));
   return true;
 }
 
@@ -69,8 +81,19 @@ bool AllocateRows(DecodeState* state, png_uint_32 width, png_uint_32 height) {
 bool RunDecode(png_structp png, png_infop info, DecodeState* state) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, state, ReadFromMemory);
-  // Dimensions are checked here, against kMaxImagePixels, not by libpng's limits.
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // Dimensions are checked here, against kMaxImagePixels; libpng's own limits
+  // only keep it from reading a header no picture could pass.
+  png_set_user_limits(png, png_uint_32(kMaxImagePixels), png_uint_32(kMaxImagePixels));
+  // A chunk's length is the file's word: a 57-byte file can claim a 2 GB
+  // chunk, which libpng would allocate and clear before it found the file
+  // short. No chunk a picture needs is that large (the image data is read in
+  // pieces), so larger ones fail, and the ancillary chunks that are never
+  // used (everything but transparency) are skipped unread.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                              int(sizeof kUnusedChunks / 5));
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -146,23 +169,23 @@ bool IsOpaque(const Image& image) {
 
 }  // namespace
 
-Result<Image> DecodePng(std::span<const uint8_t> file) {
+Status DecodePng(std::span<const uint8_t> file, const RowProvider& provider) {
   DecodeState state;
   state.file = file;
+  state.provider = &provider;
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.errors, OnError, OnWarning);
-  if (!png) return Result<Image>::Fail("not enough memory to read PNG");
+  if (!png) return Status::Fail("not enough memory to read PNG");
   png_infop info = png_create_info_struct(png);
   const bool haveInfo = info != nullptr;  // destroying clears info
   const bool ok = haveInfo && RunDecode(png, info, &state);
   png_destroy_read_struct(&png, haveInfo ? &info : nullptr, nullptr);
 
-  if (ok) return Result<Image>::Ok(std::move(*state.image));
-  if (!haveInfo || state.outOfMemory)
-    return Result<Image>::Fail("not enough memory for the PNG picture");
-  if (!state.dimensionProblem.empty()) return Result<Image>::Fail(state.dimensionProblem);
-  if (std::strcmp(state.errors.message, kTruncated) == 0) return Result<Image>::Fail(kTruncated);
-  return Result<Image>::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
+  if (ok) return Status::Ok();
+  if (!haveInfo || state.outOfMemory) return Status::Fail("not enough memory for the PNG picture");
+  if (!state.dimensionProblem.empty()) return Status::Fail(state.dimensionProblem);
+  if (std::strcmp(state.errors.message, kTruncated) == 0) return Status::Fail(kTruncated);
+  return Status::Fail(std::string("damaged PNG data (") + state.errors.message + ")");
 }
 
 Result<Bytes> EncodePng(const Image& image) {

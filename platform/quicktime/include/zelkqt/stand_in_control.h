@@ -9,6 +9,14 @@
 extern "C" {
 // What the 'qtim' query answers from now on; present 0 makes it fail.
 typedef void (*ZelkQTSetVersionProc)(int32_t version, int32_t present);
+// The next `count` movie file writes (movie resources, flattening) fail with
+// `status` and leave the file they would replace as it was.
+typedef void (*ZelkQTFailMovieFileWritesProc)(int32_t count, int32_t status);
+// Where the progress of a movie whose progress procedure is the default
+// dialog goes: (operation, percent from 0 to 100). Null: nowhere. The sink
+// runs inside a QuickTime call and must not call QuickTime.
+typedef void (*ZelkQTProgressSink)(const char* operation, int32_t percent);
+typedef void (*ZelkQTSetProgressSinkProc)(ZelkQTProgressSink sink);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
 }
@@ -17,9 +25,12 @@ namespace zelkqt {
 constexpr const char* kSetVersionExport = "ZelkQTSetVersion";
 constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
 constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
-constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";    // movies not disposed
-constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";  // edit states, user data lists
+constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";  // movies not disposed
+constexpr const char* kLiveObjectsExport =
+    "ZelkQTLiveObjects";  // edit states, user data lists, metadata
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
+constexpr const char* kFailMovieFileWritesExport = "ZelkQTFailMovieFileWrites";
+constexpr const char* kSetProgressSinkExport = "ZelkQTSetProgressSink";
 // The version answered before a test sets one: QuickTime 7.1.
 constexpr int32_t kDefaultVersion = 0x07108000;
 }  // namespace zelkqt

@@ -9,7 +9,9 @@
 // Thread safety: every call is independent and may run on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,12 +80,36 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes);
 std::string_view FormatName(Format format);
 
 // Reads the file at path and decodes it by its content signature (the extension
-// is not consulted). Errors name the path as given.
+// is not consulted). Errors name the path as given. Only regular files are
+// read ("not a regular file" for devices, FIFOs and sockets, which are never
+// waited on), and nothing past the first bytes unless they are a PNG, JPEG or
+// BMP signature.
 Result<Image> LoadImage(const std::string& path);
 
 // Decodes a complete file held in memory, by its content signature. name is
 // used only in error messages. The bytes are not kept.
 Result<Image> DecodeImage(std::span<const uint8_t> bytes, std::string_view name);
+
+// Rows a caller gives a decoder to write into, so that a picture is decoded
+// straight into its final storage instead of a copy: the first (top) row's
+// address and the distance in bytes from one row to the next (negative for
+// storage that is bottom-up). Each row holds width * 4 bytes: blue, green,
+// red, alpha.
+struct PixelRows {
+  uint8_t* top = nullptr;
+  ptrdiff_t stride = 0;
+  uint8_t* Row(int32_t y) const { return top + ptrdiff_t(y) * stride; }
+};
+// Asked once, with the file's dimensions (already checked against
+// kMaxImagePixels), before anything is decoded; nullopt when there is no
+// room, which fails the decode with "not enough memory for the ... picture".
+using RowProvider = std::function<std::optional<PixelRows>(int32_t width, int32_t height)>;
+
+// LoadImage and DecodeImage writing into rows the caller provides. On
+// failure the rows may have been written in part.
+Status LoadImageInto(const std::string& path, const RowProvider& rows);
+Status DecodeImageInto(std::span<const uint8_t> bytes, std::string_view name,
+                       const RowProvider& rows);
 
 // Encodes image as a complete file in memory. jpegQuality is 1..100 and is used
 // for JPEG only; bmpDepth for BMP only. PNG is lossless (written as RGB when every
@@ -92,8 +118,11 @@ Result<std::vector<uint8_t>> EncodeImage(const Image& image, Format format, int 
                                          BmpDepth bmpDepth = BmpDepth::Bits24);
 
 // Encodes image and writes it to path, replacing any file there. With no format
-// given, the path's extension chooses it. Nothing is written when encoding fails;
-// when writing fails (disk full, say) the file may be left incomplete.
+// given, the path's extension chooses it. The file is written to a temporary
+// file in the same folder, flushed to the disk and then renamed over path, so
+// a failure at any step (disk full, say) removes the temporary and leaves the
+// file that was at path as it was. An existing file keeps its permissions; a
+// symbolic link is followed and the file it names replaced.
 Status SaveImage(const std::string& path, const Image& image,
                  std::optional<Format> format = std::nullopt, int jpegQuality = 90,
                  BmpDepth bmpDepth = BmpDepth::Bits24);

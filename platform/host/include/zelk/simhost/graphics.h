@@ -33,6 +33,8 @@
 //   as solid grey of level kUnreachablePictureGrey, a level that 8, 16, 24
 //   and 32 bits hold exactly (1 bit shows it as white). A target without
 //   reachable pixels receives nothing.
+// - A picture drawn into itself is read from a copy of its colours taken
+//   first; one too large for that copy (4 bytes a pixel) draws nothing.
 #pragma once
 
 #include <cstdint>

@@ -37,11 +37,17 @@ class HostError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class Host;
+
 struct HostOptions {
   // What ZELKGetZKVersion answers; none withdraws the routine.
   std::optional<double> version = 2007.04;
-  // Whether the host runs inside a built application rather than the IDE.
+  // Whether the host runs inside a built application rather than the IDE
+  // (what ZELKinRuntime answers).
   bool builtApplication = false;
+  // What ZELKenterMovies answers when QuickTime can be had; false makes the
+  // host one without movies.
+  bool moviesAvailable = true;
 };
 
 // One entry of the call record: a resolver lookup or a call of a host routine.
@@ -81,10 +87,22 @@ struct ConstantInfo {
   std::string value;
 };
 
+// A member of a host class that no class record lists (a FolderItem's
+// Path, a MemoryBlock's Byte(offset)): a call, a read (no arguments) or an
+// assignment (the value as the one argument).
+struct NativeCall {
+  std::string_view name;
+  std::vector<Value>& arguments;
+  bool assignment = false;
+};
+
 // Behaviour of a class the host itself provides (Picture, a progress
 // recorder...): called when an object dies, and the interfaces it implements.
 struct NativeClass {
   std::function<void(void* object)> destroy{};
+  // Answers a member: nullopt when the class has no such member; HostError
+  // for arguments that do not fit.
+  std::function<std::optional<Value>(Host& host, void* object, NativeCall& call)> member{};
   // interface name -> method name -> routine address (cdecl, object first)
   std::map<std::string, std::map<std::string, void*>> interfaceRoutines{};
 };
@@ -254,6 +272,9 @@ class Host {
   void* InterfaceRoutine(void* object, std::string_view interfaceName,
                          std::string_view method) const;
   bool Implements(void* object, std::string_view interfaceName) const;
+  // A member of a host class (NativeClass::member) of `object`'s class or a
+  // superclass, or nullopt.
+  std::optional<Value> NativeMember(void* object, NativeCall& call);
 
  private:
   HostOptions options_;

@@ -37,8 +37,14 @@ inline constexpr uint8_t kNewPictureFourthByte = 0xA5;
 // Largest picture the host makes, in bytes of pixels.
 inline constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 
-// Row stride of a bitmap: rows padded to whole 32-bit words.
+// Row stride of a bitmap: rows padded to whole 32-bit words; 0 for a row
+// that no 32-bit stride can hold.
 uint32_t DibStride(int32_t width, int32_t depth);
+
+// Whether `shape` is a picture the host makes: positive dimensions, a depth
+// it knows and at most kMaxPictureBytes of pixels, every size checked before
+// it is narrowed. MakePicture can still fail for want of memory.
+bool WithinPictureLimits(const PictureShape& shape);
 
 // Adds the Picture class and the picture routines to `host`; Host does it
 // when it starts.
@@ -104,9 +110,19 @@ class PictureView {
 
 namespace zelk::simhost {
 
-// A picture loaded from a PNG, JPEG or BMP file: 32 bits, bottom-up, packed,
-// the file's alpha in the fourth byte. Nil with `error` set on failure.
-ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error);
+// How LoadPictureFile keeps what it reads: in `storage`, in `topDown` row
+// order, or with `fileRowOrder` a BMP in the row order of its file.
+struct LoadedPictureForm {
+  PixelStorage storage = PixelStorage::kPackedDib;
+  bool topDown = false;
+  bool fileRowOrder = false;
+};
+
+// A picture loaded from a PNG, JPEG or BMP file: 32 bits (bottom-up and
+// packed unless `form` says otherwise), the file's alpha in the fourth byte.
+// Nil with `error` set on failure.
+ObjectRef LoadPictureFile(Host& host, const std::string& path, std::string* error,
+                          const LoadedPictureForm& form = {});
 // Writes any picture (every depth, both row orders) to a file whose format
 // follows the extension; false with `error` set on failure.
 bool SavePictureFile(Host& host, void* picture, const std::string& path, std::string* error);

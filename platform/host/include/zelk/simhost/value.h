@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "zelk/simhost/encodings.h"
+
 namespace zelk::simhost {
 
 // One counted reference to a host object. Copying takes another reference,
@@ -40,6 +42,8 @@ struct Nil {
 };
 
 // A host value: Nil, Integer (also Color), Boolean, Double, String or an object.
+// A String is its bytes and the encoding they are in (UTF-8 unless a plugin
+// or a conversion says otherwise).
 class Value {
  public:
   Value() = default;
@@ -49,6 +53,7 @@ class Value {
   Value(double v) : data_(v) {}
   Value(std::string v) : data_(std::move(v)) {}
   Value(const char* v) : data_(std::string(v)) {}
+  Value(std::string bytes, uint32_t encoding) : data_(std::move(bytes)), encoding_(encoding) {}
   Value(ObjectRef v) : data_(v ? Data(std::move(v)) : Data(Nil{})) {}
 
   bool IsNil() const { return std::holds_alternative<Nil>(data_); }
@@ -63,6 +68,7 @@ class Value {
   bool AsBoolean() const;
   double AsDouble() const;  // Integers widen
   const std::string& AsString() const;
+  uint32_t Encoding() const { return encoding_; }  // of a String
   const ObjectRef& AsObject() const;
   void* Object() const;  // the object pointer, or null for Nil
 
@@ -71,11 +77,14 @@ class Value {
   // The value as a listing shows it: 42, True, 1.5, "text", <Rect #3>.
   std::string ToString() const;
 
-  friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+  friend bool operator==(const Value& a, const Value& b) {
+    return a.data_ == b.data_ && (!a.IsString() || a.encoding_ == b.encoding_);
+  }
 
  private:
   using Data = std::variant<Nil, int32_t, bool, double, std::string, ObjectRef>;
   Data data_;
+  uint32_t encoding_ = kEncodingUTF8;
 };
 
 }  // namespace zelk::simhost

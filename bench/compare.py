@@ -136,8 +136,10 @@ def main():
         for floor in FLOORS:
             take(f"floor/{floor}/{side}", ours, f"floor {floor} {side}")
         for effect in effects:
-            # ours on one core, each peer, ours on two cores: side by side
-            keys = [(f"ours/{effect}/{side}/1", ours, f"effect {effect} {side} 1")]
+            # the host's newPicture, ours on one core, each peer, ours on two
+            # cores: side by side
+            keys = [(f"floor/newpicture/{side}", ours, f"floor newpicture {side}"),
+                    (f"ours/{effect}/{side}/1", ours, f"effect {effect} {side} 1")]
             keys += [(f"peer/{p}/{side}", peers, f"peer {p} {side}")
                      for p in PEERS[effect] if peers]
             keys += [(f"two/{effect}/{side}", ours2, f"effect {effect} {side} 2"),
@@ -151,9 +153,6 @@ def main():
                 if key.startswith("peer/"):
                     timed_peers.add(key)
                 take(key, server, line)
-            for g in growth:
-                if r == 0:
-                    take(f"floor/newpicture/{g}", ours, f"floor newpicture {g}")
         print(f"round {r + 1} of {args.rounds} done after {time.time() - started:.0f} s",
               file=sys.stderr)
         report(args, effects, samples, side, growth, rounds=r + 1, quiet=r + 1 < args.rounds)
@@ -164,8 +163,13 @@ def main():
 
 
 def report(args, effects, samples, side, growth, rounds, quiet):
-    """Writes the table and JSON of the rounds so far (a run cut short keeps them)."""
-    m = {key: median(values) for key, values in samples.items()}
+    """Writes the table and JSON of the rounds so far (a run cut short keeps them).
+    Every figure is the best of its samples: on a shared machine the other
+    builds only ever add time, and interleaving gave every column the same
+    chances of a quiet moment. The JSON keeps every sample and the medians."""
+    m = {key: min(v for v in values if not math.isnan(v)) if any(not math.isnan(v) for v in values)
+         else math.nan for key, values in samples.items()}
+    medians = {key: median(values) for key, values in samples.items()}
     floors = {f: m.get(f"floor/{f}/{side}", math.nan) for f in FLOORS}
     rows = []
     for effect in effects:
@@ -230,7 +234,7 @@ def report(args, effects, samples, side, growth, rounds, quiet):
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "compare.json"), "w") as f:
         json.dump({"machine": machine, "side": side, "floors_ms": floors, "effects": rows,
-                   "samples_ms": samples}, f, indent=1, default=str)
+                   "medians_ms": medians, "samples_ms": samples}, f, indent=1, default=str)
     table = markdown(machine, side, floors, rows, growth)
     with open(os.path.join(args.out, "compare.md"), "w") as f:
         f.write(table)
@@ -255,7 +259,7 @@ def fmt(v, digits=0):
 
 def markdown(machine, side, floors, rows, growth):
     lines = [
-        f"{side} x {side} pixels, 32 bits; median of {machine['rounds']} interleaved rounds on "
+        f"{side} x {side} pixels, 32 bits; best of {machine['rounds']} interleaved rounds on "
         f"one pinned core (core {machine['pinned_core']}) of {machine['cpu']}, "
         f"{machine['cores']} cores, {machine['date']}"
         + (" (a shared machine, busy with other builds: figures are noisy)"

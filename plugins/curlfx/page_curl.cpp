@@ -21,6 +21,7 @@
 #include "zelk/maths.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace curlfx {
 namespace {
@@ -168,16 +169,22 @@ struct RenderState {
 };
 
 // Runs `point(u, v, x, y)` over the local frame, from the last local row to
-// the first, counting each row towards progress.
+// the first, counting each row towards progress. Each local point is its own
+// pixel, so that rows are independent: each row starts from its own copy of
+// the rule.
 template <class PointRule>
-void RunPass(RenderState& s, PointRule point) {
+void RunPass(RenderState& s, const PointRule& rule) {
   const int32_t a = s.geometry.a, l = s.geometry.l;
-  for (int32_t v = l - 1; v >= 0; --v) {
+  const auto row = [&](int32_t done) {
+    const int32_t v = l - 1 - done;
+    PointRule point = rule;
     point.BeginRow(v);
     for (int32_t u = 0; u < a; ++u) point(u, v, s.map.X(u, v), s.map.Y(u, v));
+  };
+  zelk::RunRows(0, l, row, [&](int32_t) {
     ++s.progressCounter;
     if (s.progressCounter % 20 == 0) s.progress.Report(s.progressCounter, s.progressTotal);
-  }
+  });
 }
 
 // Pass 1: the page copied, the uncovered area filled with the background.

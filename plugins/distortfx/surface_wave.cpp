@@ -10,9 +10,11 @@
 // value so small or so large that the amplitude or the phase step is no
 // finite number also gives nil.
 #include <cmath>
+#include <vector>
 
 #include "distortfx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace distortfx {
 namespace {
@@ -38,6 +40,12 @@ int32_t PhaseIndex(double phase) {
   return std::isfinite(reduced) ? static_cast<int32_t>(reduced) : 0;
 }
 
+// Atan2(|dx|, dy) of a pixel, once worked out.
+struct Angle {
+  double radians = 0;
+  bool known = false;
+};
+
 struct Ripple {
   double cx, cy;  // centre, pixels
   double kr;      // degrees of ripple phase per pixel of distance
@@ -52,7 +60,11 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
   const int32_t w = in.width;
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  const auto row = [&](int32_t y) {
+    // Atan2 is odd in its first argument, and the pixel mirrored across the
+    // centre column (w - x) has the same offset with the other sign: each
+    // pair's angle is worked out once, kept under its right-hand pixel.
+    std::vector<Angle> angles(size_t(w) + 1);
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -60,7 +72,10 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
       if (!mask || mask.IsSet(x, y)) {
         const double dx = x - ripple.cx;
         const double dy = y - ripple.cy;
-        double theta = zelk::maths::Atan2(dx, dy) * 180 / kPi;  // from the row axis, degrees
+        Angle& angle = angles[size_t(x >= ripple.cx ? x : w - x)];
+        if (!angle.known) angle = {zelk::maths::Atan2(std::fabs(dx), dy), true};
+        const double atan2 = dx < 0 ? -angle.radians : angle.radians;
+        double theta = atan2 * 180 / kPi;  // from the row axis, degrees
         if (theta < 0) theta += 360;
         const int32_t t = static_cast<int32_t>(theta) % kDegrees;
         const double rho = std::sqrt(dx * dx + dy * dy);
@@ -73,8 +88,8 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
       for (int c = 0; c < 3; ++c)
         written[c] = mixed != nullptr ? uint8_t((own[c] + mixed[c]) >> 1) : own[c];
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

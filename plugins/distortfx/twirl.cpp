@@ -11,9 +11,11 @@
 // gives nil.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "distortfx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace distortfx {
 namespace {
@@ -43,6 +45,12 @@ uint8_t Interpolate(const uint8_t* const p[4], int byte, double fx, double fy) {
   return static_cast<uint8_t>(static_cast<int32_t>(value));  // truncated, low 8 bits
 }
 
+// The cosine and sine of a pixel's turn, once worked out.
+struct Turn {
+  double c = 0, s = 0;
+  bool known = false;
+};
+
 void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double radians) {
   const PixelLayout& in = frame.sourceLayout();
   const PixelLayout& out = frame.resultLayout();
@@ -55,7 +63,12 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
     return PixelAt(in.Row(source, v), u);
   };
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  const auto row = [&](int32_t y) {
+    // A pixel's turn depends only on its distance from the centre, which the
+    // pixel mirrored across the centre column (w - x) shares exactly: its
+    // offset is the same with the other sign. Each pair's turn is worked out
+    // once, kept under the pair's right-hand pixel.
+    std::vector<Turn> turns(size_t(w) + 1);
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -66,9 +79,13 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
         for (int b = 0; b < kBytesPerPixel; ++b) written[b] = own[b];
         continue;
       }
-      const double fade = 1 - std::sqrt(d2) / e.r;
-      const double theta = radians * (fade * fade);
-      const double c = zelk::maths::Cos(theta), s = zelk::maths::Sin(theta);
+      Turn& turn = turns[size_t(x >= e.cx ? x : w - x)];
+      if (!turn.known) {
+        const double fade = 1 - std::sqrt(d2) / e.r;
+        const double theta = radians * (fade * fade);
+        turn = {zelk::maths::Cos(theta), zelk::maths::Sin(theta), true};
+      }
+      const double c = turn.c, s = turn.s;
       const double sx = e.cx + (nx * c - ny * s) / e.xs;
       const double sy = e.cy + (nx * s + ny * c) / e.ys;
       // Inside the ellipse the turned point stays within (-1, W) x (-1, H).
@@ -80,8 +97,8 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
                                    neighbour(x0 + 1, y0 + 1)};
       for (int b = 0; b < kBytesPerPixel; ++b) written[b] = Interpolate(p, b, fx, fy);
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "rotatefx.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace rotatefx {
 namespace {
@@ -11,15 +12,15 @@ namespace {
 void MirrorPixelRows(const PackedFrame& frame, const RowOrder& order) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y) + size_t(in.width) * 4;
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x, d += 4) {
       s -= 4;
       std::memcpy(d, s, 4);  // the whole pixel, fourth byte included
     }
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }
 
 // Only the bits of the row's pixels are written; the bits after the last
@@ -27,13 +28,13 @@ void MirrorPixelRows(const PackedFrame& frame, const RowOrder& order) {
 void MirrorBitRows(const PackedFrame& frame, const RowOrder& order) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x)
       zelk::SetOneBitPixel(d, x, zelk::OneBitPixel(s, in.width - 1 - x));
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }
 
 }  // namespace

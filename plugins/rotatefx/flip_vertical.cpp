@@ -4,6 +4,7 @@
 #include "rotatefx.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace rotatefx {
 
@@ -16,11 +17,11 @@ HostObject FlipVertical(HostObject src, HostObject progress) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   const size_t rowBytes = size_t(in.width) * 4;
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     std::memcpy(out.Row(frame.resultBits(), order.MemoryRow(in.height - 1 - y)),
                 in.Row(frame.sourceBits(), y), rowBytes);
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
   return frame.Finish(in.height);
 }
 

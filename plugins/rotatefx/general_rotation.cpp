@@ -8,6 +8,7 @@
 #include "rotation.h"
 #include "zelk/maths.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace rotatefx {
 namespace {
@@ -107,7 +108,7 @@ template <class Sampler>
 void RotateRows(const EffectFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
-  for (int32_t i = 0; i < plan.height; ++i) {
+  const auto row = [&](int32_t i) {
     const float y = static_cast<float>(i) + plan.minY;
     const float ySn = y * plan.sn, yCs = y * plan.cs;
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(i));
@@ -115,8 +116,9 @@ void RotateRows(const EffectFrame& frame, const RotationPlan& plan, const Sample
       const float x = static_cast<float>(j) + plan.minX;
       sampler.Write(x * plan.cs + ySn, yCs - x * plan.sn, d);
     }
-    frame.progress().AfterRow(i, plan.height, kProgressRows);
-  }
+  };
+  zelk::RunRows(0, plan.height, row,
+                [&](int32_t i) { frame.progress().AfterRow(i, plan.height, kProgressRows); });
 }
 
 }  // namespace

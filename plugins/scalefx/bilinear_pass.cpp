@@ -2,6 +2,7 @@
 // centred: result pixel 0 takes source pixel 0 exactly, and the last pixels
 // of an enlarged line repeat the last source pixel.
 #include "scalefx.h"
+#include "zelk/rows.h"
 
 namespace scalefx {
 namespace {
@@ -14,7 +15,7 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
   const double xr = static_cast<double>(w) / result.width;
   const double yr = static_cast<double>(h) / result.height;
   const zelk::RowOrder order = zelk::RowOrder::For(source, result);
-  for (int32_t i = 0; i < result.height; ++i) {
+  const auto row = [&](int32_t i) {
     const double fy = i * yr;
     const int32_t y0 = static_cast<int32_t>(fy);  // i * yr < h: always a row
     const int32_t y1 = y0 + 1 >= h ? y0 : y0 + 1;
@@ -37,8 +38,8 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
         out[ch] = static_cast<uint8_t>(static_cast<int32_t>(value));
       }
     }
-    progress.AfterRow(i, result.height);
-  }
+  };
+  zelk::RunRows(0, result.height, row, [&](int32_t i) { progress.AfterRow(i, result.height); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "scalefx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace scalefx {
 namespace {
@@ -130,10 +131,11 @@ class ZoomPath : public CentredPath {
 
 template <int Bpp, class Path>
 void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
-                uint8_t* result, const BlurredPixels& blurred, int32_t repetitions, Path path,
-                const Progress& progress) {
+                uint8_t* result, const BlurredPixels& blurred, int32_t repetitions,
+                const Path& start, const Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
+    Path path = start;  // each row keeps its own place on the path
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(result, order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
@@ -155,8 +157,8 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
                 ? static_cast<uint8_t>(zelk::ClampChannel(static_cast<int32_t>(sums[c] / count)))
                 : own[c];
     }
-    progress.AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { progress.AfterRow(y, in.height); });
 }
 
 template <int Bpp>

@@ -39,6 +39,12 @@ inline bool HasPixels(const PixelLayout& layout) { return layout.width > 0 && la
 void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t* result,
                  ptrdiff_t resultStep, int32_t m);
 
+// The same filter on `columns` neighbouring columns at once, walking rows:
+// `n` source rows `sourceStride` bytes apart into `m` result rows
+// `resultStep` bytes apart, each column giving the bytes AverageLine gives it.
+void AverageColumns(const uint8_t* source, uint32_t sourceStride, int32_t n, uint8_t* result,
+                    ptrdiff_t resultStep, int32_t m, int32_t bytesPerPixel, int32_t columns);
+
 // The bilinear pass from a whole source into a whole result of the same
 // depth; progress after every 20th result row, against the result height.
 // Result rows are counted in the source's row order (zelk::RowOrder).

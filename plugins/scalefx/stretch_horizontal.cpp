@@ -1,6 +1,7 @@
 // StretchHorizontal: a new width, the same height. Shrinking averages each
 // row by area; widening is one bilinear pass.
 #include "scalefx.h"
+#include "zelk/rows.h"
 
 namespace scalefx {
 
@@ -17,11 +18,11 @@ HostObject StretchHorizontal(HostObject src, int32_t dstWidth, HostObject progre
   if (dstWidth <= in.width) {
     const int32_t bpp = in.bytesPerPixel;
     const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-    for (int32_t y = 0; y < in.height; ++y) {
+    const auto row = [&](int32_t y) {
       AverageLine(in.Row(frame.sourceBits(), y), bpp, in.width,
                   out.Row(frame.resultBits(), order.MemoryRow(y)), bpp, dstWidth);
-      progress.AfterRow(y, in.height);
-    }
+    };
+    zelk::RunRows(0, in.height, row, [&](int32_t y) { progress.AfterRow(y, in.height); });
   } else {
     BilinearPass(in, frame.sourceBits(), out, frame.resultBits(), progress);
   }

@@ -3,8 +3,14 @@
 // heightening is one bilinear pass. The last report is against the source
 // height either way.
 #include "scalefx.h"
+#include "zelk/rows.h"
 
 namespace scalefx {
+namespace {
+
+constexpr int32_t kColumnBand = 128;  // columns averaged together
+
+}  // namespace
 
 HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progressObject) {
   if (src == nullptr || dstHeight < 1) return nullptr;
@@ -24,11 +30,25 @@ HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progres
     uint8_t* firstRow = out.Row(frame.resultBits(), order.MemoryRow(0));
     const ptrdiff_t resultStep =
         order.reversed ? -static_cast<ptrdiff_t>(out.stride) : static_cast<ptrdiff_t>(out.stride);
-    for (int32_t x = 0; x < in.width; ++x) {
-      AverageLine(frame.sourceBits() + x * bpp, static_cast<ptrdiff_t>(in.stride), in.height,
-                  firstRow + x * bpp, resultStep, dstHeight);
-      progress.AfterRow(x, in.width);
-    }
+    // Columns in bands, each band averaged row by row: a column alone would
+    // read every pixel from another page.
+    const int32_t bands = in.width / kColumnBand + (in.width % kColumnBand != 0);
+    const auto columnsOf = [&](int32_t band, auto each) {
+      const int32_t x0 = band * kColumnBand;
+      const int32_t x1 = in.width - x0 > kColumnBand ? x0 + kColumnBand : in.width;
+      each(x0, x1);
+    };
+    const auto averageBand = [&](int32_t band) {
+      columnsOf(band, [&](int32_t x0, int32_t x1) {
+        AverageColumns(frame.sourceBits() + size_t(x0) * bpp, in.stride, in.height,
+                       firstRow + size_t(x0) * bpp, resultStep, dstHeight, bpp, x1 - x0);
+      });
+    };
+    zelk::RunRows(0, bands, averageBand, [&](int32_t band) {
+      columnsOf(band, [&](int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x) progress.AfterRow(x, in.width);
+      });
+    });
   } else {
     BilinearPass(in, frame.sourceBits(), out, frame.resultBits(), progress);
   }

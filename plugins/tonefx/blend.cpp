@@ -13,6 +13,7 @@
 #include "zelk/binding.h"
 #include "zelk/effect.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace tonefx {
 namespace {
@@ -88,7 +89,7 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
                const PixelLayout& resultLayout, const FillArea& area, Weights w, const Mask& mask,
                const zelk::Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(source.layout(), resultLayout);
-  for (int32_t y = area.y0; y < area.y1; ++y) {
+  const auto row = [&](int32_t y) {
     const int32_t fillY = y - area.ly;
     const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(area.x0) * kBytesPerPixel;
     const uint8_t* f =
@@ -108,8 +109,8 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
       f += kBytesPerPixel;
       out += kBytesPerPixel;
     }
-    progress.AfterRow(y, area.y1);
-  }
+  };
+  zelk::RunRows(area.y0, area.y1, row, [&](int32_t y) { progress.AfterRow(y, area.y1); });
 }
 
 template <class Mask>

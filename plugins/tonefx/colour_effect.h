@@ -13,6 +13,7 @@
 #include "tonefx.h"
 #include "zelk/effect.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace tonefx {
 
@@ -38,7 +39,7 @@ void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, co
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
@@ -63,8 +64,8 @@ void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, co
       }
       // At 32 bits the fourth byte stays as newPicture made it.
     }
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }
 
 template <int kBytes, class Rule>

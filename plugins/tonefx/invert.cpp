@@ -3,6 +3,7 @@
 #include "tonefx.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
+#include "zelk/rows.h"
 
 namespace tonefx {
 namespace {
@@ -13,12 +14,12 @@ void InvertBitRows(const PackedFrame& frame) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   const uint32_t rowBytes = in.stride < out.stride ? in.stride : out.stride;
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (uint32_t i = 0; i < rowBytes; ++i) d[i] = static_cast<uint8_t>(255 - s[i]);
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }
 
 // With a mask, a clear bit copies the pixel's blue, green and red unchanged.
@@ -27,7 +28,7 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
-  for (int32_t y = 0; y < in.height; ++y) {
+  const auto row = [&](int32_t y) {
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
@@ -37,8 +38,8 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
       d[1] = s[1] ^ flip;
       d[2] = s[2] ^ flip;
     }
-    frame.progress().AfterRow(y, in.height);
-  }
+  };
+  zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }
 
 // Empty mask bits: no mask was passed.

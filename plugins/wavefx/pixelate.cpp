@@ -4,38 +4,64 @@
 // negative size makes blocks of its magnitude and never draws grid lines;
 // size 0 gives nil.
 #include "wavefx.h"
+#include "zelk/rows.h"
 
 namespace wavefx {
 namespace {
+
+// One row, block by block, so that no pixel needs a remainder: each block
+// in the colour of its first pixel, with the grid on its last column and on
+// every pixel of a block's last row.
+struct BlockRows {
+  const PixelLayout& in;
+  const uint8_t* source;
+  int64_t blockSize;  // pixels, the size's magnitude (no int holds that of INT_MIN)
+  bool drawsGrid;
+  Colour gridColour;
+
+  template <bool kMasked>
+  void Row(const zelk::MaskBits& mask, int32_t y, int32_t ry, uint8_t* written) const {
+    const uint8_t* own = in.Row(source, y);
+    const uint8_t* blockRow = in.Row(source, y - ry);
+    const bool gridRow = drawsGrid && ry == blockSize - 1;
+    for (int64_t first = 0; first < in.width; first += blockSize) {
+      const auto x0 = static_cast<int32_t>(first);
+      const int32_t x1 =
+          first + blockSize < in.width ? static_cast<int32_t>(first + blockSize) : in.width;
+      const int32_t gridColumn = drawsGrid && !gridRow ? x0 + int32_t(blockSize) - 1 : -1;
+      const uint8_t* colour = PixelAt(blockRow, x0);
+      for (int32_t x = x0; x < x1; ++x) {
+        uint8_t* out = written + size_t(x) * kBytesPerPixel;
+        if (kMasked && !mask.IsSet(x, y))
+          CopyColour(PixelAt(own, x), out);
+        else if (gridRow || x == gridColumn)
+          gridColour.WriteTo(out);
+        else
+          CopyColour(colour, out);
+      }
+    }
+  }
+};
 
 void PixelatePixels(const PackedFrame& frame, const zelk::MaskBits& mask, int32_t pixelSize,
                     bool grid, Colour gridColour) {
   const PixelLayout& in = frame.sourceLayout();
   const PixelLayout& out = frame.resultLayout();
-  const uint8_t* source = frame.sourceBits();
-  const int32_t w = in.width;
   const int32_t h = in.height;
   // Remainders take the dividend's sign, so they run 0 .. |pixelSize| - 1 and
   // never equal pixelSize - 1 when the size is negative.
-  const bool drawsGrid = grid && pixelSize > 0;
-  const int32_t lastLine = drawsGrid ? pixelSize - 1 : -1;
+  const int64_t blockSize = pixelSize < 0 ? -int64_t{pixelSize} : pixelSize;
+  const BlockRows blocks{in, frame.sourceBits(), blockSize, grid && pixelSize > 0, gridColour};
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t ry = y % pixelSize;
-    const uint8_t* own = in.Row(source, y);
-    const uint8_t* blockRow = in.Row(source, y - ry);
+  const auto row = [&](int32_t y) {
+    const auto ry = static_cast<int32_t>(y % blockSize);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
-    for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
-      const int32_t rx = x % pixelSize;
-      if (!Applies(mask, x, y))
-        CopyColour(own, written);
-      else if (drawsGrid && (rx == lastLine || ry == lastLine))
-        gridColour.WriteTo(written);
-      else
-        CopyColour(PixelAt(blockRow, x - rx), written);
-    }
-    frame.progress().AfterRow(y, h);
-  }
+    if (mask)
+      blocks.Row<true>(mask, y, ry, written);
+    else
+      blocks.Row<false>(mask, y, ry, written);
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

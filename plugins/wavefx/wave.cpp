@@ -4,9 +4,11 @@
 // the background colour is written. Rows and columns are taken in memory
 // order; a position that is no finite number counts as outside.
 #include <cmath>
+#include <vector>
 
 #include "wavefx.h"
 #include "zelk/maths.h"
+#include "zelk/rows.h"
 
 namespace wavefx {
 namespace {
@@ -22,7 +24,11 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
   const int32_t w = in.width;
   const int32_t h = in.height;
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  for (int32_t y = 0; y < h; ++y) {
+  // A column's shift is the same on every row: one cosine per column.
+  std::vector<double> shiftY(static_cast<size_t>(w));
+  for (int32_t x = 0; x < w; ++x)
+    shiftY[size_t(x)] = waves * zelk::maths::Cos(x * kTwoPi * kPerPeriodPixel);
+  const auto row = [&](int32_t y) {
     const double shiftX = waves * zelk::maths::Sin(y * kTwoPi * kPerPeriodPixel);
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
@@ -32,14 +38,13 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, double wav
         continue;
       }
       int32_t sx = 0, sy = 0;
-      if (TruncatedIndex(x + shiftX, w, sx) &&
-          TruncatedIndex(y + waves * zelk::maths::Cos(x * kTwoPi * kPerPeriodPixel), h, sy))
+      if (TruncatedIndex(x + shiftX, w, sx) && TruncatedIndex(y + shiftY[size_t(x)], h, sy))
         CopyColour(PixelAt(in.Row(source, sy), sx), written);
       else
         background.WriteTo(written);
     }
-    frame.progress().AfterRow(y, h);
-  }
+  };
+  zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });
 }
 
 }  // namespace

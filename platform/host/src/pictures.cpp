@@ -1,7 +1,12 @@
 #include "zelk/simhost/pictures.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "offered_routine.h"
 #include "zelk/checked_size.h"
@@ -87,8 +92,28 @@ PictureData* PictureOf(const Host& host, void* object) {
   return static_cast<PictureData*>(host.NativeData(object));
 }
 
+// Untouched memory of a large picture in 2 MiB pages where the system has
+// them: a fault per large page instead of one per 4 KiB when the caller first
+// writes it. A hint only; nothing changes where it is not taken.
+void AskForLargePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+  const uintptr_t start =
+      (reinterpret_cast<uintptr_t>(memory) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+// What a new packed picture's pixel bytes start as.
+enum class FirstPixels {
+  kZero,
+  kLeftToTheCaller,  // the caller writes every pixel byte before anyone reads it
+};
+
 // A picture object around pixel storage made for `shape`; nil on failure.
-void* NewPictureObject(Host& host, const PictureShape& shape) {
+void* NewPictureObject(Host& host, const PictureShape& shape,
+                       FirstPixels first = FirstPixels::kZero) {
   auto pixelBytes = PixelBytes(shape.width, shape.height, shape.depth);
   if (!pixelBytes) return nullptr;
   auto data = std::make_unique<PictureData>();
@@ -108,9 +133,11 @@ void* NewPictureObject(Host& host, const PictureShape& shape) {
   } else if (shape.storage == PixelStorage::kPackedDib) {
     const auto total = (CheckedSize(sizeof header) + paletteBytes + *pixelBytes).As<SIZE_T>();
     if (!total) return nullptr;
-    data->memory = GlobalAlloc(GHND, *total);
+    const UINT flags = first == FirstPixels::kZero ? GHND : GMEM_MOVEABLE;
+    data->memory = GlobalAlloc(flags, *total);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (first == FirstPixels::kLeftToTheCaller) AskForLargePages(bytes, *total);
     std::memcpy(bytes, &header, sizeof header);
     WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
     GlobalUnlock(data->memory);
@@ -185,12 +212,17 @@ void* NewPictureRoutine(Host& host, int32_t width, int32_t height, int32_t depth
     --state.failNewPictures;
     return nullptr;
   }
-  void* picture = NewPictureObject(host, {width, height, depth, false, PixelStorage::kPackedDib});
-  if (picture != nullptr && depth == 32) {
+  const PictureShape shape{width, height, depth, false, PixelStorage::kPackedDib};
+  if (depth != 32) return NewPictureObject(host, shape);
+  // Every byte of a 32-bit picture is written here, in one pass: zero, zero,
+  // zero and the marked fourth byte (32-bit rows have no padding).
+  void* picture = NewPictureObject(host, shape, FirstPixels::kLeftToTheCaller);
+  if (picture != nullptr) {
     auto view = PictureView::Of(host, picture);
+    const uint8_t pixel[4] = {0, 0, 0, kNewPictureFourthByte};
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = view->MemoryRow(y);
-      for (int32_t x = 0; x < width; ++x) row[x * 4 + 3] = kNewPictureFourthByte;
+      for (int32_t x = 0; x < width; ++x) std::memcpy(row + size_t(x) * 4, pixel, 4);
     }
   }
   return picture;

@@ -1,0 +1,62 @@
+// Rows of an effect shared among threads, with progress kept on the calling
+// thread.
+//
+// An effect whose rows are independent (each row reads the source and
+// writes only its own result row) hands its row loop to RunRows: bands of
+// rows go to worker threads made for the call and joined before it returns,
+// so nothing is held between calls. The caller's after-row step (the
+// progress report) runs on the calling thread, for every row in increasing
+// order, once that row and all before it are written; the reports are the
+// ones a loop on one thread makes, in the same order.
+//
+// ZELK_THREADS limits the threads (1 runs every row on the calling thread,
+// each followed at once by its after-row step); without it, or with a value
+// that is not a positive number, every core is used.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+// The threads a call may use: ZELK_THREADS when it is a positive number, else
+// the machine's cores; at least 1, at most kMostThreads.
+inline constexpr int32_t kMostThreads = 64;
+int32_t WorkerThreads();
+
+namespace detail {
+
+// A loop over [first, last) as two plain routines on a context, so that the
+// scheduling code exists once, not per effect.
+struct BandLoop {
+  int32_t first = 0, last = 0;
+  void (*work)(const void* context, int32_t begin, int32_t end) = nullptr;
+  const void* workContext = nullptr;
+  void (*after)(const void* context, int32_t begin, int32_t end) = nullptr;
+  const void* afterContext = nullptr;
+};
+void RunBands(const BandLoop& loop);
+
+}  // namespace detail
+
+// rowWork(y) for every y in [first, last), on up to WorkerThreads() threads;
+// afterRow(y) on the calling thread for every y in increasing order, each
+// after rows first .. y are done. rowWork must touch only what row y owns.
+template <class RowWork, class AfterRow>
+void RunRows(int32_t first, int32_t last, const RowWork& rowWork, const AfterRow& afterRow) {
+  detail::BandLoop loop;
+  loop.first = first;
+  loop.last = last;
+  loop.work = [](const void* context, int32_t begin, int32_t end) {
+    const RowWork& work = *static_cast<const RowWork*>(context);
+    for (int32_t y = begin; y < end; ++y) work(y);
+  };
+  loop.workContext = &rowWork;
+  loop.after = [](const void* context, int32_t begin, int32_t end) {
+    const AfterRow& after = *static_cast<const AfterRow*>(context);
+    for (int32_t y = begin; y < end; ++y) after(y);
+  };
+  loop.afterContext = &afterRow;
+  detail::RunBands(loop);
+}
+
+}  // namespace zelk

@@ -111,6 +111,10 @@ void* NewPictureObject(Host& host, const PictureShape& shape) {
     data->memory = GlobalAlloc(GHND, *total);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (bytes == nullptr) {
+      GlobalFree(data->memory);
+      return nullptr;
+    }
     std::memcpy(bytes, &header, sizeof header);
     WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
     GlobalUnlock(data->memory);
@@ -188,6 +192,10 @@ void* NewPictureRoutine(Host& host, int32_t width, int32_t height, int32_t depth
   void* picture = NewPictureObject(host, {width, height, depth, false, PixelStorage::kPackedDib});
   if (picture != nullptr && depth == 32) {
     auto view = PictureView::Of(host, picture);
+    if (!view) {
+      host.Release(picture);
+      return nullptr;
+    }
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = view->MemoryRow(y);
       for (int32_t x = 0; x < width; ++x) row[x * 4 + 3] = kNewPictureFourthByte;
@@ -304,6 +312,7 @@ std::optional<PictureView> PictureView::Of(const Host& host, void* picture) {
     // The host owns this memory and the kernel never moves a live block, so
     // the address stays valid without holding a lock that tests would see.
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (bytes == nullptr) return std::nullopt;
     GlobalUnlock(data->memory);
     std::memcpy(&view.header_, bytes, sizeof view.header_);
     if (PaletteEntries(view.depth_) != 0)

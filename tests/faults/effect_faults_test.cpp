@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "effect_pictures.h"
@@ -195,8 +197,18 @@ Contents ContentsOf(Host& host, const Value& result) {
   return {edges};
 }
 
-class EffectFaults : public EffectTest, public testing::WithParamInterface<FaultCase> {
+const FaultCase& CaseNamed(std::string_view name) {
+  for (const FaultCase& c : kCases)
+    if (name == c.name) return c;
+  throw std::invalid_argument("no fault case " + std::string(name));
+}
+
+class FaultTest : public EffectTest {
  protected:
+  void Start(const FaultCase& c) {
+    case_ = &c;
+    Load(c.plugin);
+  }
   void TearDown() override {
     zelkwin32::FailNthKernelCall(KernelEvent::kGlobalAlloc, 0);
     zelkwin32::FailNthKernelCall(KernelEvent::kGlobalLock, 0);
@@ -233,7 +245,7 @@ class EffectFaults : public EffectTest, public testing::WithParamInterface<Fault
   // One run: inputs made, the call made with the fault armed, and everything
   // dropped; gives the result's contents, nullopt for nil.
   std::optional<Contents> RunOnce(ArmedFault& fault, MaskPixels pixels = MaskPixels::kReachable) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = *case_;
     Host& h = host();
     const size_t problemsBefore = h.Problems().size();
     std::optional<Contents> contents;
@@ -262,23 +274,72 @@ class EffectFaults : public EffectTest, public testing::WithParamInterface<Fault
           << "a failure was reported as success";
   }
 
+  const FaultCase* case_ = nullptr;
   std::vector<Contents> expected_;
   bool undrawn_ = false;  // the last result came back as newPicture made it
 };
 
+class EffectFaults : public FaultTest, public testing::WithParamInterface<FaultCase> {};
+
 TEST_P(EffectFaults, EveryFailureGivesNilOrTheResultAndLeavesNothing) {
-  Load(GetParam().plugin);
+  Start(GetParam());
   for (const FaultKind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
-    Sweep(kind, [&](ArmedFault& fault) {
-      if (fault.n() == 0) return Expect(fault);
-      RunFailing(fault);
-    });
+    Sweep(kind, [&](ArmedFault& fault) { fault.n() == 0 ? Expect(fault) : RunFailing(fault); });
     if (HasFatalFailure()) return;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectFaults, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults the sweep found, each alone: the call, the event that fails, and
+// the result it gives now.
+struct Regression {
+  const char* name;
+  const char* call;  // a row of kCases
+  const char* kind;  // a FaultKind's name
+  int64_t n;
+  bool givesNil;
+};
+
+void PrintTo(const Regression& r, std::ostream* out) { *out << r.name; }
+
+const Regression kRegressions[] = {
+    // newPicture went on writing its header through a failed GlobalLock.
+    {"NewPictureCannotLockItsMemory", "InvertPictureOneBitMask", "GlobalLock", 2, true},
+    // ... and marked 32-bit pixels through another.
+    {"NewPictureCannotMarkItsPixels", "InvertPictureOneBitMask", "GlobalLock", 3, true},
+    // A plain lock that filled nothing was unlocked all the same: the source,
+    {"SourceDescriptionNotFilled", "InvertPictureOneBitMask", "lock picture", 1, true},
+    // a 1-bit mask,
+    {"MaskDescriptionNotFilled", "InvertPictureOneBitMask", "lock picture", 3, false},
+    // a colour mask,
+    {"ColourMaskDescriptionNotFilled", "SepiaColourMask", "lock picture", 6, false},
+    // PageCurl's background,
+    {"BackgroundDescriptionNotFilled", "PageCurlWithBackground", "lock picture", 3, false},
+    // and the picture EnsurePictureBits converts.
+    {"ConvertedDescriptionNotFilled", "EnsurePictureBits", "lock picture", 2, true},
+    // drawPicturePrimitive read through a failed GlobalLock of its own.
+    {"DrawingCannotLockThePicture", "EnsurePictureBits", "GlobalLock", 3, false},
+};
+
+class FaultRegressions : public FaultTest, public testing::WithParamInterface<Regression> {};
+
+TEST_P(FaultRegressions, GiveTheirDocumentedResultAndLeaveNothing) {
+  const Regression& r = GetParam();
+  Start(CaseNamed(r.call));
+  for (const FaultKind& kind : Kinds()) {
+    if (kind.name != std::string_view(r.kind)) continue;
+    ArmedFault clean(kind, 0);
+    Expect(clean);
+    ASSERT_GE(clean.events(), r.n);
+    ArmedFault fault(kind, r.n);
+    EXPECT_EQ(!RunOnce(fault).has_value(), r.givesNil);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, FaultRegressions, testing::ValuesIn(kRegressions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

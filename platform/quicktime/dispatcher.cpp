@@ -4,8 +4,8 @@
 // call tables, reads exactly the number of 32-bit words the table gives for
 // it and runs the handler. Every handler sets the status GetMoviesError
 // reports.
+#include <zelkfaults/nth_event_fault.h>
 #include <zelkqt/stand_in_control.h>
-#include <zelkwin32/nth_event_fault.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -121,7 +121,7 @@ int32_t FamilyOf(Selector s) { return (int32_t(s) >> 8) & 0xFFFF; }
 // The one armed fault: a family (or any call, or the heap) and its count.
 struct Fault {
   int32_t kind = kZelkQTAnyCall;
-  zelkwin32::NthEventFault nth;
+  zelkfaults::NthEventFault nth;
 };
 
 // Armed from ZELKQT_FAIL ("kind:n", kind a family number or a name of

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <windows.h>
+#include <zelkfaults/nth_event_fault.h>
 #include <zelkwin32/control.h>
-#include <zelkwin32/nth_event_fault.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +40,8 @@ struct GlobalTable {
   uintptr_t nextMoveable = 0x40000002;  // odd word values never collide with heap pointers
   int failNext = 0;
   size_t limit = size_t(1) << 30;
-  zelkwin32::NthEventFault allocFault;  // GlobalAlloc and GlobalReAlloc
-  zelkwin32::NthEventFault lockFault;   // GlobalLock
+  zelkfaults::NthEventFault allocFault;  // GlobalAlloc and GlobalReAlloc
+  zelkfaults::NthEventFault lockFault;   // GlobalLock
 };
 
 GlobalTable& Globals() {
@@ -49,7 +49,7 @@ GlobalTable& Globals() {
   return table;
 }
 
-zelkwin32::NthEventFault& FaultOf(zelkwin32::KernelEvent kind) {
+zelkfaults::NthEventFault& FaultOf(zelkwin32::KernelEvent kind) {
   return kind == zelkwin32::KernelEvent::kGlobalAlloc ? Globals().allocFault : Globals().lockFault;
 }
 

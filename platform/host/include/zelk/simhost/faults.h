@@ -11,7 +11,7 @@
 
 #include "zelk/host_abi.h"
 #include "zelk/simhost/host.h"
-#include "zelkwin32/nth_event_fault.h"
+#include "zelkfaults/nth_event_fault.h"
 
 namespace zelk::simhost {
 
@@ -35,7 +35,7 @@ constexpr std::optional<RoutineFault> FaultKindOf(std::string_view routine) {
 }
 
 struct RoutineFaults {
-  zelkwin32::NthEventFault of[int(RoutineFault::kCount)];
+  zelkfaults::NthEventFault of[int(RoutineFault::kCount)];
 };
 
 // The Nth call of `kind` fails from now on (n 0: none); its count restarts.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace zelkwin32 {
+namespace zelkfaults {
 
 struct NthEventFault {
   int64_t failAt = 0;  // 0: nothing fails
@@ -20,4 +20,4 @@ struct NthEventFault {
   bool Fails() { return ++events == failAt; }
 };
 
-}  // namespace zelkwin32
+}  // namespace zelkfaults

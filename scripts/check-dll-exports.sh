@@ -18,6 +18,13 @@ for dll in "$dir"/*.dll; do
     echo "$(basename "$dll"): exports ZELKPluginMain only"
   fi
 done
+# Deliverables that must be there.
+for name in movieedit; do
+  if [ ! -e "$dir/$name.dll" ]; then
+    echo "$name.dll is missing from $dir" >&2
+    status=1
+  fi
+done
 if [ "$count" -eq 0 ]; then
   echo "no plugin DLLs in $dir" >&2
   exit 1

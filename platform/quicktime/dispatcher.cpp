@@ -15,10 +15,17 @@
 #include <unordered_set>
 
 #include "files/file_calls.h"
+#include "files/movie_file.h"
+#include "fonts/font_calls.h"
+#include "images/image_calls.h"
 #include "media/media_calls.h"
+#include "metadata/metadata_calls.h"
 #include "metadata/user_data_calls.h"
 #include "movies/movie_calls.h"
 #include "objects.h"
+#include "progress/progress.h"
+#include "regions/region_calls.h"
+#include "text/track_placement_calls.h"
 
 #define ZELKQT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -29,7 +36,8 @@ const Call* FindCall(int32_t selector) {
   static const std::unordered_map<int32_t, const Call*> index = [] {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
-                        MediaCalls(), UserDataCalls()}) {
+                        MediaCalls(), UserDataCalls(), FontCalls(), MetaDataCalls(),
+                        TrackPlacementCalls(), ImageCalls(), RegionCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -53,10 +61,26 @@ std::mutex& DispatchMutex() {
 // closes and the status queries.
 bool NeverFails(Selector s) {
   static const std::unordered_set<Selector> calls = {
-      Selector::GetMoviesError,    Selector::MemError,          Selector::DisposeHandle,
-      Selector::HUnlock,           Selector::CloseMovieFile,    Selector::DisposeMovie,
-      Selector::DisposeMovieTrack, Selector::DisposeTrackMedia, Selector::DisposeMovieEditState,
+      Selector::GetMoviesError,
+      Selector::MemError,
+      Selector::DisposeHandle,
+      Selector::HUnlock,
+      Selector::CloseMovieFile,
+      Selector::DisposeMovie,
+      Selector::DisposeMovieTrack,
+      Selector::DisposeTrackMedia,
+      Selector::DisposeMovieEditState,
       Selector::DisposeUserData,
+      Selector::DisposeGWorld,
+      Selector::UnlockPixels,
+      Selector::KillPicture,
+      Selector::DisposeRgn,
+      selectors::QTMetaDataRelease,
+      // The current port and pen: never fail in QuickTime either.
+      Selector::GetGWorld,
+      Selector::SetGWorld,
+      Selector::GetPort,
+      Selector::SetPort,
   };
   return calls.count(s) != 0;
 }
@@ -111,6 +135,26 @@ bool AnswersStatus(Selector s) {
       Selector::AddUserDataText,
       Selector::RemoveUserDataText,
       Selector::ComponentCall,
+      Selector::NewGWorld,
+      Selector::UpdateGWorld,
+      Selector::PictureToPackedDib,
+      Selector::BitMapToRegion,
+      selectors::TranslateMatrix,
+      selectors::QTCopyMovieMetaData,
+      selectors::QTCopyTrackMetaData,
+      selectors::QTMetaDataGetItemCountWithKey,
+      selectors::QTMetaDataGetNextItem,
+      selectors::QTMetaDataAddItem,
+      selectors::QTMetaDataRemoveItem,
+      selectors::QTMetaDataRemoveItemsWithKey,
+      selectors::QTMetaDataSetItem,
+      selectors::QTMetaDataGetItemValue,
+      selectors::QTMetaDataGetPropertyInfo,
+      selectors::QTMetaDataGetProperty,
+      selectors::QTMetaDataSetProperty,
+      selectors::QTMetaDataGetItemPropertyInfo,
+      selectors::QTMetaDataGetItemProperty,
+      selectors::QTMetaDataSetItemProperty,
   };
   return calls.count(s) != 0;
 }
@@ -191,6 +235,14 @@ ZELKQT_EXPORT void ZelkQTSetVersion(int32_t version, int32_t present) {
   std::lock_guard lock(DispatchMutex());
   Version() = VersionAnswer{version, present != 0};
 }
+ZELKQT_EXPORT void ZelkQTFailMovieFileWrites(int32_t count, int32_t status) {
+  std::lock_guard lock(DispatchMutex());
+  FailNextMovieFileWrites(count, OSErr(status));
+}
+ZELKQT_EXPORT void ZelkQTSetProgressSink(ZelkQTProgressSink sink) {
+  std::lock_guard lock(DispatchMutex());
+  SetProgressSink(sink);
+}
 ZELKQT_EXPORT size_t ZelkQTLiveHandles() {
   std::lock_guard lock(DispatchMutex());
   return LiveHandles();
@@ -205,7 +257,8 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 }
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
-  return AllObjects().editStates.size() + AllObjects().ownLists.size();
+  return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveMetaDataReferences() +
+         LiveWorlds();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());

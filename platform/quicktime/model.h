@@ -151,6 +151,9 @@ struct MediaState {
   std::vector<UnsignedFixed> equalizerBands;  // Hz, 16.16
   uint32_t soundOutput = 0;                   // a component instance, as given
   bool levelMetering = false;
+  // Time code handler settings: flags (show the time code) and text options.
+  int32_t timeCodeFlags = 0;
+  TCTextOptions timeCodeText{kSystemFontNumber, 0, 12, 0, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}};
 
   TimeValue Duration() const;
   uint64_t SampleCount() const;
@@ -221,8 +224,9 @@ struct MovieState {
   bool fileWritable = false;  // opened or created for writing: samples may go into it
   std::shared_ptr<AppendFileSource> dataFile;  // that file, open for appending samples
   std::vector<std::pair<OSType, Bytes>>
-      otherAtoms;       // atoms of the movie's file of other types, kept
-  bool boxSet = false;  // box given by SetMovieBox; else natural bounds
+      otherAtoms;            // atoms of the movie's file of other types, kept
+  bool boxSet = false;       // box given by SetMovieBox; else natural bounds
+  int32_t progressProc = 0;  // SetMovieProgressProc: 0 none, -1 the default dialog
   QDRect box{0, 0, 0, 0};
 
   TimeValue Duration() const;

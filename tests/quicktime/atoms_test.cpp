@@ -7,6 +7,8 @@
 #include <functional>
 #include <typeinfo>
 
+#include "files/timecode_atoms.h"
+
 namespace zelkqt::standin {
 namespace {
 
@@ -303,6 +305,19 @@ const AtomCase kCases[] = {
                                                [](TrackReferenceAtom& a) { a.trackIDs = {4}; }));
      },
      nullptr},
+    {"tmcd", FourCC("gmhd"), [] { return Holding(FourCC("tmcd"), std::make_unique<TcmiAtom>()); },
+     nullptr},
+    {"tcmi", FourCC("tmcd"),
+     [] {
+       return With<TcmiAtom>(std::make_unique<TcmiAtom>(), [](TcmiAtom& a) {
+         a.textFont = 4;
+         a.textFace = -1;
+         a.textSize = 10;
+         a.textColor = {1, 2, 3};
+         a.fontName = "Monaco";
+       });
+     },
+     SameFields<TcmiAtom>},
 };
 
 Bytes Written(const Atom& atom) {

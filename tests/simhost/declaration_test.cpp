@@ -21,6 +21,7 @@ TEST(Declaration, ParsesEveryRegisteredForm) {
        "Rect(x1 As Integer, y1 As Integer, x2 As Integer, y2 As Integer)"},
       {"Offset(dx as Integer, dy as Integer)", "Offset(dx As Integer, dy As Integer)"},
       {"Duration as integer", "Duration As integer"},
+      {"Close", "Close"},
       {"GetUserData(udType As String, index As Integer, ByRef value As String) As Boolean",
        "GetUserData(udType As String, index As Integer, ByRef value As String) As Boolean"},
       {"NextInterestingTimeXKT(byref time as integer, byref duration as integer) as boolean",
@@ -60,7 +61,6 @@ TEST(Declaration, RefusesMalformedTextWithAPosition) {
     size_t column;
   } cases[] = {
       {"", 1},
-      {"Name", 5},                                // neither a list nor a result
       {"F(x Integer)", 5},                        // missing 'as'
       {"F(x as Integer", 15},                     // unclosed list
       {"F(x as Integer,)", 16},                   // empty parameter

@@ -130,6 +130,14 @@ Value Interpreter::CallHost(Location where, const std::string& display,
         arguments[i] = Value(progress_.Begin(display));
         showing = true;
       }
+  // A movie method asked to show QuickTime's progress dialog: the same bar.
+  if (options_.progressBar)
+    for (size_t i = 0; i < arguments.size() && !showing; ++i)
+      if (SameName(params[i].name, "showProgress") && arguments[i].IsBoolean() &&
+          arguments[i].AsBoolean()) {
+        progress_.BeginQuickTime(display);
+        showing = true;
+      }
   Value result;
   try {
     result = self != nullptr ? host_.InvokeByRef(*self, chosen->declaration.name, arguments)

@@ -38,6 +38,10 @@ constexpr Kind kKinds[] = {
     {"qt-tracks", Kind::In::kQuickTime, 0x04},
     {"qt-media", Kind::In::kQuickTime, 0x05},
     {"qt-userdata", Kind::In::kQuickTime, 0x06},
+    {"qt-graphics", Kind::In::kQuickTime, 0x0C},
+    {"qt-regions", Kind::In::kQuickTime, 0x0D},
+    {"qt-fonts", Kind::In::kQuickTime, 0x1D},
+    {"qt-metadata", Kind::In::kQuickTime, 0x1E},
     {"qt-components", Kind::In::kQuickTime, 0x100},
 };
 

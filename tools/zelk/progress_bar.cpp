@@ -1,7 +1,12 @@
 #include "progress_bar.h"
 
+#include <zelkqt/quicktime_library.h>
+#include <zelkqt/stand_in_control.h>
+
 #include <cstdint>
 #include <cstdio>
+
+#include "zelk/simhost/movies.h"
 
 namespace zelk::script {
 namespace {
@@ -26,7 +31,24 @@ void OnProgress(void* /*object*/, int32_t value, int32_t total) {
   gDrawn = true;
 }
 
+// QuickTime's reports of its default progress dialog, in percent.
+void OnQuickTimeProgress(const char* /*operation*/, int32_t percent) {
+  OnProgress(nullptr, percent, 100);
+}
+
 }  // namespace
+
+void ProgressBar::BeginQuickTime(const std::string& label) {
+  zelkqt::QuickTimeLibrary* library = simhost::HostQuickTime(host_);
+  if (library == nullptr) return;
+  auto set = reinterpret_cast<ZelkQTSetProgressSinkProc>(
+      reinterpret_cast<void*>(GetProcAddress(library->module(), zelkqt::kSetProgressSinkExport)));
+  if (set == nullptr) return;
+  gLabel = label;
+  gDrawn = false;
+  set(&OnQuickTimeProgress);
+  quickTimeSink_ = reinterpret_cast<void*>(set);
+}
 
 simhost::ObjectRef ProgressBar::Begin(const std::string& label) {
   if (!classDefined_) {
@@ -42,6 +64,9 @@ simhost::ObjectRef ProgressBar::Begin(const std::string& label) {
 }
 
 void ProgressBar::Finish() {
+  if (quickTimeSink_ != nullptr)
+    reinterpret_cast<ZelkQTSetProgressSinkProc>(quickTimeSink_)(nullptr);
+  quickTimeSink_ = nullptr;
   if (gDrawn) {
     std::fputs("\r\033[K", stderr);  // clear the bar's line
     std::fflush(stderr);

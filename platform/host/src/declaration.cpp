@@ -162,10 +162,7 @@ std::optional<Declaration> ParseDeclaration(std::string_view text, DeclarationEr
     failure = {in.Column(), "unexpected text after the declaration"};
     return std::nullopt;
   }
-  if (!declaration.hasParameterList && !declaration.result) {
-    failure = {in.Column(), "expected '(' or 'as' after the name"};
-    return std::nullopt;
-  }
+  // A name alone ("Close", "PlayXKT") is a subroutine without parameters.
   return declaration;
 }
 

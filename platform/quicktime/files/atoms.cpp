@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "timecode_atoms.h"
+
 namespace zelkqt::standin {
 
 // ---------------------------------------------------------------- reader
@@ -544,6 +546,7 @@ const AtomType kAtomTypes[] = {
     {FourCC("udta"), Shape::Container, nullptr},
     {FourCC("gmhd"), Shape::Container, nullptr},
     {FourCC("tref"), Shape::Container, nullptr},
+    {FourCC("tmcd"), Shape::Container, nullptr},  // of 'gmhd' (references and entries are apart)
     {FourCC("dref"), Shape::Dref, nullptr},
     {FourCC("ftyp"), Shape::Leaf, FtypAtom::Create},
     {FourCC("mvhd"), Shape::Leaf, MvhdAtom::Create},
@@ -560,6 +563,7 @@ const AtomType kAtomTypes[] = {
     {FourCC("stsz"), Shape::Leaf, StszAtom::Create},
     {FourCC("stco"), Shape::Leaf, CreateStco},
     {FourCC("co64"), Shape::Leaf, CreateCo64},
+    {FourCC("tcmi"), Shape::Leaf, TcmiAtom::Create},
 };
 
 const AtomType* FindAtomType(OSType type) {

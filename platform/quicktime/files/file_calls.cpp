@@ -10,6 +10,7 @@
 
 #include "movie_file.h"
 #include "objects.h"
+#include "progress/progress.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -181,8 +182,11 @@ int32_t DoFlattenMovieData(const Args& a) {
   WriteOptions options;
   options.activeTracksOnly = (flatten & flattenActiveTracksOnly) != 0;
   options.movieFirst = (flatten & flattenForceMovieResourceBeforeMovieData) != 0;
+  ProgressReport report(*movie, "FlattenMovieData");
+  options.progress = [&report](uint64_t done, uint64_t total) { report.Update(done, total); };
   Status status = WriteMovieFile(*movie, path, options);
   if (!status.ok()) return FailAnswering(status.code, 0);
+  report.Finish();
   if (path == movie->filePath) movie->dataFile.reset();
   // The new file's own movie, as QuickTime hands it back; the caller disposes it.
   std::unique_ptr<MovieState> written;

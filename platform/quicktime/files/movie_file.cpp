@@ -98,8 +98,10 @@ bool WriteAll(FILE* f, const Bytes& bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
-Status WriteMediaData(FILE* f, const std::vector<TrackOut>& tracks) {
+Status WriteMediaData(FILE* f, const std::vector<TrackOut>& tracks, uint64_t total,
+                      const std::function<void(uint64_t, uint64_t)>& progress) {
   Bytes buffer;
+  uint64_t done = 0;
   for (const TrackOut& t : tracks) {
     for (const ChunkOut& chunk : t.chunks) {
       for (const SampleRun& piece : chunk.pieces) {
@@ -110,6 +112,8 @@ Status WriteMediaData(FILE* f, const std::vector<TrackOut>& tracks) {
           buffer.resize(n);
           if (!piece.source || !piece.source->Read(at, n, buffer.data())) return ioErr;
           if (!WriteAll(f, buffer)) return ioErr;
+          done += n;
+          if (progress) progress(done, total);
           at += n;
           left -= n;
         }
@@ -120,16 +124,35 @@ Status WriteMediaData(FILE* f, const std::vector<TrackOut>& tracks) {
 }
 
 // ftyp, then moov and media data in the order asked for.
-Status WriteParts(FILE* f, const FileParts& parts, const std::vector<TrackOut>& tracks) {
+Status WriteParts(FILE* f, const FileParts& parts, const std::vector<TrackOut>& tracks,
+                  uint64_t mediaBytes, const WriteOptions& options) {
   bool ok = WriteAll(f, parts.ftyp);
   if (ok && parts.movieFirst) ok = WriteAll(f, parts.moov);
   ok = ok && WriteAll(f, parts.mdatHeader);
-  Status status = ok ? WriteMediaData(f, tracks) : Status(ioErr);
+  Status status = ok ? WriteMediaData(f, tracks, mediaBytes, options.progress) : Status(ioErr);
   if (status.ok() && !parts.movieFirst && !WriteAll(f, parts.moov)) status = ioErr;
   return status;
 }
 
+struct WriteFaults {
+  int remaining = 0;
+  OSErr code = noErr;
+};
+WriteFaults& Faults() {
+  static WriteFaults faults;
+  return faults;
+}
+
+// A fault the test controls asked for, taken by one write.
+Status TakeWriteFault() {
+  if (Faults().remaining <= 0) return noErr;
+  --Faults().remaining;
+  return Faults().code;
+}
+
 }  // namespace
+
+void FailNextMovieFileWrites(int count, OSErr code) { Faults() = {count, code}; }
 
 Status ReadMovieFile(const std::string& path, std::unique_ptr<MovieState>* out) {
   out->reset();
@@ -174,8 +197,9 @@ Status WriteMovieFile(const MovieState& movie, const std::string& path,
   std::string temp = path + ".writing";
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return ioErr;
-  Status status = WriteParts(f, parts, tracks);
+  Status status = WriteParts(f, parts, tracks, mediaBytes, options);
   if (std::fclose(f) != 0 && status.ok()) status = ioErr;
+  if (status.ok()) status = TakeWriteFault();
   if (status.ok() && std::rename(temp.c_str(), path.c_str()) != 0) status = ioErr;
   if (!status.ok()) ::unlink(temp.c_str());
   return status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "time_math.h"
+#include "timecode_description.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -28,6 +29,9 @@ const Field kTextFields[] = {{16, 4}, {20, 4}, {24, 2}, {26, 2}, {28, 2}, {30, 2
                              {32, 2}, {34, 2}, {36, 2}, {38, 4}, {42, 2}, {44, 2},
                              {46, 2}, {50, 2}, {52, 2}, {54, 2}, {56, 2}};
 const Field kTimeCodeFields[] = {{16, 4}, {20, 4}, {24, 4}, {28, 4}};
+// 3D: version, renderer, decompressor; Flash and sprite: version, decompressor.
+const Field kThreeDeeFields[] = {{16, 4}, {20, 4}, {24, 4}};
+const Field kDecompressorFields[] = {{16, 4}, {20, 4}};
 
 template <size_t N>
 void SwapFields(Bytes& d, const Field (&fields)[N]) {
@@ -40,6 +44,7 @@ void SwapFields(Bytes& d, const Field (&fields)[N]) {
 // Turns a sample description between file order (big-endian) and memory
 // order (little-endian); the same swap serves both directions.
 void SwapDescription(Bytes& d, OSType mediaType, bool fromFile) {
+  if (!fromFile && mediaType == TimeCodeMediaType) TimeCodeDescriptionToFileLayout(d);
   int version = 0;
   if (mediaType == SoundMediaType && d.size() >= 18) {
     version = fromFile ? (d[16] << 8) | d[17] : d[16] | (d[17] << 8);
@@ -59,6 +64,14 @@ void SwapDescription(Bytes& d, OSType mediaType, bool fromFile) {
       break;
     case TimeCodeMediaType:
       SwapFields(d, kTimeCodeFields);
+      if (fromFile) TimeCodeDescriptionFromFileLayout(d);
+      break;
+    case ThreeDeeMediaType:
+      SwapFields(d, kThreeDeeFields);
+      break;
+    case FlashMediaType:
+    case SpriteMediaType:
+      SwapFields(d, kDecompressorFields);
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 
 #include "kept_atoms.h"
 #include "time_math.h"
+#include "timecode_settings.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -194,6 +195,7 @@ void ReadHandlerSettings(const ContainerAtom& minf, MediaState& media) {
     media.graphicsMode = vmhd->graphicsMode;
     media.opColor = RGBColor{vmhd->opColor[0], vmhd->opColor[1], vmhd->opColor[2]};
   }
+  if (auto* gmhd = minf.Get<ContainerAtom>(FourCC("gmhd"))) ReadTimeCodeSettings(*gmhd, media);
 }
 
 // 'vmhd', 'smhd', or a base media header ('gmhd') for other media.
@@ -214,6 +216,7 @@ AtomPtr HandlerSettingsAtom(const MediaState& media) {
   auto gmhd = std::make_unique<ContainerAtom>(FourCC("gmhd"));
   gmhd->Add(std::make_unique<RawAtom>(FourCC("gmin"),
                                       FullAtomPayload(0, {0x40, 0x8000, 0x8000, 0x8000, 0, 0})));
+  if (media.type == TimeCodeMediaType) gmhd->Add(TimeCodeSettingsAtom(media));
   return gmhd;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "objects.h"
+#include "timecode/timecode_calls.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -297,6 +298,7 @@ int32_t DoComponentCall(const Args& a) {
   auto ptr = [block](int i) {
     return reinterpret_cast<void*>(uintptr_t(uint32_t(block->params[i])));
   };
+  if (IsTimeCodeCall(block->what)) return TimeCodeCall(*d, *block);
   bool sound = d->type == SoundMediaType;
   switch (MediaCall(block->what)) {
     case MediaCall::GetSoundBalance:

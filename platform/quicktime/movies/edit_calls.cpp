@@ -5,6 +5,7 @@
 #include "edits.h"
 #include "movie_calls.h"
 #include "objects.h"
+#include "progress/progress.h"
 
 namespace zelkqt::standin {
 namespace {
@@ -69,9 +70,11 @@ int32_t DoInsertMovieSegment(const Args& a) {
   MovieState* dest = a.MovieAt(1);
   if (dest == nullptr) return Fail(invalidMovie);
   std::unique_ptr<MovieState> copy = source == dest ? CopyMovie(*source) : nullptr;
+  ProgressReport report(*dest, "InsertMovieSegment");
   Status status =
       InsertMovieSegment(copy ? *copy : *source, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4));
   if (!status.ok()) return Fail(status.code);
+  report.Finish();
   Touch(*dest);
   return noErr;
 }
@@ -87,8 +90,10 @@ int32_t DoInsertEmptyMovieSegment(const Args& a) {
 int32_t DoScaleMovieSegment(const Args& a) {
   MovieState* m = a.MovieAt(0);
   if (m == nullptr) return Fail(invalidMovie);
+  ProgressReport report(*m, "ScaleMovieSegment");
   Status status = ScaleMovieSegment(*m, a.Int32At(1), a.Int32At(2), a.Int32At(3));
   if (!status.ok()) return Fail(status.code);
+  report.Finish();
   Touch(*m);
   return noErr;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "edits.h"
+#include "images/image_calls.h"
 #include "objects.h"
 #include "time_math.h"
 
@@ -267,6 +268,7 @@ int32_t DoClearMovieChanged(const Args& a) {
 int32_t DoMoviesTask(const Args& a) {
   if (a.UInt32At(0) != 0) {
     if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
+    DrawMovieIntoItsWorld(*a.MovieAt(0));
   }
   return noErr;
 }
@@ -361,7 +363,9 @@ int32_t DoGetMovieNextInterestingTime(const Args& a) {
   return noErr;
 }
 int32_t DoSetMovieProgressProc(const Args& a) {
-  if (a.MovieAt(0) == nullptr) return Fail(invalidMovie);
+  MovieState* m = a.MovieAt(0);
+  if (m == nullptr) return Fail(invalidMovie);
+  m->progressProc = a.Int32At(1);
   return noErr;
 }
 int32_t DoLoadMovieIntoRam(const Args& a) {

@@ -6,6 +6,7 @@
 #include "edits.h"
 #include "movie_calls.h"
 #include "objects.h"
+#include "progress/progress.h"
 #include "time_math.h"
 
 namespace zelkqt::standin {
@@ -164,10 +165,13 @@ int32_t DoInsertTrackSegment(const Args& a) {
   if (dest == nullptr) return Fail(invalidTrack);
   // A track inserted into itself reads from a copy taken first.
   std::unique_ptr<TrackState> copy = source == dest ? CopyTrack(*source, source->movie) : nullptr;
+  // The source's movie shows the progress, as the callers of this call expect.
+  ProgressReport report(*source->movie, "InsertTrackSegment");
   Status status =
       copy ? InsertTrackSegment(*copy, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4))
            : InsertTrackSegment(*source, *dest, a.Int32At(2), a.Int32At(3), a.Int32At(4));
   if (!status.ok()) return Fail(status.code);
+  report.Finish();
   Touch(*dest->movie);
   return noErr;
 }

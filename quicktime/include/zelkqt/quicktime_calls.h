@@ -20,6 +20,9 @@ inline T As(int32_t word) {
     return T(word);
   }
 }
+// A value answered while QuickTime is unbound is 0, not -2095. The call is
+// made first, so that it binds QuickTime when it can.
+inline int32_t Answer(QT& qt, int32_t word) { return qt.IsBound() ? word : 0; }
 // Pointer results are null while QuickTime is unbound, not -2095.
 template <typename T>
 inline T Object(QT& qt, int32_t word) {
@@ -40,9 +43,7 @@ inline Handle NewHandleClear(QT& qt, int32_t bytes) {
   return Object<Handle>(qt, qt.Call<S::NewHandleClear>(bytes));
 }
 inline void DisposeHandle(QT& qt, Handle h) { qt.Call<S::DisposeHandle>(h); }
-inline int32_t GetHandleSize(QT& qt, Handle h) {
-  return qt.IsBound() ? qt.Call<S::GetHandleSize>(h) : 0;
-}
+inline int32_t GetHandleSize(QT& qt, Handle h) { return Answer(qt, qt.Call<S::GetHandleSize>(h)); }
 inline void SetHandleSize(QT& qt, Handle h, int32_t bytes) { qt.Call<S::SetHandleSize>(h, bytes); }
 inline void HLock(QT& qt, Handle h) { qt.Call<S::HLock>(h); }
 inline void HUnlock(QT& qt, Handle h) { qt.Call<S::HUnlock>(h); }
@@ -160,14 +161,14 @@ inline uint32_t GetMoviePlayHints(QT& qt, Movie m) {
   return uint32_t(qt.Call<S::GetMoviePlayHints>(m));
 }
 inline bool GetMovieActive(QT& qt, Movie m) {
-  return qt.IsBound() && qt.Call<S::GetMovieActive>(m) != 0;
+  return Answer(qt, qt.Call<S::GetMovieActive>(m)) != 0;
 }
 inline void SetMovieActive(QT& qt, Movie m, bool active) {
   qt.Call<S::SetMovieActive>(m, int32_t(active ? 1 : 0));
 }
 inline int32_t GetMovieLoadState(QT& qt, Movie m) { return qt.Call<S::GetMovieLoadState>(m); }
 inline bool HasMovieChanged(QT& qt, Movie m) {
-  return qt.IsBound() && qt.Call<S::HasMovieChanged>(m) != 0;
+  return Answer(qt, qt.Call<S::HasMovieChanged>(m)) != 0;
 }
 inline void ClearMovieChanged(QT& qt, Movie m) { qt.Call<S::ClearMovieChanged>(m); }
 inline void MoviesTask(QT& qt, Movie m, int32_t milliseconds) {
@@ -178,9 +179,9 @@ inline void StartMovie(QT& qt, Movie m) { qt.Call<S::StartMovie>(m); }
 inline void StopMovie(QT& qt, Movie m) { qt.Call<S::StopMovie>(m); }
 inline void GoToBeginningOfMovie(QT& qt, Movie m) { qt.Call<S::GoToBeginningOfMovie>(m); }
 inline void GoToEndOfMovie(QT& qt, Movie m) { qt.Call<S::GoToEndOfMovie>(m); }
-inline bool IsMovieDone(QT& qt, Movie m) { return qt.IsBound() && qt.Call<S::IsMovieDone>(m) != 0; }
+inline bool IsMovieDone(QT& qt, Movie m) { return Answer(qt, qt.Call<S::IsMovieDone>(m)) != 0; }
 inline int32_t GetMovieTrackCount(QT& qt, Movie m) {
-  return qt.IsBound() ? qt.Call<S::GetMovieTrackCount>(m) : 0;
+  return Answer(qt, qt.Call<S::GetMovieTrackCount>(m));
 }
 inline Track GetMovieIndTrack(QT& qt, Movie m, int32_t index) {
   return Object<Track>(qt, qt.Call<S::GetMovieIndTrack>(m, index));
@@ -273,7 +274,7 @@ inline void SetTrackOffset(QT& qt, Track t, TimeValue offset) {
   qt.Call<S::SetTrackOffset>(t, offset);
 }
 inline bool GetTrackEnabled(QT& qt, Track t) {
-  return qt.IsBound() && qt.Call<S::GetTrackEnabled>(t) != 0;
+  return Answer(qt, qt.Call<S::GetTrackEnabled>(t)) != 0;
 }
 inline void SetTrackEnabled(QT& qt, Track t, bool enabled) {
   qt.Call<S::SetTrackEnabled>(t, int32_t(enabled ? 1 : 0));
@@ -288,7 +289,7 @@ inline void GetTrackDimensions(QT& qt, Track t, Fixed* width, Fixed* height) {
 inline void SetTrackDimensions(QT& qt, Track t, Fixed width, Fixed height) {
   qt.Call<S::SetTrackDimensions>(t, width, height);
 }
-inline int32_t GetTrackID(QT& qt, Track t) { return qt.IsBound() ? qt.Call<S::GetTrackID>(t) : 0; }
+inline int32_t GetTrackID(QT& qt, Track t) { return Answer(qt, qt.Call<S::GetTrackID>(t)); }
 inline uint32_t GetTrackCreationTime(QT& qt, Track t) {
   return uint32_t(qt.Call<S::GetTrackCreationTime>(t));
 }
@@ -333,10 +334,10 @@ inline OSErr DeleteTrackReference(QT& qt, Track t, OSType type, int32_t index) {
   return OSErr(qt.Call<S::DeleteTrackReference>(t, type, index));
 }
 inline int32_t GetTrackReferenceCount(QT& qt, Track t, OSType type) {
-  return qt.IsBound() ? qt.Call<S::GetTrackReferenceCount>(t, type) : 0;
+  return Answer(qt, qt.Call<S::GetTrackReferenceCount>(t, type));
 }
 inline OSType GetNextTrackReferenceType(QT& qt, Track t, OSType type) {
-  return qt.IsBound() ? OSType(qt.Call<S::GetNextTrackReferenceType>(t, type)) : 0;
+  return OSType(Answer(qt, qt.Call<S::GetNextTrackReferenceType>(t, type)));
 }
 inline Track GetTrackReference(QT& qt, Track t, OSType type, int32_t index) {
   return Object<Track>(qt, qt.Call<S::GetTrackReference>(t, type, index));
@@ -351,7 +352,7 @@ inline void SetTrackMatrix(QT& qt, Track t, const MatrixRecord* matrix) {
   qt.Call<S::SetTrackMatrix>(t, matrix);
 }
 inline int32_t GetTrackEditCount(QT& qt, Track t) {
-  return qt.IsBound() ? qt.Call<S::GetTrackEditCount>(t) : 0;
+  return Answer(qt, qt.Call<S::GetTrackEditCount>(t));
 }
 inline OSErr SetTrackSoundLocalizationSettings(QT& qt, Track t, Handle settings) {
   return OSErr(qt.Call<S::SetTrackSoundLocalizationSettings>(t, settings));
@@ -387,7 +388,7 @@ inline MediaHandler GetMediaHandler(QT& qt, Media m) {
   return Object<MediaHandler>(qt, qt.Call<S::GetMediaHandler>(m));
 }
 inline int32_t GetMediaSampleDescriptionCount(QT& qt, Media m) {
-  return qt.IsBound() ? qt.Call<S::GetMediaSampleDescriptionCount>(m) : 0;
+  return Answer(qt, qt.Call<S::GetMediaSampleDescriptionCount>(m));
 }
 inline void GetMediaSampleDescription(QT& qt, Media m, int32_t index, Handle desc) {
   qt.Call<S::GetMediaSampleDescription>(m, index, desc);
@@ -405,7 +406,7 @@ inline OSErr GetMediaSample(QT& qt, Media m, Handle data, int32_t maxSize, int32
                                           descIndex, maxCount, count, flags));
 }
 inline int32_t GetMediaSampleCount(QT& qt, Media m) {
-  return qt.IsBound() ? qt.Call<S::GetMediaSampleCount>(m) : 0;
+  return Answer(qt, qt.Call<S::GetMediaSampleCount>(m));
 }
 inline OSErr GetMediaDataRefCount(QT& qt, Media m, int16_t* count) {
   return OSErr(qt.Call<S::GetMediaDataRefCount>(m, count));
@@ -426,7 +427,7 @@ inline UserData GetMediaUserData(QT& qt, Media m) {
 inline OSErr NewUserData(QT& qt, UserData* ud) { return OSErr(qt.Call<S::NewUserData>(ud)); }
 inline OSErr DisposeUserData(QT& qt, UserData ud) { return OSErr(qt.Call<S::DisposeUserData>(ud)); }
 inline int16_t CountUserDataType(QT& qt, UserData ud, OSType type) {
-  return qt.IsBound() ? int16_t(qt.Call<S::CountUserDataType>(ud, type)) : 0;
+  return int16_t(Answer(qt, qt.Call<S::CountUserDataType>(ud, type)));
 }
 inline OSErr GetUserData(QT& qt, UserData ud, Handle data, OSType type, int32_t index) {
   return OSErr(qt.Call<S::GetUserData>(ud, data, type, index));
@@ -449,7 +450,7 @@ inline OSErr RemoveUserDataText(QT& qt, UserData ud, OSType type, int32_t index,
   return OSErr(qt.Call<S::RemoveUserDataText>(ud, type, index, region));
 }
 inline OSType GetNextUserDataType(QT& qt, UserData ud, OSType type) {
-  return qt.IsBound() ? OSType(qt.Call<S::GetNextUserDataType>(ud, type)) : 0;
+  return OSType(Answer(qt, qt.Call<S::GetNextUserDataType>(ud, type)));
 }
 
 // ---------------------------------------------------------------- media handler calls
@@ -508,4 +509,71 @@ inline OSErr QuadToQuadMatrix(QT& qt, const Fixed* source, const Fixed* dest, Ma
   return OSErr(qt.Call<S::QuadToQuadMatrix>(source, dest, map));
 }
 
+// ---------------------------------------------------------------- movie inspection: drawing,
+// graphics worlds, pictures and regions
+inline void GetMovieGWorld(QT& qt, Movie m, CGrafPtr* port, GDHandle* device) {
+  qt.Call<S::GetMovieGWorld>(m, port, device);
+}
+inline void SetMovieGWorld(QT& qt, Movie m, CGrafPtr port, GDHandle device) {
+  qt.Call<S::SetMovieGWorld>(m, port, device);
+}
+inline RgnHandle GetTrackClipRgn(QT& qt, Track t) {
+  return Object<RgnHandle>(qt, qt.Call<S::GetTrackClipRgn>(t));
+}
+inline void SetTrackClipRgn(QT& qt, Track t, RgnHandle region) {
+  qt.Call<S::SetTrackClipRgn>(t, region);
+}
+inline OSErr NewGWorld(QT& qt, GWorldPtr* world, int16_t depth, const QDRect* bounds, void* ctab,
+                       GDHandle device, uint32_t flags) {
+  return OSErr(qt.Call<S::NewGWorld>(world, depth, bounds, ctab, device, flags));
+}
+inline void DisposeGWorld(QT& qt, GWorldPtr world) { qt.Call<S::DisposeGWorld>(world); }
+inline void GetGWorld(QT& qt, CGrafPtr* port, GDHandle* device) {
+  qt.Call<S::GetGWorld>(port, device);
+}
+inline void SetGWorld(QT& qt, CGrafPtr port, GDHandle device) {
+  qt.Call<S::SetGWorld>(port, device);
+}
+inline void GetPort(QT& qt, CGrafPtr* port) { qt.Call<S::GetPort>(port); }
+inline void SetPort(QT& qt, CGrafPtr port) { qt.Call<S::SetPort>(port); }
+inline PixMapHandle GetGWorldPixMap(QT& qt, GWorldPtr world) {
+  return Object<PixMapHandle>(qt, qt.Call<S::GetGWorldPixMap>(world));
+}
+inline bool LockPixels(QT& qt, PixMapHandle pixels) {
+  return Answer(qt, qt.Call<S::LockPixels>(pixels)) == 1;
+}
+inline void UnlockPixels(QT& qt, PixMapHandle pixels) { qt.Call<S::UnlockPixels>(pixels); }
+inline void GetPortBounds(QT& qt, CGrafPtr port, QDRect* bounds) {
+  qt.Call<S::GetPortBounds>(port, bounds);
+}
+inline int32_t UpdateGWorld(QT& qt, GWorldPtr* world, int16_t depth, const QDRect* bounds,
+                            void* ctab, GDHandle device, uint32_t flags) {
+  return qt.Call<S::UpdateGWorld>(world, depth, bounds, ctab, device, flags);
+}
+inline void RGBForeColor(QT& qt, const RGBColor* color) { qt.Call<S::RGBForeColor>(color); }
+inline void FillRect(QT& qt, const QDRect* rect, const Pattern* pattern) {
+  qt.Call<S::FillRect>(rect, pattern);
+}
+inline void FillRgn(QT& qt, RgnHandle region, const Pattern* pattern) {
+  qt.Call<S::FillRgn>(region, pattern);
+}
+inline PicHandle GetMoviePict(QT& qt, Movie m, TimeValue time) {
+  return Object<PicHandle>(qt, qt.Call<S::GetMoviePict>(m, time));
+}
+inline PicHandle GetMoviePosterPict(QT& qt, Movie m) {
+  return Object<PicHandle>(qt, qt.Call<S::GetMoviePosterPict>(m));
+}
+inline void KillPicture(QT& qt, PicHandle picture) { qt.Call<S::KillPicture>(picture); }
+inline OSErr PictureToPackedDib(QT& qt, PicHandle picture, void** globalMemory) {
+  return OSErr(qt.Call<S::PictureToPackedDib>(picture, globalMemory));
+}
+inline RgnHandle NewRgn(QT& qt) { return Object<RgnHandle>(qt, qt.Call<S::NewRgn>()); }
+inline void DisposeRgn(QT& qt, RgnHandle region) { qt.Call<S::DisposeRgn>(region); }
+inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {
+  return OSErr(qt.Call<S::BitMapToRegion>(region, bits));
+}
+
 }  // namespace zelkqt
+
+// ---------------------------------------------------------------- time code, fonts, metadata
+#include <zelkqt/timecode_text_metadata_calls.h>

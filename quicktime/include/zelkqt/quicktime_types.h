@@ -89,6 +89,11 @@ enum : OSErr {
   quickTimeUnbound = -2095,  // the QuickTime library or an entry point is missing
 };
 
+// Status codes the movie editing plugin meets (kept apart for merging).
+enum : OSErr {
+  dskFulErr = -34,  // the disk is full
+};
+
 // ------------------------------------------------------------- constants
 
 // Version query ('qtim' answers the QuickTime version, 0x0MMmbb00).
@@ -395,6 +400,53 @@ struct ComponentParameters {
 static_assert(offsetof(ComponentParameters, what) == 2);
 static_assert(offsetof(ComponentParameters, params) == 4);
 
+// ------------------------------------------------------------- movie inspection: images,
+// pictures and regions (layouts of this platform's own choosing)
+
+// An offscreen graphics world (also a port: GetGWorld and SetGWorld take one).
+struct GWorldObject;
+using GWorldPtr = GWorldObject*;
+using CGrafPtr = GWorldPtr;
+using GDHandle = void*;  // graphics devices: always none here
+
+// The pixels of a graphics world. 32-bit pixels are four bytes A, R, G, B in
+// memory order; 1-bit pixels are packed most significant bit first, 1 black.
+struct PixMap {
+  char* baseAddr;
+  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit
+  QDRect bounds;
+  int16_t pixelSize;  // 32 or 1
+  int16_t reserved;
+};
+static_assert(sizeof(PixMap) == 20);
+using PixMapHandle = PixMap**;
+
+struct Pattern {
+  uint8_t pat[8];  // rows of eight pixels, most significant bit left; 1 paints the fore colour
+};
+
+// A picture: a handle holding this header, then height rows of width 32-bit
+// pixels, top row first, each four bytes B, G, R, A in memory order.
+using PicHandle = Handle;
+struct PictureHeader {
+  int32_t width;  // pixels
+  int32_t height;
+};
+static_assert(sizeof(PictureHeader) == 8);
+
+// A region: a handle holding this header, then one row of (width + 7) / 8
+// bytes per pixel row of its bounding box, most significant bit left, 1 inside.
+using RgnHandle = Handle;
+struct RegionHeader {
+  int32_t rgnSize;  // bytes of the whole handle
+  QDRect rgnBBox;   // empty (all 0) for an empty region
+};
+static_assert(sizeof(RegionHeader) == 12);
+
+// UpdateGWorld flags and answers.
+constexpr uint32_t clipPix = 0x10000000u;  // bring the pixels to the new depth
+constexpr int32_t reallocPix = 1;          // answer: the pixels were remade
+
 // ------------------------------------------------------------- selectors
 
 // Dispatcher selectors, grouped by the object they act on.
@@ -582,6 +634,43 @@ enum class Selector : int32_t {
   RemoveUserDataText = 0x04000608,   // (UserData, type, index, region) -> OSErr
   GetNextUserDataType = 0x02000609,  // (UserData, type) -> OSType
 
+  // movie inspection: drawing a movie (movies block)
+  GetMovieGWorld = 0x030002C0,  // (Movie, CGrafPtr* port, GDHandle* device)
+  SetMovieGWorld = 0x030002C1,  // (Movie, CGrafPtr port or null, GDHandle device)
+
+  // movie inspection: track clip regions (tracks block)
+  GetTrackClipRgn = 0x010004C0,  // (Track) -> a new RgnHandle copy, or null for none
+  SetTrackClipRgn = 0x020004C1,  // (Track, RgnHandle or null to remove the clip)
+
+  // movie inspection: graphics worlds and ports
+  NewGWorld = 0x06000C00,  // (GWorldPtr* out, depth, const QDRect*, ctab, GDHandle, flags) -> OSErr
+  DisposeGWorld = 0x01000C01,    // (GWorldPtr)
+  GetGWorld = 0x02000C02,        // (CGrafPtr* port, GDHandle* device)
+  SetGWorld = 0x02000C03,        // (CGrafPtr port or null for the screen, GDHandle)
+  GetPort = 0x01000C04,          // (CGrafPtr* port)
+  SetPort = 0x01000C05,          // (CGrafPtr port)
+  GetGWorldPixMap = 0x01000C06,  // (GWorldPtr) -> PixMapHandle
+  LockPixels = 0x01000C07,       // (PixMapHandle) -> 1 when the pixels can be reached
+  UnlockPixels = 0x01000C08,     // (PixMapHandle)
+  GetPortBounds = 0x02000C09,    // (CGrafPtr, QDRect*)
+  UpdateGWorld = 0x06000C0A,     // (GWorldPtr*, depth, const QDRect*, ctab, GDHandle, flags) ->
+                                 // reallocPix or 0, or a negative status
+  RGBForeColor = 0x01000C0B,     // (const RGBColor*)
+  FillRect = 0x02000C0C,         // (const QDRect*, const Pattern*) in the current port
+  FillRgn = 0x02000C0D,          // (RgnHandle, const Pattern*) in the current port
+
+  // movie inspection: pictures
+  GetMoviePict = 0x02000C20,        // (Movie, time) -> PicHandle or null
+  GetMoviePosterPict = 0x01000C21,  // (Movie) -> PicHandle or null
+  KillPicture = 0x01000C22,         // (PicHandle)
+  PictureToPackedDib = 0x02000C23,  // (PicHandle, HGLOBAL* out) -> OSErr: a 40-byte header,
+                                    // then 32-bit rows bottom-up, in new global memory
+
+  // movie inspection: regions
+  NewRgn = 0x00000D00,          // () -> an empty RgnHandle
+  DisposeRgn = 0x01000D01,      // (RgnHandle)
+  BitMapToRegion = 0x02000D02,  // (RgnHandle, const PixMap* of depth 1) -> OSErr
+
   // component calls: (ComponentInstance, ComponentParameters*) -> status
   ComponentCall = 0x10000,
 };
@@ -612,3 +701,6 @@ enum class MediaCall : int16_t {
 };
 
 }  // namespace zelkqt
+
+// ------------------------------------------------------------- time code, fonts, metadata
+#include <zelkqt/timecode_text_metadata_types.h>

@@ -9,15 +9,24 @@
 extern "C" {
 // What the 'qtim' query answers from now on; present 0 makes it fail.
 typedef void (*ZelkQTSetVersionProc)(int32_t version, int32_t present);
+// The next `count` movie file writes (movie resources, flattening) fail with
+// `status` and leave the file they would replace as it was.
+typedef void (*ZelkQTFailMovieFileWritesProc)(int32_t count, int32_t status);
+// Where the progress of a movie whose progress procedure is the default
+// dialog goes: (operation, percent from 0 to 100). Null: nowhere. The sink
+// runs inside a QuickTime call and must not call QuickTime.
+typedef void (*ZelkQTProgressSink)(const char* operation, int32_t percent);
+typedef void (*ZelkQTSetProgressSinkProc)(ZelkQTProgressSink sink);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
 // The Nth event of `kind` fails from now on (n 0: none), counted from zero:
 // a call of a family (a selector's middle bits: 0x00 system and memory, 0x01
 // files, 0x02 movies, 0x03 edits, 0x04 tracks, 0x05 media, 0x06 user data,
-// 0x100 component calls), any call, or a handle allocation made for the
-// caller. A failed call does nothing, sets memFullErr and answers it (or 0
-// for a call that answers a value); disposals, closes, unlocks and the
-// status queries never fail and are not counted.
+// 0x0C graphics worlds and pictures, 0x0D regions, 0x1D fonts, 0x1E
+// metadata, 0x100 component calls), any call, or a handle allocation made
+// for the caller. A failed call does nothing, sets memFullErr and answers it (or 0
+// for a call that answers a value); disposals, closes, unlocks, the current
+// port and the status queries never fail and are not counted.
 typedef void (*ZelkQTFailNthCallProc)(int32_t kind, int64_t n);
 // Events of the armed kind since it was armed.
 typedef int64_t (*ZelkQTFaultEventsProc)(void);
@@ -28,9 +37,12 @@ namespace zelkqt {
 constexpr const char* kSetVersionExport = "ZelkQTSetVersion";
 constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
 constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
-constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";    // movies not disposed
-constexpr const char* kLiveObjectsExport = "ZelkQTLiveObjects";  // edit states, user data lists
+constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";  // movies not disposed
+constexpr const char* kLiveObjectsExport =
+    "ZelkQTLiveObjects";  // edit states, user data lists, metadata
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
+constexpr const char* kFailMovieFileWritesExport = "ZelkQTFailMovieFileWrites";
+constexpr const char* kSetProgressSinkExport = "ZelkQTSetProgressSink";
 constexpr const char* kFailNthCallExport = "ZelkQTFailNthCall";
 constexpr const char* kFaultEventsExport = "ZelkQTFaultEvents";
 // The environment setting that arms a fault when the stand-in loads:

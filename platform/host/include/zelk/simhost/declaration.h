@@ -3,6 +3,7 @@
 //   Union(r2 as Rect) as Rect         a method with parameters and a result
 //   IsEmpty() as Boolean              an empty parameter list
 //   Duration as integer               a result and no parentheses
+//   Close                             a subroutine without parameters
 //   Rect(p1 as Point,p2 as Point)     a constructor (named after its class)
 //   GetUserData(..., ByRef value As String) As Boolean
 //   SelectCompressionSettings(testImage as Picture = nil) As Boolean

@@ -1,0 +1,65 @@
+// Helpers every class of the plugin uses: the change counter, time
+// conversions, four-character codes and the bytes of host strings.
+#include <cmath>
+#include <cstring>
+
+#include "movieedit.h"
+
+namespace movieedit {
+
+void Bump(Object movie) {
+  if (movie == nullptr) return;
+  auto* counter = reinterpret_cast<uint8_t*>(&MovieData(movie)) - 16;
+  int32_t count;
+  std::memcpy(&count, counter, 4);
+  ++count;
+  std::memcpy(counter, &count, 4);
+}
+
+qt::TimeValue ToUnits(double seconds, qt::TimeScale scale) {
+  const double units = std::trunc(seconds * scale);
+  // Out of the 32-bit range (or not a number) clamps rather than overflowing.
+  if (!(units >= -2147483648.0)) return INT32_MIN;
+  if (units > 2147483647.0) return INT32_MAX;
+  return qt::TimeValue(units);
+}
+
+// A movie without a time scale (none, or disposed) has no seconds either.
+double ToSeconds(qt::TimeValue units, qt::TimeScale scale) {
+  return scale > 0 ? double(units) / scale : 0.0;
+}
+
+HostString CodeString(qt::OSType code) {
+  const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+  return CallHost<abi::BuildString>(bytes, 4);
+}
+
+StringBytes BytesOf(HostString string) {
+  if (string == nullptr) return {"", 0};
+  const auto* object = reinterpret_cast<const uint8_t*>(string);
+  uint32_t buffer;
+  uint32_t length;
+  std::memcpy(&buffer, object + 4, 4);
+  std::memcpy(&length, object + 12, 4);
+  return {reinterpret_cast<const char*>(uintptr_t{buffer}) + 1, length};
+}
+
+qt::Handle HandleOf(StringBytes bytes) {
+  if (bytes.length > uint32_t(INT32_MAX)) return nullptr;
+  qt::Handle handle = qt::NewHandle(QuickTime(), int32_t(bytes.length));
+  if (handle == nullptr) return nullptr;
+  if (bytes.length > 0) std::memcpy(*handle, bytes.bytes, bytes.length);
+  return handle;
+}
+
+HostString StringOfHandle(qt::Handle handle) {
+  qt::HLock(QuickTime(), handle);
+  const int32_t size = qt::GetHandleSize(QuickTime(), handle);
+  HostString string = CallHost<abi::BuildString>(size > 0 ? *handle : "", size > 0 ? size : 0);
+  qt::HUnlock(QuickTime(), handle);
+  return string;
+}
+
+void ShowDefaultProgress(qt::Movie movie) { qt::SetMovieProgressProc(QuickTime(), movie, -1, 0); }
+
+}  // namespace movieedit

@@ -1,0 +1,118 @@
+// QTTimeCodeCreationParametersXKT: the settings AddTimeCodeToMovieXKT reads,
+// all direct properties, with their defaults set by the constructor.
+#include <cstring>
+
+#include "conversions.h"
+#include "not_built.h"
+
+namespace movieinspect {
+namespace {
+
+using zelk::DirectProperty;
+
+struct alignas(4) TimeCodeCreationParametersData {
+  int32_t height;  // 0
+  uint8_t isNeg;   // 4
+  uint8_t pad5[3];
+  int32_t frameDuration;   // 8
+  int32_t numberOfFrames;  // 12
+  uint8_t dropFrames;      // 16
+  uint8_t pad17[3];
+  int32_t hours;        // 20
+  uint8_t useTimeCode;  // 24
+  uint8_t pad25[3];
+  int32_t minutes;     // 28
+  uint8_t use24Hours;  // 32
+  uint8_t pad33[3];
+  int32_t seconds;            // 36
+  int32_t timeScale;          // 40
+  int32_t frames;             // 44
+  int32_t counterStartValue;  // 48
+  uint8_t displayBelowVideo;  // 52
+  uint8_t pad53[3];
+  HostString sourceName;    // 56
+  HostString fontName;      // 60
+  uint8_t displayTimeCode;  // 64
+  uint8_t pad65[3];
+  int32_t fontFace;        // 68
+  int32_t fontSize;        // 72
+  uint32_t fontForeColor;  // 76
+  uint32_t fontBackColor;  // 80
+};
+static_assert(sizeof(TimeCodeCreationParametersData) == 84);
+static_assert(offsetof(TimeCodeCreationParametersData, sourceName) == 56);
+static_assert(offsetof(TimeCodeCreationParametersData, fontBackColor) == 80);
+
+using Data = TimeCodeCreationParametersData;
+Data& ParametersOf(HostObject self) {
+  return DataOf<Data>(self, ClassId::kTimeCodeCreationParameters);
+}
+
+HostString AsciiString(const char* text) {
+  return StringFromBytes(text, int32_t(std::strlen(text)), kAscii);
+}
+
+void Constructor(HostObject self) {
+  Data& d = ParametersOf(self);
+  d.height = 20;
+  d.frameDuration = 100;
+  d.numberOfFrames = 30;
+  d.dropFrames = 1;
+  d.useTimeCode = 1;
+  d.use24Hours = 1;
+  d.timeScale = 2997;
+  d.displayBelowVideo = 1;
+  d.sourceName = AsciiString("XKT Zelkon Plugin");
+  d.fontName = AsciiString("Monaco");
+  d.fontFace = -1;
+  d.fontSize = -1;
+  d.fontForeColor = 0;
+  d.fontBackColor = 0xFFFFFF;
+}
+void Destructor(HostObject self) {
+  ReleaseStringField(self, ClassId::kTimeCodeCreationParameters, offsetof(Data, sourceName));
+  ReleaseStringField(self, ClassId::kTimeCodeCreationParameters, offsetof(Data, fontName));
+}
+
+}  // namespace
+
+void ReleaseStringField(HostObject self, ClassId id, uint32_t offset) {
+  char* field = reinterpret_cast<char*>(&DataOf<char>(self, id)) + offset;
+  HostString string;
+  std::memcpy(&string, field, sizeof string);
+  if (string == nullptr) return;
+  Host<abi::UnlockString>(string);
+  std::memset(field, 0, sizeof string);
+}
+
+ClassMembers TimeCodeCreationParametersMembers() {
+  static const zelk::PropertyDefinition properties[] = {
+      DirectProperty("Height", "Integer", offsetof(Data, height)),
+      DirectProperty("UseTimeCode", "Boolean", offsetof(Data, useTimeCode)),
+      DirectProperty("DropFrames", "Boolean", offsetof(Data, dropFrames)),
+      DirectProperty("IsNeg", "Boolean", offsetof(Data, isNeg)),
+      DirectProperty("Use24Hours", "Boolean", offsetof(Data, use24Hours)),
+      DirectProperty("FrameDuration", "Integer", offsetof(Data, frameDuration)),
+      DirectProperty("NumberOfFrames", "Integer", offsetof(Data, numberOfFrames)),
+      DirectProperty("Hours", "Integer", offsetof(Data, hours)),
+      DirectProperty("Minutes", "Integer", offsetof(Data, minutes)),
+      DirectProperty("Seconds", "Integer", offsetof(Data, seconds)),
+      DirectProperty("TimeScale", "Integer", offsetof(Data, timeScale)),
+      DirectProperty("Frames", "Integer", offsetof(Data, frames)),
+      DirectProperty("CounterStartValue", "Integer", offsetof(Data, counterStartValue)),
+      DirectProperty("DisplayBelowVideo", "Boolean", offsetof(Data, displayBelowVideo)),
+      DirectProperty("SourceName", "String", offsetof(Data, sourceName)),
+      DirectProperty("FontName", "String", offsetof(Data, fontName)),
+      DirectProperty("DisplayTimeCode", "Boolean", offsetof(Data, displayTimeCode)),
+      DirectProperty("FontFace", "Integer", offsetof(Data, fontFace)),
+      DirectProperty("FontSize", "Integer", offsetof(Data, fontSize)),
+      DirectProperty("FontForeColor", "Color", offsetof(Data, fontForeColor)),
+      DirectProperty("FontBackColor", "Color", offsetof(Data, fontBackColor)),
+  };
+  static const zelk::MethodDefinition methods[] = {
+      zelk::ClassMethod(&Destructor, "Close"),
+  };
+  return {properties, methods, &Constructor, &Destructor};
+}
+
+}  // namespace movieinspect

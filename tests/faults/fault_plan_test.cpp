@@ -8,6 +8,7 @@
 
 #include "effect_test.h"
 #include "host_routine.h"
+#include "sweep.h"
 #include "zelk/simhost/faults.h"
 #include "zelkwin32/control.h"
 
@@ -131,6 +132,25 @@ TEST_P(FaultPlans, FailOnlyTheNthEventAndCountEveryOne) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultPlans, testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ZELKBuildPictureFromDIB read its new picture through a failed GlobalLock;
+// each of its locks failing now gives nil and keeps nothing.
+TEST_F(FaultPlans, PictureFromADibUnderEachFailedLockIsNil) {
+  Host& h = StartHost();
+  struct {
+    BITMAPINFOHEADER header;
+    uint32_t pixels[6];
+  } dib{{sizeof(BITMAPINFOHEADER), 3, 2, 1, 32, BI_RGB, 24, 0, 0, 0, 0}, {}};
+  const FaultKind locks{
+      "GlobalLock", [](int64_t n) { zelkwin32::FailNthKernelCall(KernelEvent::kGlobalLock, n); },
+      [] { return zelkwin32::KernelCalls(KernelEvent::kGlobalLock); }};
+  Sweep(locks, [&](ArmedFault& fault) {
+    void* picture = fault.Around([&] { return Resolved<abi::BuildPictureFromDib>()(&dib, 0); });
+    EXPECT_EQ(picture == nullptr, fault.n() != 0);
+    if (picture != nullptr) h.Release(picture);
+    EXPECT_EQ(h.LiveObjects(), 0u);
+  });
+}
 
 }  // namespace
 }  // namespace zelktest

@@ -231,6 +231,10 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
   void* picture = NewPictureObject(host, shape);
   if (picture == nullptr) return nullptr;
   auto view = PictureView::Of(host, picture);
+  if (!view) {
+    host.Release(picture);
+    return nullptr;
+  }
   if (shape.depth <= 8) {
     std::memcpy(view->palette(), dib + h.biSize,
                 std::min(paletteEntries, PaletteEntries(shape.depth)) * 4);

@@ -43,9 +43,8 @@ HostObject FinishEffect(PackedPictureLock& result, int32_t total, const Progress
 
 ColourMask::State ColourMask::Lock(HostObject mask, int32_t sourceWidth, int32_t sourceHeight) {
   if (mask == nullptr) return State::kNone;
-  PictureDescription description{};
-  if (!host::ZELKLockPictureDescription(mask, &description, kDescriptionDibSection))
-    host::lockPictureDescription(mask, &description);
+  PictureDescription description;
+  if (!LockDescription(mask, description)) return State::kSkipLoop;
   if (description.width < sourceWidth || description.height < sourceHeight ||
       (description.depth != 24 && description.depth != 32)) {
     host::unlockPictureDescription(mask);

@@ -32,14 +32,30 @@ bool ReachPixels(LockedPicture& locked) {
   return true;
 }
 
+// A type no host writes: a description still holding it was not filled.
+constexpr uint32_t kNotFilled = 0xFFFFFFFF;
+
 }  // namespace
+
+bool LockPlainDescription(HostObject picture, PictureDescription& description) {
+  description = {};
+  description.type = kNotFilled;
+  host::lockPictureDescription(picture, &description);
+  if (description.type != kNotFilled) return true;
+  description = {};
+  return false;
+}
+
+bool LockDescription(HostObject picture, PictureDescription& description) {
+  description = {};
+  return host::ZELKLockPictureDescription(picture, &description, kDescriptionDibSection) ||
+         LockPlainDescription(picture, description);
+}
 
 bool LockPicture(HostObject picture, LockedPicture& locked) {
   locked = LockedPicture{};
   locked.picture = picture;
-  if (!host::ZELKLockPictureDescription(picture, &locked.description, kDescriptionDibSection))
-    host::lockPictureDescription(picture, &locked.description);
-  return ReachPixels(locked);
+  return LockDescription(picture, locked.description) && ReachPixels(locked);
 }
 
 bool LockPictureFromDescription(const PictureDescription& description, LockedPicture& locked,
@@ -57,9 +73,12 @@ void UnlockPicture(LockedPicture& locked) {
 }
 
 const BITMAPINFOHEADER* LockPackedPicture(HostObject picture, PictureDescription& description) {
-  host::lockPictureDescription(picture, &description);
+  if (!LockPlainDescription(picture, description)) return nullptr;
   // A DIB section's handle is no global memory handle: GlobalLock refuses it.
-  return static_cast<const BITMAPINFOHEADER*>(GlobalLock(static_cast<HGLOBAL>(description.handle)));
+  auto* header =
+      static_cast<const BITMAPINFOHEADER*>(GlobalLock(static_cast<HGLOBAL>(description.handle)));
+  if (header == nullptr) host::unlockPictureDescription(picture);
+  return header;
 }
 
 void UnlockPackedPicture(HostObject picture, const PictureDescription& description) {
@@ -68,8 +87,8 @@ void UnlockPackedPicture(HostObject picture, const PictureDescription& descripti
 }
 
 MaskBits LockMaskBits(HostObject mask, int32_t width, int32_t height) {
-  PictureDescription description{};
-  host::lockPictureDescription(mask, &description);
+  PictureDescription description;
+  if (!LockPlainDescription(mask, description)) return {};
   if (description.width < width || description.height < height) {
     host::unlockPictureDescription(mask);
     return {};
@@ -129,10 +148,7 @@ bool PackedPictureLock::Lock(HostObject picture) {
   Unlock();
   picture_ = picture;
   header_ = LockPackedPicture(picture, description_);
-  if (header_ == nullptr) {
-    host::unlockPictureDescription(picture);
-    return false;
-  }
+  if (header_ == nullptr) return false;
   layout_ = LayoutOf(description_, *header_);
   // The memory behind the handle is the picture's own, locked for writing.
   auto* start = reinterpret_cast<uint8_t*>(const_cast<BITMAPINFOHEADER*>(header_));

@@ -22,6 +22,7 @@ std::unordered_set<HandleRecord*>& Handles() {
 }  // namespace
 
 Handle NewHandle(uint32_t size, bool clear) {
+  if (HeapAllocationFails()) return nullptr;
   auto record = std::make_unique<HandleRecord>();
   // One spare byte keeps an empty handle's master pointer valid.
   record->bytes =
@@ -42,6 +43,7 @@ Status SetHandleSize(Handle h, uint32_t size) {
   HandleRecord* record = FindHandle(h);
   if (record == nullptr) return nilHandleErr;
   if (record->locks > 0 && size > record->size) return memFullErr;  // a locked block cannot move
+  if (size > record->size && HeapAllocationFails()) return memFullErr;
   char* grown = static_cast<char*>(std::realloc(record->bytes, size_t(size) + 1));
   if (grown == nullptr) return memFullErr;
   if (size > record->size) std::memset(grown + record->size, 0, size - record->size);

@@ -37,6 +37,8 @@ struct HandleRecord {
 static_assert(offsetof(HandleRecord, bytes) == 0);
 
 Handle NewHandle(uint32_t size, bool clear);
+// Whether the test controls fail this allocation of a handle (or growth of one).
+bool HeapAllocationFails();
 HandleRecord* FindHandle(Handle h);  // null for a handle that is not alive
 Status SetHandleSize(Handle h, uint32_t size);
 Status DisposeHandle(Handle h);

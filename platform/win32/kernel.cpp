@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <windows.h>
+#include <zelkfaults/nth_event_fault.h>
 #include <zelkwin32/control.h>
 
 #include <algorithm>
@@ -39,11 +40,17 @@ struct GlobalTable {
   uintptr_t nextMoveable = 0x40000002;  // odd word values never collide with heap pointers
   int failNext = 0;
   size_t limit = size_t(1) << 30;
+  zelkfaults::NthEventFault allocFault;  // GlobalAlloc and GlobalReAlloc
+  zelkfaults::NthEventFault lockFault;   // GlobalLock
 };
 
 GlobalTable& Globals() {
   static GlobalTable table;
   return table;
+}
+
+zelkfaults::NthEventFault& FaultOf(zelkwin32::KernelEvent kind) {
+  return kind == zelkwin32::KernelEvent::kGlobalAlloc ? Globals().allocFault : Globals().lockFault;
 }
 
 GlobalBlock* FindBlock(HGLOBAL memory) {
@@ -182,8 +189,9 @@ void WINAPI SetLastError(DWORD code) { lastError = code; }
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
   std::lock_guard lock(KernelMutex());
   auto& table = Globals();
-  if (table.failNext > 0 || bytes > table.limit) {
-    if (table.failNext > 0) --table.failNext;
+  const bool injected = table.allocFault.Fails();
+  if (injected || table.failNext > 0 || bytes > table.limit) {
+    if (!injected && table.failNext > 0) --table.failNext;
     lastError = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
@@ -211,7 +219,8 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
     lastError = ERROR_INVALID_HANDLE;
     return nullptr;
   }
-  if (!block->moveable || block->locks > 0 || bytes > Globals().limit) {
+  if (Globals().allocFault.Fails() || !block->moveable || block->locks > 0 ||
+      bytes > Globals().limit) {
     lastError = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
@@ -234,6 +243,10 @@ LPVOID WINAPI GlobalLock(HGLOBAL memory) {
   GlobalBlock* block = FindBlock(memory);
   if (block == nullptr) {
     lastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (Globals().lockFault.Fails()) {
+    lastError = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
   if (block->moveable) ++block->locks;
@@ -549,6 +562,16 @@ int GlobalLockCount(HGLOBAL memory) {
 void FailNextGlobalAllocs(int count) {
   std::lock_guard lock(KernelMutex());
   Globals().failNext = count;
+}
+
+void FailNthKernelCall(KernelEvent kind, int64_t n) {
+  std::lock_guard lock(KernelMutex());
+  FaultOf(kind).Arm(n);
+}
+
+int64_t KernelCalls(KernelEvent kind) {
+  std::lock_guard lock(KernelMutex());
+  return FaultOf(kind).events;
 }
 
 void SetGlobalAllocLimit(size_t bytes) {

@@ -63,9 +63,8 @@ HostObject DrawIntoNewPicture(HostObject src, const PictureDescription& descript
 template <class Accepts>
 HostObject Ensure(HostObject src, int32_t wantedDepth, Accepts accepts) {
   if (src == nullptr) return nullptr;
-  PictureDescription description{};
-  if (!zelk::host::ZELKLockPictureDescription(src, &description, zelk::kDescriptionDibSection))
-    zelk::host::lockPictureDescription(src, &description);
+  PictureDescription description;
+  if (!zelk::LockDescription(src, description)) return nullptr;
   int32_t depth = 0;
   switch (ReadDepth(description, depth)) {
     case SourceDepth::kLockFailed:

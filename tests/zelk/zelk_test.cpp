@@ -232,6 +232,13 @@ TEST(ZelkCommand, AnswersHelpUsageAndFileErrors) {
        2,
        "",
        "--pictures takes packed, dib-section or packed-top-down, not 'planar'"},
+      {{"--fail", "newpicture:0", "-e", "Print 1"}, 2, "", "--fail takes KIND:N, N from 1"},
+      {{"--check", "--fail", "newpicture:1", "-e",
+        "Dim q As Picture = GrayScale(New Picture(8, 6, 32), 2, Nil, Nil)\n"
+        "If q Is Nil Then Print \"nil\""},
+       0,
+       "nil",
+       "zelk: fail newpicture:1: event 1 of 1 failed"},
       {{"run"}, 2, "", "run needs a script file"},
       {{"inspect"}, 2, "", "inspect needs at least one plugin file"},
       {{"run", "no-such-script.zk"}, 1, "", "zelk: cannot read no-such-script.zk"},

@@ -20,12 +20,14 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "demo.h"
 #include "facilities.h"
+#include "fault_option.h"
 #include "inspect.h"
 #include "interpreter.h"
 #include "json.h"
@@ -75,6 +77,8 @@ constexpr const char* kMainHelp =
     "                      sections) or packed-top-down\n"
     "  --quicktime DIR     the folder holding QuickTime.qts, where the host and the\n"
     "                      movie plugins find QuickTime (default: the build's)\n"
+    "  --fail KIND:N       testing aid (run, -e): the Nth event of KIND fails, e.g.\n"
+    "                      newpicture:1, globallock:3, qt-movies:2 (docs/language.md)\n"
     "  --json              (inspect) write the listing as one JSON document\n"
     "  -h, --help          show help\n"
     "\n"
@@ -88,7 +92,7 @@ constexpr const char* kRunHelp =
     "its arguments with ArgCount() and Arg(i) (Arg(0) is SCRIPT). Syntax errors\n"
     "and runtime errors are reported as FILE:LINE:COLUMN and end the run with\n"
     "status 1. Options: --plugins, --plugin, --host-version, --check, --progress,\n"
-    "--timeout, --pictures, --quicktime (see zelk --help). Ctrl-C stops the script\n"
+    "--timeout, --pictures, --quicktime, --fail (see zelk --help). Ctrl-C stops the script\n"
     "at its next statement, with the --check report. The language is described in\n"
     "docs/language.md.\n";
 
@@ -122,6 +126,7 @@ struct Options {
   std::vector<std::string> pluginFiles;
   zelk::simhost::HostOptions host;
   bool check = false;
+  std::optional<zelk::tool::FaultOption> fault;
   enum class Progress { kAuto, kAlways, kNever } progress = Progress::kAuto;
   zelk::script::ScriptPictures pictures = zelk::script::ScriptPictures::kPacked;
   double timeoutSeconds = 0;  // 0: no time limit
@@ -208,6 +213,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
       else
         throw UsageError("--pictures takes packed, dib-section or packed-top-down, not '" + v +
                          "'");
+    } else if (a == "--fail") {
+      const std::string& v = value(i, a);
+      o.fault = zelk::tool::ParseFaultOption(v);
+      if (!o.fault)
+        throw UsageError("--fail takes KIND:N, N from 1 and KIND one of " +
+                         zelk::tool::FaultKinds() + "; not '" + v + "'");
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--quicktime") {
@@ -380,6 +391,7 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
   options.stop = &gStop;
   interpreter = std::make_unique<script::Interpreter>(*host, *facilities, std::cout, options);
   int status = kOk;
+  if (o.fault) zelk::tool::ArmFault(*host, *o.fault);
   try {
     StopRequests stopRequests(o.timeoutSeconds);
     RunWithLargeStack([&] { interpreter->Run(program); });
@@ -396,6 +408,7 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
     std::cerr << "zelk: " << name << ": " << e.what() << "\n";
     status = kFailed;
   }
+  if (o.fault) std::cerr << "zelk: " << zelk::tool::DisarmFault(*host, *o.fault) << "\n";
   interpreter->Clear();
   std::cout.flush();
   return o.check ? Report(status, host->Audit()) : status;

@@ -30,6 +30,12 @@ struct LockedPicture {
 };
 static_assert(sizeof(DIBSECTION) == 84);
 
+// A picture's description, locked: lockPictureDescription's, or with
+// LockDescription the DIB-section form when ZELKLockPictureDescription gives
+// it. False when the host filled nothing, which leaves nothing to unlock.
+bool LockPlainDescription(HostObject picture, PictureDescription& description);
+bool LockDescription(HostObject picture, PictureDescription& description);
+
 // The full lock: a DIB section when ZELKLockPictureDescription offers one,
 // else the description from lockPictureDescription and its global memory.
 // False when the pixels cannot be reached, with the description released.
@@ -40,8 +46,8 @@ bool LockPictureFromDescription(const PictureDescription& description, LockedPic
 void UnlockPicture(LockedPicture& locked);
 
 // The plain lock: lockPictureDescription and GlobalLock only, so only packed
-// DIBs are reached (a DIB section gives null). Pixels follow the header at
-// +40, or +48 at 1 bit per pixel.
+// DIBs are reached (a DIB section gives null, with nothing left locked).
+// Pixels follow the header at +40, or +48 at 1 bit per pixel.
 const BITMAPINFOHEADER* LockPackedPicture(HostObject picture, PictureDescription& description);
 void UnlockPackedPicture(HostObject picture, const PictureDescription& description);
 

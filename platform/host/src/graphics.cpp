@@ -212,10 +212,13 @@ void DrawPicturePrimitiveRoutine(Host& host, void* dc, void* picture, const Rect
   if (bounds == nullptr) return host.ReportProblem("drawPicturePrimitive without bounds");
   if (mode != 0)
     return host.ReportProblem("drawPicturePrimitive with mode " + std::to_string(mode));
+  if (!IsPicture(host, picture))
+    return host.ReportProblem("drawPicturePrimitive of " + host.NameOf(picture));
+  if (!IsPicture(host, context->picture))
+    return host.ReportProblem("drawPicturePrimitive into a dead picture");
   auto source = PictureView::Of(host, picture);
   auto target = PictureView::Of(host, context->picture);
-  if (!source) return host.ReportProblem("drawPicturePrimitive of " + host.NameOf(picture));
-  if (!target) return host.ReportProblem("drawPicturePrimitive into a dead picture");
+  if (!source || !target) return;  // the host's memory failed it: nothing is drawn
   DrawScaled(*source, *target, *bounds);
 }
 // The picture drawn, as the record names it.

@@ -8,6 +8,9 @@
 //   void* NewPicture(Host& host, int32_t width, int32_t height, int32_t depth);
 //   OfferRecorded<abi::NewPicture, kSizeDetail, &NewPicture>(host);
 //
+// A call the host's fault plan fails (zelk/simhost/faults.h) is recorded and
+// answered as a host without the routine answers.
+//
 // A body whose type is not the contract's (host first) does not compile.
 #pragma once
 
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include "zelk/host_abi.h"
+#include "zelk/simhost/faults.h"
 #include "zelk/simhost/host.h"
 
 namespace zelk::simhost {
@@ -56,6 +60,7 @@ struct OfferedRoutine<C, R(A...)> {
     CallDetail recorded = detail(std::as_const(*host), arguments...);
     if (!recorded) return abi::MissingAnswer<C>();
     host->Record(HostEvent::Kind::kCall, C::kName, std::move(*recorded));
+    if (RoutineFails<C>(*host)) return abi::MissingAnswer<C>();
     return body(*host, arguments...);
   }
 };

@@ -137,6 +137,10 @@ void* NewPictureObject(Host& host, const PictureShape& shape,
     data->memory = GlobalAlloc(flags, *total);
     if (data->memory == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (bytes == nullptr) {
+      GlobalFree(data->memory);
+      return nullptr;
+    }
     if (first == FirstPixels::kLeftToTheCaller) AskForLargePages(bytes, *total);
     std::memcpy(bytes, &header, sizeof header);
     WritePalette(reinterpret_cast<RGBQUAD*>(bytes + sizeof header), shape.depth);
@@ -220,6 +224,10 @@ void* NewPictureRoutine(Host& host, int32_t width, int32_t height, int32_t depth
   if (picture != nullptr) {
     auto view = PictureView::Of(host, picture);
     const uint8_t pixel[4] = {0, 0, 0, kNewPictureFourthByte};
+    if (!view) {
+      host.Release(picture);
+      return nullptr;
+    }
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = view->MemoryRow(y);
       for (int32_t x = 0; x < width; ++x) std::memcpy(row + size_t(x) * 4, pixel, 4);
@@ -255,6 +263,10 @@ void* PictureFromPackedDib(Host& host, const uint8_t* dib, size_t available) {
   void* picture = NewPictureObject(host, shape);
   if (picture == nullptr) return nullptr;
   auto view = PictureView::Of(host, picture);
+  if (!view) {
+    host.Release(picture);
+    return nullptr;
+  }
   if (shape.depth <= 8) {
     std::memcpy(view->palette(), dib + h.biSize,
                 std::min(paletteEntries, PaletteEntries(shape.depth)) * 4);
@@ -336,6 +348,7 @@ std::optional<PictureView> PictureView::Of(const Host& host, void* picture) {
     // The host owns this memory and the kernel never moves a live block, so
     // the address stays valid without holding a lock that tests would see.
     auto* bytes = static_cast<uint8_t*>(GlobalLock(data->memory));
+    if (bytes == nullptr) return std::nullopt;
     GlobalUnlock(data->memory);
     std::memcpy(&view.header_, bytes, sizeof view.header_);
     if (PaletteEntries(view.depth_) != 0)

@@ -24,6 +24,18 @@ typedef size_t (*ZelkQTCountProc)(void);
 // says (the answer before any is set).
 typedef void (*ZelkQTAnswerDialogsProc)(int32_t answer, uint32_t codecType, int32_t depth,
                                         uint32_t quality);
+// The Nth event of `kind` fails from now on (n 0: none), counted from zero:
+// a call of a family (a selector's middle bits: 0x00 system and memory, 0x01
+// files, 0x02 movies, 0x03 edits, 0x04 tracks, 0x05 media, 0x06 user data,
+// 0x0C graphics worlds and pictures, 0x0D regions, 0x1D fonts, 0x1E
+// metadata, 0x100 component calls), any call, or a handle allocation made
+// for the caller. A failed call does nothing, sets memFullErr and answers it (or 0
+// for a call that answers a value); disposals, closes, unlocks, the current
+// port and the status queries never fail and are not counted.
+typedef void (*ZelkQTFailNthCallProc)(int32_t kind, int64_t n);
+// Events of the armed kind since it was armed.
+typedef int64_t (*ZelkQTFaultEventsProc)(void);
+enum { kZelkQTAnyCall = -1, kZelkQTHeap = -2 };
 }
 
 namespace zelkqt {
@@ -38,6 +50,11 @@ constexpr const char* kAnswerDialogsExport = "ZelkQTAnswerDialogs";
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
 constexpr const char* kFailMovieFileWritesExport = "ZelkQTFailMovieFileWrites";
 constexpr const char* kSetProgressSinkExport = "ZelkQTSetProgressSink";
+constexpr const char* kFailNthCallExport = "ZelkQTFailNthCall";
+constexpr const char* kFaultEventsExport = "ZelkQTFaultEvents";
+// The environment setting that arms a fault when the stand-in loads:
+// "kind:n", kind as ZelkQTFailNthCall takes it (0x02:3, -1:10).
+constexpr const char* kFailEnvironment = "ZELKQT_FAIL";
 // The version answered before a test sets one: QuickTime 7.1.
 constexpr int32_t kDefaultVersion = 0x07108000;
 }  // namespace zelkqt

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zelkwin32 {
@@ -17,6 +18,12 @@ size_t LockedGlobalHandles();
 int GlobalLockCount(HGLOBAL memory);
 // The next `count` calls of GlobalAlloc fail with ERROR_NOT_ENOUGH_MEMORY.
 void FailNextGlobalAllocs(int count);
+// The Nth call of GlobalAlloc or GlobalReAlloc (kGlobalAlloc), or of
+// GlobalLock on a live handle (kGlobalLock), fails as on a machine out of
+// memory; calls are counted from zero when armed, and n 0 fails none.
+enum class KernelEvent { kGlobalAlloc, kGlobalLock };
+void FailNthKernelCall(KernelEvent kind, int64_t n);
+int64_t KernelCalls(KernelEvent kind);
 // Largest block GlobalAlloc hands out; larger requests fail as on a machine
 // without the memory (default 1 GiB).
 void SetGlobalAllocLimit(size_t bytes);

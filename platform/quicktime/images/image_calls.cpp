@@ -341,6 +341,10 @@ void DrawMovieIntoItsWorld(const MovieState& movie) {
 }
 
 size_t LiveWorlds() { return State().worlds.size(); }
+PixMapHandle PixMapOfWorld(uint32_t world) {
+  World* w = FindWorld(world);
+  return w == nullptr ? nullptr : &w->master;
+}
 
 std::span<const Call> ImageCalls() {
   static const Call calls[] = {

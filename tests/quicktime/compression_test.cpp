@@ -396,10 +396,10 @@ TEST_F(CompressionComponentTest, KeepsSettingsAndAnswersItsDialogAsTold) {
   SCTemporalSettings readTemporal{};
   EXPECT_EQ(SCGetInfo(qt, sc, scSpatialSettingsType, &readSpatial), noErr);
   EXPECT_EQ(SCGetInfo(qt, sc, scTemporalSettingsType, &readTemporal), noErr);
-  EXPECT_EQ(readSpatial.codecType, FourCC("rpza"));
+  EXPECT_EQ(CodecType(readSpatial.codecType), FourCC("rpza"));
   EXPECT_EQ(readSpatial.depth, 16);
-  EXPECT_EQ(readTemporal.frameRate, temporal.frameRate);
-  EXPECT_EQ(readTemporal.keyFrameRate, 12);
+  EXPECT_EQ(Fixed(readTemporal.frameRate), Fixed(temporal.frameRate));
+  EXPECT_EQ(int32_t(readTemporal.keyFrameRate), 12);
   EXPECT_EQ(SCGetInfo(qt, sc, FourCC("what"), &readSpatial), badComponentSelector);
 
   Pixels test(32, 24);
@@ -425,10 +425,10 @@ TEST_F(CompressionComponentTest, KeepsSettingsAndAnswersItsDialogAsTold) {
     Answer(s.answer, s.type, s.depth, 700);
     EXPECT_EQ(SCRequestSequenceSettings(qt, sc), s.result);
     EXPECT_EQ(SCGetInfo(qt, sc, scSpatialSettingsType, &readSpatial), noErr);
-    EXPECT_EQ(readSpatial.codecType, s.after);
+    EXPECT_EQ(CodecType(readSpatial.codecType), s.after);
   }
   EXPECT_EQ(readSpatial.depth, 32);
-  EXPECT_EQ(readSpatial.spatialQuality, 700u);
+  EXPECT_EQ(CodecQ(readSpatial.spatialQuality), 700u);
   EXPECT_TRUE(
       ComponentFunctionImplemented(qt, sc, int16_t(CompressionCall::RequestSequenceSettings)));
   EXPECT_FALSE(ComponentFunctionImplemented(qt, sc, 99));

@@ -80,19 +80,39 @@ static_assert(sizeof(SoundTrackData) <= 36);
 inline constexpr size_t kThreeDAudioBytes = 84;
 static_assert(offsetof(qt::SSpLocalizationData, virtualSources) == kThreeDAudioBytes);
 
-// The classes of the next part keep room for their records: direct fields
-// are read by the host at these offsets.
+// QTVideoTrack: the track's compression state. The host reads Width,
+// Height, Depth and FrameDuration in place and writes Depth.
 struct VideoTrackData {
-  uint8_t reserved0[12];
-  int32_t frameDuration;  // media units per frame
-  int32_t width;          // pixels
-  int32_t height;         // pixels
-  int32_t depth;          // bits per pixel
-  uint8_t reserved28[56];
+  uint8_t editsOpen;                            // media edits are open on the track's media
+  qt::TimeValue mediaStart;                     // media duration when editing began
+  qt::TimeScale timeScale;                      // media units per second
+  int32_t frameDuration;                        // media units per frame
+  int32_t width;                                // pixels, as the track was made
+  int32_t height;                               // pixels
+  int32_t depth;                                // bits per pixel for compression
+  qt::CodecQ spatialQuality;                    // 0 to 1024
+  qt::CodecQ temporalQuality;                   // 0 to 1024
+  qt::CodecType codecType;                      // 0: none chosen yet
+  qt::CodecComponent codec;                     // 0: any codec of the type
+  int32_t keyFrameRate;                         // frames between key frames
+  qt::ComponentInstance compressionDialog;      // standard compression, owned, or 0
+  uint8_t buffersReady;                         // the plain path's world and buffers exist
+  int32_t maxCompressedSize;                    // bytes of compressedData
+  qt::Handle compressedData;                    // the plain path's output, owned
+  uint8_t worldFallback;                        // the world needed flags 4
+  qt::GWorldPtr offscreen;                      // pictures are drawn here, owned
+  qt::ImageSequence sequence;                   // the plain path's compression sequence
+  qt::ImageDescriptionHandle imageDescription;  // owned
+  uint8_t sequenceNeedsBegin;                   // the next frame begins a sequence
 };
 static_assert(sizeof(VideoTrackData) == 84);
 static_assert(offsetof(VideoTrackData, frameDuration) == 12);
+static_assert(offsetof(VideoTrackData, width) == 16);
+static_assert(offsetof(VideoTrackData, height) == 20);
 static_assert(offsetof(VideoTrackData, depth) == 24);
+static_assert(offsetof(VideoTrackData, compressionDialog) == 48);
+static_assert(offsetof(VideoTrackData, offscreen) == 68);
+static_assert(offsetof(VideoTrackData, sequenceNeedsBegin) == 80);
 inline constexpr int32_t kEffectSequenceFrameOffset = 56;
 inline constexpr uint32_t kEffectSequenceDataBytes = 68;
 inline constexpr uint32_t kEffectDataBytes = 8;
@@ -272,6 +292,26 @@ void InsertSoundTrackSegment(Object self, Object source, double sourcePosition,
                              bool showProgress);
 void InsertEmptySoundTrackSegment(Object self, double position, double duration);
 void AppendSoundTrackSegment(Object self, Object source, double sourcePosition,
+                             double sourceDuration, bool copyMedia, bool showProgress);
+
+// Video track accessors of EditableMovie and QTVideoTrack
+Object MovieVideoTrack(Object self, int32_t index);
+Object NewVideoTrackAtRate(Object self, int32_t width, int32_t height, double frameRate);
+Object NewVideoTrackScaled(Object self, int32_t width, int32_t height, int32_t timeScale,
+                           int32_t frameDuration);
+void ConstructVideoTrack(Object self);
+void DestroyVideoTrack(Object self);
+double VideoFrameRate(Object self, int32_t);
+HostString VideoCompressionType(Object self, int32_t);
+void SetVideoCompressionType(Object self, int32_t, HostString type);
+double VideoCompressionQuality(Object self, int32_t);
+void SetVideoCompressionQuality(Object self, int32_t, double percent);
+void AppendPicture(Object self, Object picture);
+bool SelectCompressionSettings(Object self, Object testImage);
+void InsertVideoTrackSegment(Object self, Object source, double sourcePosition,
+                             double sourceDuration, double destinationPosition, bool copyMedia,
+                             bool showProgress);
+void AppendVideoTrackSegment(Object self, Object source, double sourcePosition,
                              double sourceDuration, bool copyMedia, bool showProgress);
 
 // QT3DAudio

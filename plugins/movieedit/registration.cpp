@@ -99,23 +99,21 @@ const zelk::PropertyDefinition kVideoTrackProperties[] = {
     DirectProperty("Width", "Integer", offsetof(VideoTrackData, width), FieldAccess::kReadOnly),
     DirectProperty("Height", "Integer", offsetof(VideoTrackData, height), FieldAccess::kReadOnly),
     DirectProperty("Depth", "Integer", offsetof(VideoTrackData, depth)),
-    ReadOnlyProperty("FrameRate", "Double", &Nothing<double, Object, int32_t>),
+    ReadOnlyProperty("FrameRate", "Double", &VideoFrameRate),
     DirectProperty("FrameDuration", "Integer", offsetof(VideoTrackData, frameDuration),
                    FieldAccess::kReadOnly),
-    Property("CompressionType", "String", &Nothing<HostString, Object, int32_t>,
-             &Nothing<void, Object, int32_t, HostString>),
-    Property("CompressionQuality", "Double", &Nothing<double, Object, int32_t>,
-             &Nothing<void, Object, int32_t, double>),
+    Property("CompressionType", "String", &VideoCompressionType, &SetVideoCompressionType),
+    Property("CompressionQuality", "Double", &VideoCompressionQuality, &SetVideoCompressionQuality),
 };
 const zelk::MethodDefinition kVideoTrackMethods[] = {
-    ClassMethod(&Nothing<void, Object, Object>, "AppendPicture(pic As Picture)"),
-    ClassMethod(&Nothing<bool, Object, Object>,
+    ClassMethod(&AppendPicture, "AppendPicture(pic As Picture)"),
+    ClassMethod(&SelectCompressionSettings,
                 "SelectCompressionSettings(testImage as Picture = nil) As Boolean"),
-    ClassMethod(&Nothing<void, Object, Object, double, double, double, bool, bool>,
+    ClassMethod(&InsertVideoTrackSegment,
                 "InsertVideoTrackSegment(sourceTrack As QTVideoTrack, sourcePosition As Double, "
                 "sourceDuration As Double, destinationPosition As Double, copyMedia As Boolean, "
                 "showProgress As Boolean)"),
-    ClassMethod(&Nothing<void, Object, Object, double, double, bool, bool>,
+    ClassMethod(&AppendVideoTrackSegment,
                 "AppendVideoTrackSegment(sourceTrack As QTVideoTrack, sourcePosition As Double, "
                 "sourceDuration As Double, copyMedia As Boolean, showProgress As Boolean)"),
 };
@@ -232,11 +230,11 @@ const zelk::PropertyDefinition kEditableMovieProperties[] = {
 const zelk::MethodDefinition kEditableMovieMethods[] = {
     ClassMethod(&MovieTrack, "Track(index As Integer) As QTTrack"),
     ClassMethod(&MovieSoundTrack, "SoundTrack(index As Integer) As QTSoundTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t>, "VideoTrack(index As Integer) As QTVideoTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t, int32_t, double>,
+    ClassMethod(&MovieVideoTrack, "VideoTrack(index As Integer) As QTVideoTrack"),
+    ClassMethod(&NewVideoTrackAtRate,
                 "NewVideoTrack(width As Integer, height As Integer, frameRate As double) As "
                 "QTVideoTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t, int32_t, int32_t, int32_t>,
+    ClassMethod(&NewVideoTrackScaled,
                 "NewVideoTrack(width As Integer, height As Integer, timeScale As Integer, "
                 "frameDuration As Integer) As QTVideoTrack"),
     ClassMethod(&NewSoundTrack, "NewSoundTrack() As QTSoundTrack"),
@@ -352,8 +350,8 @@ zelk::ClassDefinition9 gClasses[] = {
     zelk::ClassRecord9({.name = "QTVideoTrack",
                         .superclass = "QTTrack",
                         .instanceDataSize = sizeof(VideoTrackData),
-                        .constructor = &Nothing<void, Object>,
-                        .destructor = &Nothing<void, Object>,
+                        .constructor = &ConstructVideoTrack,
+                        .destructor = &DestroyVideoTrack,
                         .properties = kVideoTrackProperties,
                         .methods = kVideoTrackMethods,
                         .constants = kVideoTrackConstants,

@@ -32,7 +32,7 @@ TEST_F(ImagesTest, WorldsAreRefusedOutsideTheirLimits) {
     QDRect bounds;
     OSErr status;
   } cases[] = {
-      {16, {0, 0, 10, 10}, paramErr},       // 32 bits only
+      {8, {0, 0, 10, 10}, paramErr},        // 16, 24 and 32 bits only
       {32, {0, 0, 0, 10}, memFullErr},      // empty
       {32, {5, 0, 2, 10}, memFullErr},      // upside down
       {32, {0, 0, 10000, 10}, memFullErr},  // beyond the largest side

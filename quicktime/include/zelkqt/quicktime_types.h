@@ -413,9 +413,10 @@ using GDHandle = void*;  // graphics devices: always none here
 // memory order; 1-bit pixels are packed most significant bit first, 1 black.
 struct PixMap {
   char* baseAddr;
-  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit
+  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit, whole
+                     // 32-bit words at 16 (big-endian x1R5G5B5) and 24 (R, G, B) bits
   QDRect bounds;
-  int16_t pixelSize;  // 32 or 1
+  int16_t pixelSize;  // 32, 24, 16 or 1
   int16_t reserved;
 };
 static_assert(sizeof(PixMap) == 20);

@@ -14,7 +14,7 @@
 namespace zelk::simhost {
 
 enum class PixelStorage {
-  kPackedDib,    // description type 1: a global memory handle holding header + pixels
+  kPackedDib,    // description type 5: a global memory handle holding header + pixels
   kDibSection,   // description type 7: an HBITMAP made by CreateDIBSection
   kUnreachable,  // description type 0: no bitmap a plugin can reach
 };
@@ -28,7 +28,7 @@ struct PictureShape {
 };
 
 // Description types the host hands out.
-inline constexpr uint32_t kPackedDescriptionType = 1;
+inline constexpr uint32_t kPackedDescriptionType = 5;
 
 // The fourth byte newPicture writes into every 32-bit pixel, so that tests
 // can prove an effect left it alone.

@@ -327,11 +327,56 @@ void SetAudioHumidity(Object self, int32_t word, double value);
 void SetAudioRoomReflectivity(Object self, int32_t word, double value);
 void SetAudioLocationDistance(Object self, int32_t word, double value);
 
-// Members that video tracks, effects, still-image export and the movie
-// player extension answer in the next part of the plugin; until then each
-// gives nothing (nil, 0, false, or no action) whatever it is passed.
+// Effects, effect sequences and graphics exporters
+Object GetQTSMPTEEffect(int32_t id);
+Object GetQTCrossFadeEffect();
+void DestroyEffect(Object self);
+void ConstructEffectSequence(Object self, Object effect, Object image1, Object image2,
+                             int32_t frames);
+Object EffectSequenceImage(Object self, int32_t);
+void DestroyEffectSequence(Object self);
+Object GetQTGraphicsExporter(HostString format);
+void DestroyGraphicsExporter(Object self);
+bool ExporterHasSettingsDialog(Object self, int32_t);
+HostString ExporterDefaultExtension(Object self, int32_t);
+HostString ExporterSettingsDescription(Object self, int32_t);
+int32_t ExporterTargetDataSize(Object self, int32_t);
+void SetExporterTargetDataSize(Object self, int32_t, int32_t bytes);
+int32_t ExporterCompressionQuality(Object self, int32_t);
+void SetExporterCompressionQuality(Object self, int32_t, int32_t quality);
+HostString ExporterFileType(Object self, int32_t);
+void SetExporterFileType(Object self, int32_t, HostString type);
+HostString ExporterFileCreator(Object self, int32_t);
+void SetExporterFileCreator(Object self, int32_t, HostString creator);
+bool RequestExporterSettings(Object self);
+bool SavePicture(Object self, Object location, Object image);
+
+// MoviePlayer extension
+double PlayerRate(Object self, int32_t);
+void SetPlayerRate(Object self, int32_t, double rate);
+bool PlayerEditingEnabled(Object self, int32_t);
+void SetPlayerEditingEnabled(Object self, int32_t, bool enabled);
+double PlayerSelStart(Object self, int32_t);
+void SetPlayerSelStart(Object self, int32_t, double seconds);
+double PlayerSelLength(Object self, int32_t);
+void SetPlayerSelLength(Object self, int32_t, double seconds);
+bool PlayerPlaySelection(Object self, int32_t);
+void SetPlayerPlaySelection(Object self, int32_t, bool on);
+void PlayerClear(Object self);
+void PlayerCopy(Object self);
+void PlayerCut(Object self);
+void PlayerPaste(Object self);
+void PlayerTrim(Object self);
+void PlayerUndo(Object self);
+void SetPlayerPanTiltSpeed(Object self, int32_t, int32_t speed);
+void SetPlayerZoomSpeed(Object self, int32_t, int32_t speed);
+void PlayerVrToggleHotSpotNames(Object self);
+
+// The QuickTime VR members: QuickTime VR is never bound, so without its
+// instance each gives what a missing QuickTime VR gives (0, 0.0, false, or
+// no action) whatever it is passed.
 template <class R, class... A>
-R Nothing(A...) {
+R WithoutQuickTimeVr(A...) {
   if constexpr (!std::is_void_v<R>) return R{};
 }
 

@@ -206,8 +206,13 @@ void Render(EffectSequenceData& data, int32_t frame) {
                                   &when);
   qt::HUnlock(QuickTime(), data.description);
   if (locked) qt::UnlockPixels(QuickTime(), pixels);
+  // The new picture first: the host disposes the destination world with
+  // the last picture showing it, which the previous one may be. Without a
+  // new one the previous picture stays, and with it the world.
+  Object built = CallHost<abi::BuildPictureFromGWorld>(data.destination, true);
+  if (built == nullptr) return;
   UnlockObject(data.image);
-  data.image = CallHost<abi::BuildPictureFromGWorld>(data.destination, true);
+  data.image = built;
 }
 
 }  // namespace

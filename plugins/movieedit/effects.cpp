@@ -87,15 +87,7 @@ qt::GWorldPtr WorldOfPicture(Object picture, const qt::QDRect& rect) {
   qt::PixMapHandle pixels = qt::GetGWorldPixMap(QuickTime(), world);
   qt::LockPixels(QuickTime(), pixels);
   qt::EraseRect(QuickTime(), &rect);
-  zelk::PictureDescription description{};
-  CallHost<abi::LockPictureDescription>(picture, &description);
-  qt::PicHandle converted = nullptr;
-  if (qt::PackedDibToPicture(QuickTime(), description.handle, &converted) == qt::noErr &&
-      converted != nullptr) {
-    qt::DrawPicture(QuickTime(), converted, &rect);
-    qt::KillPicture(QuickTime(), converted);
-  }
-  CallHost<abi::UnlockPictureDescription>(picture);
+  DrawHostPicture(picture, rect);
   qt::UnlockPixels(QuickTime(), pixels);
   qt::SetGWorld(QuickTime(), savedPort, savedDevice);
   return world;

@@ -183,6 +183,10 @@ StringBytes BytesOf(HostString string);
 qt::Handle HandleOf(StringBytes bytes);
 // A new host string of a handle's bytes (locked while read).
 HostString StringOfHandle(qt::Handle handle);
+// Draws a host picture scaled into `rect` of the current port, whatever its
+// description holds: a QuickTime picture, a graphics world or a packed
+// bitmap (made a QuickTime picture for the drawing).
+void DrawHostPicture(Object picture, const qt::QDRect& rect);
 // QuickTime's default progress dialog for `movie`.
 void ShowDefaultProgress(qt::Movie movie);
 

@@ -120,20 +120,6 @@ void EndCompression(VideoTrackData& video) {
   video.buffersReady = 0;
 }
 
-// Draws a host picture scaled into `rect` of the current port: its packed
-// bitmap made a QuickTime picture for the drawing.
-void DrawHostPicture(Object picture, const qt::QDRect& rect) {
-  zelk::PictureDescription description{};
-  CallHost<abi::LockPictureDescription>(picture, &description);
-  qt::PicHandle converted = nullptr;
-  if (qt::PackedDibToPicture(QuickTime(), description.handle, &converted) == qt::noErr &&
-      converted != nullptr) {
-    qt::DrawPicture(QuickTime(), converted, &rect);
-    qt::KillPicture(QuickTime(), converted);
-  }
-  CallHost<abi::UnlockPictureDescription>(picture);
-}
-
 void PrepareDialogPath(VideoTrackData& video, Object self, const qt::QDRect& rect) {
   if (!video.sequenceNeedsBegin) return;
   PushSettings(self);

@@ -321,3 +321,38 @@ TEST_F(PlayerTest, QuickTimeVrMembersAnswerNothingWithoutQuickTimeVr) {
 
 }  // namespace
 }  // namespace movieedit_test
+
+namespace movieedit_test {
+namespace {
+
+TEST_F(ExporterTest, FramesOfTransitionsAndQuickTimePicturesMakeAMovie) {
+  // Pictures whose descriptions hold a graphics world or a QuickTime
+  // picture are drawn as they are, not appended as erased frames.
+  ObjectRef red = Solid(host(), kRed), blue = Solid(host(), kBlue);
+  ObjectRef sequence =
+      host().New("QTEffectSequence", {AsObject(Call("GetQTCrossFadeEffect")), red, blue, 2});
+  Set(sequence, "Frame", 1);
+  zelk::PictureDescription d{};
+  zelktest::Resolved<zelk::abi::LockPictureDescription>()(blue.get(), &d);
+  zelkqt::PicHandle handle = nullptr;
+  ASSERT_EQ(zelkqt::PackedDibToPicture(*zelk::simhost::HostQuickTime(host()), d.handle, &handle),
+            zelkqt::noErr);
+  zelktest::Resolved<zelk::abi::UnlockPictureDescription>()(blue.get());
+  const std::string path = dir / "transition.mov";
+  {
+    ObjectRef movie = AsObject(Invoke(Item(path), "CreateMovie"));
+    ASSERT_TRUE(movie);
+    ObjectRef track = AsObject(Invoke(movie, "NewVideoTrack", {kWidth, kHeight, 10.0}));
+    Invoke(track, "AppendPicture", {Get(sequence, "Image")});
+    Invoke(track, "AppendPicture", {zelk::simhost::MakeQuickTimePicture(host(), handle)});
+    track.Reset();
+    ASSERT_EQ(Invoke(movie, "CommitChanges"), Value(true));
+  }
+  const std::string rgb = Decoded(path);
+  ASSERT_EQ(rgb.size(), size_t(kWidth) * kHeight * 3 * 2);
+  EXPECT_EQ(rgb.substr(0, 3), std::string("\x80\x00\x80", 3)) << "the cross-fade's middle";
+  EXPECT_EQ(rgb.substr(size_t(kWidth) * kHeight * 3, 3), std::string("\x00\x00\xFF", 3));
+}
+
+}  // namespace
+}  // namespace movieedit_test

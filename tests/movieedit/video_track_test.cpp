@@ -298,3 +298,29 @@ TEST_F(VideoTrackTest, ExistingTracksContinueTheirMediaAndSegmentsCopy) {
 
 }  // namespace
 }  // namespace movieedit_test
+
+namespace movieedit_test {
+namespace {
+
+TEST_F(VideoTrackTest, PictureAndPosterShowTheFramesOfTheMovie) {
+  const std::string path = WriteMovie("pictures.mov", 3, [](const ObjectRef&) {});
+  ObjectRef movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  Set(movie, "SaveOnClose", false);
+  auto shows = [&](const Value& picture, int n) {
+    auto view = PictureView::Of(host(), picture.IsNil() ? nullptr : picture.AsObject().get());
+    if (!view || view->width() != 64 || view->height() != 48) return false;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        if ((view->Colour(x, view->topDown() ? y : 47 - y) & 0xFFFFFF) != Expected(x, y, n))
+          return false;
+    return true;
+  };
+  EXPECT_TRUE(shows(Get(movie, "Picture"), 0));
+  Set(movie, "Position", 2.0 / 15);
+  EXPECT_TRUE(shows(Get(movie, "Picture"), 2));
+  EXPECT_TRUE(shows(Get(movie, "Poster"), 0)) << "the poster is at time 0";
+}
+
+}  // namespace
+}  // namespace movieedit_test

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "images/frames.h"
+#include "images/image_objects.h"
 #include "regions/region_calls.h"
 
 namespace zelkqt::standin {
@@ -434,6 +435,26 @@ int32_t DoDrawPicture(const Args& a) {
   return noErr;
 }
 
+// The source pixel map scaled into the destination rectangle of a world's
+// pixel map (the whole source; transfer modes and masks are not kept).
+int32_t DoCopyBits(const Args& a) {
+  auto source = ViewOf(a.PointerAt<PixMap*>(0));
+  World* world = WorldOfPixMap(a.PointerAt<void>(1));
+  const QDRect* target = a.PointerAt<const QDRect>(3);
+  if (!source || world == nullptr || target == nullptr) return Fail(paramErr);
+  const ArgbFrame argb = CopyOf(*source);
+  Frame frame;
+  frame.width = argb.width;
+  frame.height = argb.height;
+  frame.pixels.resize(argb.pixels.size());
+  for (size_t i = 0; i + 3 < argb.pixels.size(); i += 4) {  // A, R, G, B to B, G, R, A
+    frame.pixels[i] = argb.pixels[i + 3], frame.pixels[i + 1] = argb.pixels[i + 2];
+    frame.pixels[i + 2] = argb.pixels[i + 1], frame.pixels[i + 3] = argb.pixels[i];
+  }
+  DrawFrame(*world, frame, *target);
+  return noErr;
+}
+
 }  // namespace
 
 void DrawMovieIntoItsWorld(const MovieState& movie) {
@@ -476,6 +497,7 @@ std::span<const Call> ImageCalls() {
       {Selector::PackedDibToPicture, DoPackedDibToPicture},
       {Selector::DrawPicture, DoDrawPicture},
       {Selector::EraseRect, DoEraseRect},
+      {Selector::CopyBits, DoCopyBits},
   };
   return calls;
 }

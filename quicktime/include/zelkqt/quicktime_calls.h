@@ -573,6 +573,11 @@ inline OSErr PackedDibToPicture(QT& qt, void* globalMemory, PicHandle* picture) 
 inline void DrawPicture(QT& qt, PicHandle picture, const QDRect* target) {
   qt.Call<S::DrawPicture>(picture, target);
 }
+inline void CopyBits(QT& qt, PixMapHandle source, PixMapHandle destination,
+                     const QDRect* sourceRect, const QDRect* destinationRect, int16_t mode,
+                     RgnHandle mask) {
+  qt.Call<S::CopyBits>(source, destination, sourceRect, destinationRect, mode, mask);
+}
 inline void EraseRect(QT& qt, const QDRect* rect) { qt.Call<S::EraseRect>(rect); }
 inline RgnHandle NewRgn(QT& qt) { return Object<RgnHandle>(qt, qt.Call<S::NewRgn>()); }
 inline void DisposeRgn(QT& qt, RgnHandle region) { qt.Call<S::DisposeRgn>(region); }

@@ -732,7 +732,9 @@ enum class Selector : int32_t {
   PackedDibToPicture = 0x02000C24,  // (HGLOBAL packed DIB of 1, 8, 16, 24 or 32 bits,
                                     // PicHandle* out) -> OSErr
   DrawPicture = 0x02000C25,         // (PicHandle, const QDRect*) scaled into the current port
-  EraseRect = 0x01000C0E,           // (const QDRect*) white in the current port
+  CopyBits = 0x06000C26,   // (PixMapHandle source, PixMapHandle world's destination, const QDRect*
+                           // source (the whole map), const QDRect* destination, mode, RgnHandle)
+  EraseRect = 0x01000C0E,  // (const QDRect*) white in the current port
 
   // movie inspection: regions
   NewRgn = 0x00000D00,          // () -> an empty RgnHandle

@@ -12,6 +12,7 @@ namespace zelkqt::standin {
 namespace {
 
 constexpr int kMaxWorldSide = 8192;  // pixels; larger worlds are refused (memFullErr)
+constexpr size_t kRowSlack = 64;     // bytes
 
 struct World {
   int16_t depth = 32;
@@ -29,7 +30,9 @@ struct World {
     const int32_t rowBytes = depth == 32  ? Width() * 4
                              : depth == 1 ? (Width() + 15) / 16 * 2
                                           : (Width() * (depth / 8) + 3) / 4 * 4;
-    pixels.assign(size_t(rowBytes) * Height(), 0);
+    // Slack after the last row: the scaler that draws pictures into worlds
+    // may write a few bytes past the end of a short row.
+    pixels.assign(size_t(rowBytes) * Height() + kRowSlack, 0);
     map = PixMap{reinterpret_cast<char*>(pixels.data()), rowBytes, bounds, depth, 0};
   }
   // Port coordinates; pixels outside the world are left alone.

@@ -55,6 +55,19 @@ double MeanError(const std::string& rgb, size_t frame, int width, int height, in
 }
 
 class VideoTrackTest : public MovieEditTest {
+ public:
+  // A host picture's pixels as R, G, B rows from the top.
+  std::string RgbOf(const ObjectRef& picture) {
+    std::string rgb;
+    auto view = PictureView::Of(host(), picture.get());
+    for (int y = 0; y < view->height(); ++y)
+      for (int x = 0; x < view->width(); ++x) {
+        const uint32_t c = view->Colour(x, view->topDown() ? y : view->height() - 1 - y);
+        rgb += {char(c >> 16), char(c >> 8), char(c)};
+      }
+    return rgb;
+  }
+
  protected:
   void SetUp() override {
     if (PeersMissing()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
@@ -164,6 +177,16 @@ TEST_F(VideoTrackTest, EveryCodecWritesWhatFfmpegDecodes) {
     ASSERT_EQ(rgb.size(), size_t(width) * height * 3 * frames);
     for (int n = 0; n < frames; ++n)
       EXPECT_LE(MeanError(rgb, n, width, height, n), c.maxMeanError) << "frame " << n;
+    // The stand-in decodes the saved frames too: the movie's Picture at each.
+    ObjectRef saved = OpenMovie(path);
+    ASSERT_TRUE(saved);
+    Set(saved, "SaveOnClose", false);
+    for (int n = 0; n < frames; ++n) {
+      Set(saved, "Position", n / 15.0);
+      ObjectRef picture = AsObject(Get(saved, "Picture"));
+      ASSERT_TRUE(picture) << "frame " << n;
+      EXPECT_LE(MeanError(RgbOf(picture), 0, width, height, n), c.maxMeanError) << "frame " << n;
+    }
   }
 }
 

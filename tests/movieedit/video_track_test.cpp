@@ -146,6 +146,12 @@ TEST_F(VideoTrackTest, RatesWithoutATimeScaleMakeNoTrack) {
     EXPECT_FALSE(NewTrack(movie, 64, 48, rate)) << rate;
   }
   EXPECT_FALSE(NewTrack(movie, 1 << 16, 48, 15.0)) << "a side beyond 16.16";
+  // A track of no size has no world to draw into: its frames add nothing.
+  ObjectRef empty = NewTrack(movie, 0, 0, 15.0);
+  ASSERT_TRUE(empty);
+  Invoke(empty, "AppendPicture", {Frame(8, 8, 0)});
+  empty.Reset();
+  EXPECT_EQ(Get(movie, "Duration"), Value(0.0));
 }
 
 TEST_F(VideoTrackTest, EveryCodecWritesWhatFfmpegDecodes) {

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "images/frames.h"
+#include "images/image_objects.h"
 #include "regions/region_calls.h"
 
 namespace zelkqt::standin {
 namespace {
 
 constexpr int kMaxWorldSide = 8192;  // pixels; larger worlds are refused (memFullErr)
+constexpr size_t kRowSlack = 64;     // bytes
 
 struct World {
   int16_t depth = 32;
@@ -24,8 +26,13 @@ struct World {
   int Height() const { return bounds.bottom - bounds.top; }
   void Remake(int16_t newDepth) {
     depth = newDepth;
-    const int32_t rowBytes = depth == 32 ? Width() * 4 : (Width() + 15) / 16 * 2;
-    pixels.assign(size_t(rowBytes) * Height(), 0);
+    // Rows of whole 32-bit words at 16 and 24 bits, as bitmaps keep them.
+    const int32_t rowBytes = depth == 32  ? Width() * 4
+                             : depth == 1 ? (Width() + 15) / 16 * 2
+                                          : (Width() * (depth / 8) + 3) / 4 * 4;
+    // Slack after the last row: the scaler that draws pictures into worlds
+    // may write a few bytes past the end of a short row.
+    pixels.assign(size_t(rowBytes) * Height() + kRowSlack, 0);
     map = PixMap{reinterpret_cast<char*>(pixels.data()), rowBytes, bounds, depth, 0};
   }
   // Port coordinates; pixels outside the world are left alone.
@@ -37,6 +44,13 @@ struct World {
       uint8_t* p = line + size_t(column) * 4;
       p[0] = 0xFF, p[1] = uint8_t(c.red >> 8), p[2] = uint8_t(c.green >> 8),
       p[3] = uint8_t(c.blue >> 8);
+    } else if (depth == 24) {
+      uint8_t* p = line + size_t(column) * 3;
+      p[0] = uint8_t(c.red >> 8), p[1] = uint8_t(c.green >> 8), p[2] = uint8_t(c.blue >> 8);
+    } else if (depth == 16) {  // big-endian x1R5G5B5
+      const uint16_t v = uint16_t((c.red >> 11) << 10 | (c.green >> 11) << 5 | (c.blue >> 11));
+      uint8_t* p = line + size_t(column) * 2;
+      p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
     } else {
       const uint8_t bit = uint8_t(0x80 >> (column % 8));
       if (IsDark(c.red >> 8, c.green >> 8, c.blue >> 8))
@@ -110,11 +124,12 @@ int32_t DoNewGWorld(const Args& a) {
   GWorldPtr* out = a.PointerAt<GWorldPtr>(0);
   Put(out, GWorldPtr(nullptr));
   const QDRect* bounds = a.PointerAt<const QDRect>(2);
-  if (out == nullptr || a.Int16At(1) != 32) return Fail(paramErr);
+  const int16_t depth = a.Int16At(1);
+  if (out == nullptr || (depth != 16 && depth != 24 && depth != 32)) return Fail(paramErr);
   if (!ValidBounds(bounds)) return Fail(bounds == nullptr ? paramErr : memFullErr);
   auto world = std::make_unique<World>();
   world->bounds = *bounds;
-  world->Remake(32);
+  world->Remake(depth);
   const uint32_t id = NewId();
   State().worlds.emplace(id, std::move(world));
   *out = AsHandle<GWorldObject>(id);
@@ -211,6 +226,16 @@ int32_t DoFillRect(const Args& a) {
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x)
       world->Paint(x, y, PatternSet(pattern, x, y) ? State().fore : kWhite);
+  return noErr;
+}
+int32_t DoEraseRect(const Args& a) {
+  const QDRect* r = a.PointerAt<const QDRect>(0);
+  if (r == nullptr) return Fail(paramErr);
+  const RGBColor fore = State().fore;
+  State().fore = kWhite;
+  const uint32_t rect = a.UInt32At(0);
+  DoFillRect(Args{{rect, 0u}});
+  State().fore = fore;
   return noErr;
 }
 int32_t DoFillRgn(const Args& a) {
@@ -329,6 +354,26 @@ int32_t DoPictureToPackedDib(const Args& a) {
   return noErr;
 }
 
+// The source pixel map scaled into the destination rectangle of a world's
+// pixel map (the whole source; transfer modes and masks are not kept).
+int32_t DoCopyBits(const Args& a) {
+  auto source = ViewOf(a.PointerAt<PixMap*>(0));
+  World* world = WorldOfPixMap(a.PointerAt<void>(1));
+  const QDRect* target = a.PointerAt<const QDRect>(3);
+  if (!source || world == nullptr || target == nullptr) return Fail(paramErr);
+  const ArgbFrame argb = CopyOf(*source);
+  Frame frame;
+  frame.width = argb.width;
+  frame.height = argb.height;
+  frame.pixels.resize(argb.pixels.size());
+  for (size_t i = 0; i + 3 < argb.pixels.size(); i += 4) {  // A, R, G, B to B, G, R, A
+    frame.pixels[i] = argb.pixels[i + 3], frame.pixels[i + 1] = argb.pixels[i + 2];
+    frame.pixels[i + 2] = argb.pixels[i + 1], frame.pixels[i + 3] = argb.pixels[i];
+  }
+  DrawFrame(*world, frame, *target);
+  return noErr;
+}
+
 }  // namespace
 
 void DrawMovieIntoItsWorld(const MovieState& movie) {
@@ -368,6 +413,8 @@ std::span<const Call> ImageCalls() {
       {Selector::GetMoviePosterPict, DoGetMoviePosterPict},
       {Selector::KillPicture, DoKillPicture},
       {Selector::PictureToPackedDib, DoPictureToPackedDib},
+      {Selector::EraseRect, DoEraseRect},
+      {Selector::CopyBits, DoCopyBits},
   };
   return calls;
 }

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 
+#include "images/frames.h"
 #include "images/image_calls.h"
 #include "images/image_objects.h"
 
@@ -12,48 +14,72 @@ namespace {
 
 constexpr int kMaxSide = 8192;  // pixels, as graphics worlds
 
-// A packed bitmap: its header, then rows of 24 or 32 bits padded to four
-// bytes, bottom-up (or top-down for a negative height), B, G, R first.
+// Pixels of a packed bitmap of 1, 8, 16, 24 or 32 bits (bottom-up or
+// top-down, palettes at 1 and 8 bits) as a frame; nullopt for any other.
+std::optional<Frame> FrameOfDib(const uint8_t* bytes, size_t size) {
+  BITMAPINFOHEADER info;
+  if (size < sizeof info) return std::nullopt;
+  std::memcpy(&info, bytes, sizeof info);
+  const int depth = info.biBitCount;
+  const int64_t width = info.biWidth,
+                height = info.biHeight < 0 ? -int64_t{info.biHeight} : int64_t{info.biHeight};
+  if (info.biSize < sizeof info || info.biCompression != BI_RGB || width <= 0 || height <= 0 ||
+      width > kMaxSide || height > kMaxSide ||
+      (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
+    return std::nullopt;
+  const uint64_t paletteEntries = depth > 8             ? 0
+                                  : info.biClrUsed != 0 ? info.biClrUsed
+                                                        : uint64_t{1} << depth;
+  const uint64_t rowBytes = (uint64_t(width) * depth + 31) / 32 * 4;
+  const uint64_t start = info.biSize + paletteEntries * 4;
+  if (paletteEntries > 256 || start + rowBytes * height > size) return std::nullopt;
+  const uint8_t* palette = bytes + info.biSize;
+  Frame frame;
+  frame.width = int32_t(width);
+  frame.height = int32_t(height);
+  frame.pixels.resize(size_t(width * height * 4));
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* row = bytes + start + rowBytes * (info.biHeight < 0 ? y : height - 1 - y);
+    for (int64_t x = 0; x < width; ++x) {
+      uint8_t* out = frame.pixels.data() + (y * width + x) * 4;
+      uint32_t index = 0;
+      switch (depth) {
+        case 32:
+        case 24:
+          std::memcpy(out, row + x * (depth / 8), 3);
+          break;
+        case 16: {  // x1R5G5B5, little-endian
+          const uint16_t v = uint16_t(row[x * 2] | row[x * 2 + 1] << 8);
+          out[0] = uint8_t((v & 31) * 255 / 31), out[1] = uint8_t((v >> 5 & 31) * 255 / 31);
+          out[2] = uint8_t((v >> 10 & 31) * 255 / 31);
+          break;
+        }
+        default:
+          index = depth == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
+          if (index < paletteEntries) std::memcpy(out, palette + index * 4, 3);
+      }
+      out[3] = 0xFF;
+    }
+  }
+  return frame;
+}
 int32_t DoPackedDibToPicture(const Args& a) {
   auto* out = a.PointerAt<Handle>(1);
   Put(out, Handle(nullptr));
   HGLOBAL memory = a.PointerAt<void>(0);
   if (out == nullptr || memory == nullptr) return Fail(paramErr);
-  const size_t available = GlobalSize(memory);
   const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
   if (bytes == nullptr) return Fail(nilHandleErr);
-  BITMAPINFOHEADER info{};
-  OSErr status = paramErr;
-  if (available >= sizeof info) memcpy(&info, bytes, sizeof info);
-  const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-  const int pixelBytes = info.biBitCount / 8;
-  const size_t rowBytes = (size_t(width) * pixelBytes + 3) & ~size_t(3);
-  const size_t start = info.biSize;
-  if (available >= sizeof info && info.biSize >= sizeof info && info.biCompression == BI_RGB &&
-      (info.biBitCount == 24 || info.biBitCount == 32) && width > 0 && width <= kMaxSide &&
-      height > 0 && height <= kMaxSide && start <= available &&
-      (available - start) / rowBytes >= size_t(height)) {
-    PictureHeader header{width, height};
-    Handle picture = NewHandle(uint32_t(sizeof header + size_t(width) * height * 4), false);
-    if (picture == nullptr) {
-      status = memFullErr;
-    } else {
-      memcpy(*picture, &header, sizeof header);
-      auto* pixels = reinterpret_cast<uint8_t*>(*picture) + sizeof header;
-      for (int y = 0; y < height; ++y) {
-        const int row = info.biHeight < 0 ? y : height - 1 - y;
-        const uint8_t* in = bytes + start + size_t(row) * rowBytes;
-        for (int x = 0; x < width; ++x, in += pixelBytes, pixels += 4) {
-          memcpy(pixels, in, 3);  // B, G, R
-          pixels[3] = 0xFF;       // opaque: the bitmap's fourth byte is not alpha
-        }
-      }
-      *out = picture;
-      status = noErr;
-    }
-  }
+  auto frame = FrameOfDib(bytes, GlobalSize(memory));
   GlobalUnlock(memory);
-  return Fail(status);
+  if (!frame) return Fail(paramErr);
+  Handle h = NewHandle(uint32_t(sizeof(PictureHeader) + frame->pixels.size()), false);
+  if (h == nullptr) return Fail(memFullErr);
+  const PictureHeader header{frame->width, frame->height};
+  memcpy(*h, &header, sizeof header);
+  memcpy(*h + sizeof header, frame->pixels.data(), frame->pixels.size());
+  *out = h;
+  return noErr;
 }
 
 int32_t DoDrawPicture(const Args& a) {

@@ -567,6 +567,12 @@ inline void KillPicture(QT& qt, PicHandle picture) { qt.Call<S::KillPicture>(pic
 inline OSErr PictureToPackedDib(QT& qt, PicHandle picture, void** globalMemory) {
   return OSErr(qt.Call<S::PictureToPackedDib>(picture, globalMemory));
 }
+inline void CopyBits(QT& qt, PixMapHandle source, PixMapHandle destination,
+                     const QDRect* sourceRect, const QDRect* destinationRect, int16_t mode,
+                     RgnHandle mask) {
+  qt.Call<S::CopyBits>(source, destination, sourceRect, destinationRect, mode, mask);
+}
+inline void EraseRect(QT& qt, const QDRect* rect) { qt.Call<S::EraseRect>(rect); }
 inline RgnHandle NewRgn(QT& qt) { return Object<RgnHandle>(qt, qt.Call<S::NewRgn>()); }
 inline void DisposeRgn(QT& qt, RgnHandle region) { qt.Call<S::DisposeRgn>(region); }
 inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {

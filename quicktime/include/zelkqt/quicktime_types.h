@@ -413,9 +413,10 @@ using GDHandle = void*;  // graphics devices: always none here
 // memory order; 1-bit pixels are packed most significant bit first, 1 black.
 struct PixMap {
   char* baseAddr;
-  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit
+  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit, whole
+                     // 32-bit words at 16 (big-endian x1R5G5B5) and 24 (R, G, B) bits
   QDRect bounds;
-  int16_t pixelSize;  // 32 or 1
+  int16_t pixelSize;  // 32, 24, 16 or 1
   int16_t reserved;
 };
 static_assert(sizeof(PixMap) == 20);
@@ -605,7 +606,7 @@ enum class Selector : int32_t {
   GetTimeBaseRate = 0x01001805,   // (TimeBase) -> Fixed
 
   // pictures from packed bitmaps, and drawn into the current port
-  PackedDibToPicture = 0x02001420,  // ours: (HGLOBAL packed bitmap of 24 or 32 bits, PicHandle*
+  PackedDibToPicture = 0x02001420,  // ours: (HGLOBAL packed bitmap of 1 to 32 bits, PicHandle*
                                     //  new picture) -> OSErr
   DrawPicture = 0x02001421,         // (PicHandle, const QDRect* destination): scaled into the
                                     //  part of the rectangle inside the current port's world
@@ -734,6 +735,9 @@ enum class Selector : int32_t {
   KillPicture = 0x01000C22,         // (PicHandle)
   PictureToPackedDib = 0x02000C23,  // (PicHandle, HGLOBAL* out) -> OSErr: a 40-byte header,
                                     // then 32-bit rows bottom-up, in new global memory
+  CopyBits = 0x06000C26,   // (PixMapHandle source, PixMapHandle world's destination, const QDRect*
+                           // source (the whole map), const QDRect* destination, mode, RgnHandle)
+  EraseRect = 0x01000C0E,  // (const QDRect*) white in the current port
 
   // movie inspection: regions
   NewRgn = 0x00000D00,          // () -> an empty RgnHandle

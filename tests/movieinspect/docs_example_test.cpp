@@ -16,8 +16,8 @@ TEST(DocsExample, SummaryAgreesWithFfprobe) {
             "track 1: vide png , 2 s, 160 x 120\n"
             "track 2: soun twos, 2 s\n");
   auto probe = zelkqt::test::Run({"ffprobe", "-v", "error", "-show_entries",
-                                  "stream=codec_type,codec_tag_string,width,height,duration", "-of", "csv=p=0",
-                                  Peers()->both});
+                                  "stream=codec_type,codec_tag_string,width,height,duration", "-of",
+                                  "csv=p=0", Peers()->both});
   EXPECT_EQ(probe.output, "video,png ,160,120,2.000000\naudio,twos,2.000000\n");
 }
 

@@ -1,0 +1,19 @@
+// The marks zelk demo puts on its movie: a time code track shown below the
+// picture, two chapters and a title.
+#pragma once
+
+#include <string>
+
+#include "zelk/simhost/host.h"
+
+namespace zelk::cli {
+
+// Marks the host Movie `movie` (movieinspect loaded into `host`): a time
+// code track from 01:00:00;00 through AddTimeCodeToMovieXKT, a chapter
+// track of "Opening" and "Second half" split at half the duration, and the
+// user data title `title`. The movie is changed in memory only; saving it
+// keeps the marks. Empty on success, else what failed.
+std::string MarkDemoMovie(simhost::Host& host, const simhost::ObjectRef& movie,
+                          const std::string& title);
+
+}  // namespace zelk::cli

@@ -6,6 +6,7 @@
 #include "conversions.h"
 #include "time_codes.h"
 #include "track.h"
+#include "units.h"
 
 namespace movieinspect {
 namespace {
@@ -259,7 +260,7 @@ int32_t AddTimeCodeToMovieXKT(HostObject self, HostObject parameters) {
   qt::GetTrackDimensions(QT(), video, &width, &height);
 
   if (p.height < textHeight) p.height = textHeight;
-  qt::Track track = qt::NewMovieTrack(QT(), movie, width, p.height << 16, 0);
+  qt::Track track = qt::NewMovieTrack(QT(), movie, width, TruncatedWord(p.height * 65536.0), 0);
   if (track == nullptr) return 0;
   qt::Media media = qt::NewTrackMedia(QT(), track, qt::TimeCodeMediaType,
                                       qt::GetMovieTimeScale(QT(), movie), nullptr, 0);
@@ -269,7 +270,7 @@ int32_t AddTimeCodeToMovieXKT(HostObject self, HostObject parameters) {
 
   const qt::TCTextOptions options = ApplyDisplayOptions(handler, font, p);
   const int32_t drawnHeight = TextHeightOf(options.txFont, options.txFace, options.txSize);
-  qt::SetTrackDimensions(QT(), track, width, drawnHeight << 16);
+  qt::SetTrackDimensions(QT(), track, width, TruncatedWord(drawnHeight * 65536.0));
   qt::MatrixRecord matrix{};
   qt::GetTrackMatrix(QT(), track, &matrix);
   if (p.displayBelowVideo) qt::TranslateMatrix(QT(), &matrix, 0, height);

@@ -82,10 +82,7 @@ HostObject NewChapterTrackObject(qt::Track track, HostObject movie) {
   return NewTrackObject(track, movie, "QTChapterTrackXKT");
 }
 
-bool HasChapterTrack(HostObject self) {
-  const qt::Track track = TrackDataOf(self).track;
-  return track != nullptr && ChapterTrackOf(track) != nullptr;
-}
+bool HasChapterTrack(HostObject self) { return ChapterTrackOf(TrackOf(self)) != nullptr; }
 
 bool IsChapterTrack(HostObject self) {
   const TrackData& data = TrackDataOf(self);
@@ -103,9 +100,9 @@ bool IsChapterTrack(HostObject self) {
 }
 
 HostObject ChapterTrack(HostObject self) {
-  const TrackData& data = TrackDataOf(self);
-  if (data.track == nullptr) return nullptr;
-  return NewChapterTrackObject(ChapterTrackOf(data.track), data.movie);
+  qt::Track track = TrackOf(self);
+  if (track == nullptr) return nullptr;
+  return NewChapterTrackObject(ChapterTrackOf(track), TrackDataOf(self).movie);
 }
 
 HostObject TimeCodeAtTime(HostObject self, int32_t mediaTime) {

@@ -249,7 +249,7 @@ TEST_F(TimeCodeTest, AddedTrackReadsBackAndShowsInFfprobe) {
 TEST_F(TimeCodeTest, HeightsAndTheSoundOnlyMovie) {
   const struct {
     int32_t asked, size, kept;
-  } heights[] = {{20, -1, 20}, {10, -1, 14}, {10, 24, 26}, {-3, -1, 14}};
+  } heights[] = {{20, -1, 20}, {10, -1, 14}, {10, 24, 26}, {-3, -1, 14}, {100000, -1, 100000}};
   for (const auto& h : heights) {
     ObjectRef movie = Open(Peers()->video);
     ObjectRef p = host().New("QTTimeCodeCreationParametersXKT");

@@ -35,10 +35,12 @@ void SetByte(HostObject self, int32_t offset, int32_t value) {
   *FieldAt(self, offset) = char(uint8_t(value));
 }
 // Views of the definition's flags word, by flag value.
-int32_t& FlagsOf(HostObject self) { return TimeCodeDataOf(self).definition.flags; }
-bool GetFlag(HostObject self, int32_t flag) { return (FlagsOf(self) & flag) != 0; }
+constexpr int32_t kFlagsField =
+    offsetof(TimeCodeData, definition) + offsetof(qt::TimeCodeDef, flags);
+bool GetFlag(HostObject self, int32_t flag) { return (GetWord(self, kFlagsField) & flag) != 0; }
 void SetFlag(HostObject self, int32_t flag, bool on) {
-  FlagsOf(self) = on ? FlagsOf(self) | flag : FlagsOf(self) & ~flag;
+  const int32_t flags = GetWord(self, kFlagsField);
+  SetWord(self, kFlagsField, on ? flags | flag : flags & ~flag);
 }
 // UseTimeCode is the counter flag read the other way round.
 bool GetUseTimeCode(HostObject self, int32_t) { return !GetFlag(self, qt::tcCounter); }
@@ -67,9 +69,10 @@ HostObject NewTimeCodeObject(int32_t frameNumber, const qt::TimeCodeDef& definit
     return nullptr;
   }
   TimeCodeData& data = TimeCodeDataOf(object);
+  // Copied bytewise: the record lies unaligned in the object.
   data.frameNumber = frameNumber;
-  data.definition = definition;
-  data.record = record;
+  std::memcpy(&data.definition, &definition, sizeof definition);
+  std::memcpy(&data.record, &record, sizeof record);
   data.sourceName = sourceName;
   return object;
 }

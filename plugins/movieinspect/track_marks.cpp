@@ -1,5 +1,7 @@
 // The chapter and time code methods of QTTrackXKT, and how the tracks they
 // use are found.
+#include <cstring>
+
 #include "conversions.h"
 #include "time_codes.h"
 #include "track.h"
@@ -54,8 +56,18 @@ HostObject ReadTimeCode(HostObject self, Ask ask) {
   return NewTimeCodeObject(frame, definition, record, sourceName);
 }
 
-// Runs `convert` on the track's handler and `timeCode`'s data with
-// Lasterror set to its status; -1 without a time code or a handler.
+// A time code's values where the handler can take them: the object keeps
+// its record at byte 18, unaligned for the record's 32-bit counter, so the
+// handler works on aligned copies that are then written back.
+struct AlignedTimeCode {
+  int32_t frameNumber;
+  qt::TimeCodeDef definition;
+  qt::TimeCodeRecord record;
+};
+
+// Runs `convert` on the track's handler and a copy of `timeCode`'s values
+// with Lasterror set to its status (-1 without a time code or a handler);
+// what the handler wrote goes back into the object.
 template <class Convert>
 void ConvertTimeCode(HostObject self, HostObject timeCode, Convert convert) {
   if (self == nullptr) return;
@@ -63,7 +75,15 @@ void ConvertTimeCode(HostObject self, HostObject timeCode, Convert convert) {
   if (timeCode == nullptr) return;
   qt::MediaHandler handler = HandlerOf(self);
   if (handler == nullptr) return;
-  TrackDataOf(self).lastError = convert(handler, TimeCodeDataOf(timeCode));
+  TimeCodeData& data = TimeCodeDataOf(timeCode);
+  AlignedTimeCode values;
+  std::memcpy(&values.frameNumber, &data.frameNumber, sizeof values.frameNumber);
+  std::memcpy(&values.definition, &data.definition, sizeof values.definition);
+  std::memcpy(&values.record, &data.record, sizeof values.record);
+  TrackDataOf(self).lastError = convert(handler, values);
+  std::memcpy(&data.frameNumber, &values.frameNumber, sizeof values.frameNumber);
+  std::memcpy(&data.definition, &values.definition, sizeof values.definition);
+  std::memcpy(&data.record, &values.record, sizeof values.record);
 }
 
 }  // namespace
@@ -120,20 +140,20 @@ HostObject CurrentTimeCode(HostObject self) {
 }
 
 void FrameNumberToTimeCode(HostObject self, HostObject timeCode) {
-  ConvertTimeCode(self, timeCode, [](qt::MediaHandler h, TimeCodeData& t) {
+  ConvertTimeCode(self, timeCode, [](qt::MediaHandler h, AlignedTimeCode& t) {
     return qt::TCFrameNumberToTimeCode(QT(), h, t.frameNumber, &t.definition, &t.record);
   });
 }
 
 void TimeCodeToFrameNumber(HostObject self, HostObject timeCode) {
-  ConvertTimeCode(self, timeCode, [](qt::MediaHandler h, TimeCodeData& t) {
+  ConvertTimeCode(self, timeCode, [](qt::MediaHandler h, AlignedTimeCode& t) {
     return qt::TCTimeCodeToFrameNumber(QT(), h, &t.definition, &t.record, &t.frameNumber);
   });
 }
 
 HostString TimeCodeToString(HostObject self, HostObject timeCode) {
   uint8_t text[256] = {};
-  ConvertTimeCode(self, timeCode, [&text](qt::MediaHandler h, TimeCodeData& t) {
+  ConvertTimeCode(self, timeCode, [&text](qt::MediaHandler h, AlignedTimeCode& t) {
     return qt::TCTimeCodeToString(QT(), h, &t.definition, &t.record, text);
   });
   if (self == nullptr || TrackDataOf(self).lastError != qt::noErr) return nullptr;

@@ -15,6 +15,7 @@ packages=(
   g++ g++-multilib libc6-dbg:i386
   googletest libbenchmark-dev:i386
   libffi-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 zlib1g-dev:i386
+  libavcodec-dev:i386 libswscale-dev:i386 libtiff-dev:i386
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   ffmpeg clang-format
   wine wine32:i386 python3-mpmath

@@ -6,15 +6,21 @@
 // reports.
 #include <zelkqt/stand_in_control.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
 
+#include "controllers/controller_calls.h"
+#include "effects/atom_containers.h"
+#include "effects/effect_calls.h"
 #include "files/file_calls.h"
 #include "files/movie_file.h"
 #include "fonts/font_calls.h"
+#include "images/compression_calls.h"
 #include "images/image_calls.h"
+#include "images/image_objects.h"
 #include "media/media_calls.h"
 #include "metadata/metadata_calls.h"
 #include "metadata/user_data_calls.h"
@@ -34,7 +40,8 @@ const Call* FindCall(int32_t selector) {
     std::unordered_map<int32_t, const Call*> map;
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
                         MediaCalls(), UserDataCalls(), FontCalls(), MetaDataCalls(),
-                        TrackPlacementCalls(), ImageCalls(), RegionCalls()}) {
+                        TrackPlacementCalls(), ImageCalls(), RegionCalls(), CompressionCalls(),
+                        ControllerCalls(), EffectCalls(), AtomContainerCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -53,6 +60,17 @@ std::mutex& DispatchMutex() {
 }
 
 }  // namespace
+
+int32_t Dispatch(Selector selector, std::initializer_list<uint32_t> words) {
+  const Call* call = FindCall(int32_t(selector));
+  if (call == nullptr || words.size() != size_t(ArgumentWords(selector)))
+    return Fail(badComponentSelector);
+  Args args;
+  std::copy(words.begin(), words.end(), args.words);
+  LastError() = noErr;
+  return call->handler(args);
+}
+
 }  // namespace zelkqt::standin
 
 using namespace zelkqt;
@@ -106,9 +124,22 @@ ZELKQT_EXPORT size_t ZelkQTLiveMovies() {
 ZELKQT_EXPORT size_t ZelkQTLiveObjects() {
   std::lock_guard lock(DispatchMutex());
   return AllObjects().editStates.size() + AllObjects().ownLists.size() + LiveMetaDataReferences() +
-         LiveWorlds();
+         LiveWorlds() + LiveImageObjects();
 }
 ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   std::lock_guard lock(DispatchMutex());
   return AllObjects().files.size();
+}
+// How settings dialogs answer from now on: 0 accept as set, 1 cancel, 2
+// accept with the codec, depth and quality given.
+ZELKQT_EXPORT void ZelkQTAnswerDialogs(int32_t answer, uint32_t codecType, int32_t depth,
+                                       uint32_t quality) {
+  std::lock_guard lock(DispatchMutex());
+  DialogAnswer a;
+  a.cancel = answer == 1;
+  a.withSettings = answer == 2;
+  a.codecType = codecType;
+  a.depth = depth;
+  a.quality = quality;
+  SetDialogAnswer(a);
 }

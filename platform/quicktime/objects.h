@@ -3,6 +3,7 @@
 // call table and the system calls every family relies on.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -107,7 +108,7 @@ inline int32_t Clamp32(uint64_t v) { return int32_t(std::min<uint64_t>(v, INT32_
 // The arguments of one call, 32-bit words in order, read as what the call
 // passes in each word. Objects that are not alive read as null.
 struct Args {
-  uint32_t words[12] = {};  // the most any call takes
+  uint32_t words[16] = {};  // the most any call takes
   int32_t Int32At(int i) const { return int32_t(words[i]); }
   uint32_t UInt32At(int i) const { return words[i]; }
   int16_t Int16At(int i) const { return int16_t(words[i]); }  // a 16-bit value widened to a word
@@ -131,6 +132,10 @@ struct Call {
   Selector selector;  // its top byte: the argument words the call takes
   Handler handler;
 };
+
+// Runs another call of the stand-in from inside a call, as if it had been
+// dispatched with these argument words (the movie controllers edit movies so).
+int32_t Dispatch(Selector selector, std::initializer_list<uint32_t> words);
 
 // The calls of the system and of memory handles, shared by all families;
 // each family's calls are in its own folder's header.

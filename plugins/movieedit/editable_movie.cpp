@@ -2,6 +2,8 @@
 // with the movie file it lives in. Made by the FolderItem extension
 // (folder_item_extension.cpp); saved by CommitChanges, by Flatten into
 // another file, or by its destructor when SaveOnClose is set.
+#include <windows.h>
+
 #include "movieedit.h"
 
 namespace movieedit {
@@ -126,8 +128,28 @@ bool MovieEOF(Object self, int32_t) {
 }
 
 // This QuickTime has no pictures of movie frames: Picture and Poster are nil.
-Object MoviePicture(Object, int32_t) { return nullptr; }
-Object MoviePoster(Object, int32_t) { return nullptr; }
+namespace {
+// A host picture of a QuickTime picture, which is disposed; nil for none.
+Object HostPictureOf(qt::PicHandle picture) {
+  if (picture == nullptr) return nullptr;
+  void* dib = nullptr;
+  Object result = nullptr;
+  if (qt::PictureToPackedDib(QuickTime(), picture, &dib) == qt::noErr && dib != nullptr) {
+    result = CallHost<abi::BuildPictureFromDib>(dib, 1);
+    GlobalFree(dib);
+  }
+  qt::KillPicture(QuickTime(), picture);
+  return result;
+}
+}  // namespace
+
+Object MoviePicture(Object self, int32_t) {
+  const EditableMovieData& data = MovieData(self);
+  return HostPictureOf(qt::GetMoviePict(QuickTime(), data.movie, data.currentTime));
+}
+Object MoviePoster(Object self, int32_t) {
+  return HostPictureOf(qt::GetMoviePosterPict(QuickTime(), MovieData(self).movie));
+}
 
 Object MovieUserData(Object self, int32_t) {
   qt::UserData list = qt::GetMovieUserData(QuickTime(), MovieData(self).movie);

@@ -80,19 +80,39 @@ static_assert(sizeof(SoundTrackData) <= 36);
 inline constexpr size_t kThreeDAudioBytes = 84;
 static_assert(offsetof(qt::SSpLocalizationData, virtualSources) == kThreeDAudioBytes);
 
-// The classes of the next part keep room for their records: direct fields
-// are read by the host at these offsets.
+// QTVideoTrack: the track's compression state. The host reads Width,
+// Height, Depth and FrameDuration in place and writes Depth.
 struct VideoTrackData {
-  uint8_t reserved0[12];
-  int32_t frameDuration;  // media units per frame
-  int32_t width;          // pixels
-  int32_t height;         // pixels
-  int32_t depth;          // bits per pixel
-  uint8_t reserved28[56];
+  uint8_t editsOpen;                            // media edits are open on the track's media
+  qt::TimeValue mediaStart;                     // media duration when editing began
+  qt::TimeScale timeScale;                      // media units per second
+  int32_t frameDuration;                        // media units per frame
+  int32_t width;                                // pixels, as the track was made
+  int32_t height;                               // pixels
+  int32_t depth;                                // bits per pixel for compression
+  qt::CodecQ spatialQuality;                    // 0 to 1024
+  qt::CodecQ temporalQuality;                   // 0 to 1024
+  qt::CodecType codecType;                      // 0: none chosen yet
+  qt::CodecComponent codec;                     // 0: any codec of the type
+  int32_t keyFrameRate;                         // frames between key frames
+  qt::ComponentInstance compressionDialog;      // standard compression, owned, or 0
+  uint8_t buffersReady;                         // the plain path's world and buffers exist
+  int32_t maxCompressedSize;                    // bytes of compressedData
+  qt::Handle compressedData;                    // the plain path's output, owned
+  uint8_t worldFallback;                        // the world needed flags 4
+  qt::GWorldPtr offscreen;                      // pictures are drawn here, owned
+  qt::ImageSequence sequence;                   // the plain path's compression sequence
+  qt::ImageDescriptionHandle imageDescription;  // owned
+  uint8_t sequenceNeedsBegin;                   // the next frame begins a sequence
 };
 static_assert(sizeof(VideoTrackData) == 84);
 static_assert(offsetof(VideoTrackData, frameDuration) == 12);
+static_assert(offsetof(VideoTrackData, width) == 16);
+static_assert(offsetof(VideoTrackData, height) == 20);
 static_assert(offsetof(VideoTrackData, depth) == 24);
+static_assert(offsetof(VideoTrackData, compressionDialog) == 48);
+static_assert(offsetof(VideoTrackData, offscreen) == 68);
+static_assert(offsetof(VideoTrackData, sequenceNeedsBegin) == 80);
 inline constexpr int32_t kEffectSequenceFrameOffset = 56;
 inline constexpr uint32_t kEffectSequenceDataBytes = 68;
 inline constexpr uint32_t kEffectDataBytes = 8;
@@ -163,6 +183,10 @@ StringBytes BytesOf(HostString string);
 qt::Handle HandleOf(StringBytes bytes);
 // A new host string of a handle's bytes (locked while read).
 HostString StringOfHandle(qt::Handle handle);
+// Draws a host picture scaled into `rect` of the current port, whatever its
+// description holds: a QuickTime picture, a graphics world or a packed
+// bitmap (made a QuickTime picture for the drawing).
+void DrawHostPicture(Object picture, const qt::QDRect& rect);
 // QuickTime's default progress dialog for `movie`.
 void ShowDefaultProgress(qt::Movie movie);
 
@@ -274,6 +298,26 @@ void InsertEmptySoundTrackSegment(Object self, double position, double duration)
 void AppendSoundTrackSegment(Object self, Object source, double sourcePosition,
                              double sourceDuration, bool copyMedia, bool showProgress);
 
+// Video track accessors of EditableMovie and QTVideoTrack
+Object MovieVideoTrack(Object self, int32_t index);
+Object NewVideoTrackAtRate(Object self, int32_t width, int32_t height, double frameRate);
+Object NewVideoTrackScaled(Object self, int32_t width, int32_t height, int32_t timeScale,
+                           int32_t frameDuration);
+void ConstructVideoTrack(Object self);
+void DestroyVideoTrack(Object self);
+double VideoFrameRate(Object self, int32_t);
+HostString VideoCompressionType(Object self, int32_t);
+void SetVideoCompressionType(Object self, int32_t, HostString type);
+double VideoCompressionQuality(Object self, int32_t);
+void SetVideoCompressionQuality(Object self, int32_t, double percent);
+void AppendPicture(Object self, Object picture);
+bool SelectCompressionSettings(Object self, Object testImage);
+void InsertVideoTrackSegment(Object self, Object source, double sourcePosition,
+                             double sourceDuration, double destinationPosition, bool copyMedia,
+                             bool showProgress);
+void AppendVideoTrackSegment(Object self, Object source, double sourcePosition,
+                             double sourceDuration, bool copyMedia, bool showProgress);
+
 // QT3DAudio
 void ConstructThreeDAudio(Object self);
 bool AudioCPULoad(Object self, int32_t);
@@ -287,11 +331,56 @@ void SetAudioHumidity(Object self, int32_t word, double value);
 void SetAudioRoomReflectivity(Object self, int32_t word, double value);
 void SetAudioLocationDistance(Object self, int32_t word, double value);
 
-// Members that video tracks, effects, still-image export and the movie
-// player extension answer in the next part of the plugin; until then each
-// gives nothing (nil, 0, false, or no action) whatever it is passed.
+// Effects, effect sequences and graphics exporters
+Object GetQTSMPTEEffect(int32_t id);
+Object GetQTCrossFadeEffect();
+void DestroyEffect(Object self);
+void ConstructEffectSequence(Object self, Object effect, Object image1, Object image2,
+                             int32_t frames);
+Object EffectSequenceImage(Object self, int32_t);
+void DestroyEffectSequence(Object self);
+Object GetQTGraphicsExporter(HostString format);
+void DestroyGraphicsExporter(Object self);
+bool ExporterHasSettingsDialog(Object self, int32_t);
+HostString ExporterDefaultExtension(Object self, int32_t);
+HostString ExporterSettingsDescription(Object self, int32_t);
+int32_t ExporterTargetDataSize(Object self, int32_t);
+void SetExporterTargetDataSize(Object self, int32_t, int32_t bytes);
+int32_t ExporterCompressionQuality(Object self, int32_t);
+void SetExporterCompressionQuality(Object self, int32_t, int32_t quality);
+HostString ExporterFileType(Object self, int32_t);
+void SetExporterFileType(Object self, int32_t, HostString type);
+HostString ExporterFileCreator(Object self, int32_t);
+void SetExporterFileCreator(Object self, int32_t, HostString creator);
+bool RequestExporterSettings(Object self);
+bool SavePicture(Object self, Object location, Object image);
+
+// MoviePlayer extension
+double PlayerRate(Object self, int32_t);
+void SetPlayerRate(Object self, int32_t, double rate);
+bool PlayerEditingEnabled(Object self, int32_t);
+void SetPlayerEditingEnabled(Object self, int32_t, bool enabled);
+double PlayerSelStart(Object self, int32_t);
+void SetPlayerSelStart(Object self, int32_t, double seconds);
+double PlayerSelLength(Object self, int32_t);
+void SetPlayerSelLength(Object self, int32_t, double seconds);
+bool PlayerPlaySelection(Object self, int32_t);
+void SetPlayerPlaySelection(Object self, int32_t, bool on);
+void PlayerClear(Object self);
+void PlayerCopy(Object self);
+void PlayerCut(Object self);
+void PlayerPaste(Object self);
+void PlayerTrim(Object self);
+void PlayerUndo(Object self);
+void SetPlayerPanTiltSpeed(Object self, int32_t, int32_t speed);
+void SetPlayerZoomSpeed(Object self, int32_t, int32_t speed);
+void PlayerVrToggleHotSpotNames(Object self);
+
+// The QuickTime VR members: QuickTime VR is never bound, so without its
+// instance each gives what a missing QuickTime VR gives (0, 0.0, false, or
+// no action) whatever it is passed.
 template <class R, class... A>
-R Nothing(A...) {
+R WithoutQuickTimeVr(A...) {
   if constexpr (!std::is_void_v<R>) return R{};
 }
 

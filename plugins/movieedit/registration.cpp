@@ -45,11 +45,11 @@ const zelk::PropertyDefinition kThreeDAudioProperties[] = {
 // ---------------------------------------------------------------- QTEffectSequence
 
 const zelk::PropertyDefinition kEffectSequenceProperties[] = {
-    ReadOnlyProperty("Image", "Picture", &Nothing<Object, Object, int32_t>),
+    ReadOnlyProperty("Image", "Picture", &EffectSequenceImage),
     DirectProperty("Frame", "Integer", kEffectSequenceFrameOffset),
 };
 const zelk::MethodDefinition kEffectSequenceMethods[] = {
-    ClassMethod(&Nothing<void, Object, Object, Object, Object, int32_t>,
+    ClassMethod(&ConstructEffectSequence,
                 "QTEffectSequence(effect as QTEffect, image1 as Picture, image2 as Picture, "
                 "frames as integer)"),
 };
@@ -99,23 +99,21 @@ const zelk::PropertyDefinition kVideoTrackProperties[] = {
     DirectProperty("Width", "Integer", offsetof(VideoTrackData, width), FieldAccess::kReadOnly),
     DirectProperty("Height", "Integer", offsetof(VideoTrackData, height), FieldAccess::kReadOnly),
     DirectProperty("Depth", "Integer", offsetof(VideoTrackData, depth)),
-    ReadOnlyProperty("FrameRate", "Double", &Nothing<double, Object, int32_t>),
+    ReadOnlyProperty("FrameRate", "Double", &VideoFrameRate),
     DirectProperty("FrameDuration", "Integer", offsetof(VideoTrackData, frameDuration),
                    FieldAccess::kReadOnly),
-    Property("CompressionType", "String", &Nothing<HostString, Object, int32_t>,
-             &Nothing<void, Object, int32_t, HostString>),
-    Property("CompressionQuality", "Double", &Nothing<double, Object, int32_t>,
-             &Nothing<void, Object, int32_t, double>),
+    Property("CompressionType", "String", &VideoCompressionType, &SetVideoCompressionType),
+    Property("CompressionQuality", "Double", &VideoCompressionQuality, &SetVideoCompressionQuality),
 };
 const zelk::MethodDefinition kVideoTrackMethods[] = {
-    ClassMethod(&Nothing<void, Object, Object>, "AppendPicture(pic As Picture)"),
-    ClassMethod(&Nothing<bool, Object, Object>,
+    ClassMethod(&AppendPicture, "AppendPicture(pic As Picture)"),
+    ClassMethod(&SelectCompressionSettings,
                 "SelectCompressionSettings(testImage as Picture = nil) As Boolean"),
-    ClassMethod(&Nothing<void, Object, Object, double, double, double, bool, bool>,
+    ClassMethod(&InsertVideoTrackSegment,
                 "InsertVideoTrackSegment(sourceTrack As QTVideoTrack, sourcePosition As Double, "
                 "sourceDuration As Double, destinationPosition As Double, copyMedia As Boolean, "
                 "showProgress As Boolean)"),
-    ClassMethod(&Nothing<void, Object, Object, double, double, bool, bool>,
+    ClassMethod(&AppendVideoTrackSegment,
                 "AppendVideoTrackSegment(sourceTrack As QTVideoTrack, sourcePosition As Double, "
                 "sourceDuration As Double, copyMedia As Boolean, showProgress As Boolean)"),
 };
@@ -167,22 +165,19 @@ const char kEmptyText[] = "";
 // ---------------------------------------------------------------- QTGraphicsExporter
 
 const zelk::PropertyDefinition kGraphicsExporterProperties[] = {
-    ReadOnlyProperty("HasSettingsDialog", "Boolean", &Nothing<bool, Object, int32_t>),
-    ReadOnlyProperty("DefaultExtension", "String", &Nothing<HostString, Object, int32_t>),
-    ReadOnlyProperty("SettingsDescription", "String", &Nothing<HostString, Object, int32_t>),
-    Property("DesiredTargetDataSize", "Integer", &Nothing<int32_t, Object, int32_t>,
-             &Nothing<void, Object, int32_t, int32_t>),
-    Property("CompressionQuality", "Integer", &Nothing<int32_t, Object, int32_t>,
-             &Nothing<void, Object, int32_t, int32_t>),
-    Property("OutputFileType", "String", &Nothing<HostString, Object, int32_t>,
-             &Nothing<void, Object, int32_t, HostString>),
-    Property("OutputFileCreator", "String", &Nothing<HostString, Object, int32_t>,
-             &Nothing<void, Object, int32_t, HostString>),
+    ReadOnlyProperty("HasSettingsDialog", "Boolean", &ExporterHasSettingsDialog),
+    ReadOnlyProperty("DefaultExtension", "String", &ExporterDefaultExtension),
+    ReadOnlyProperty("SettingsDescription", "String", &ExporterSettingsDescription),
+    Property("DesiredTargetDataSize", "Integer", &ExporterTargetDataSize,
+             &SetExporterTargetDataSize),
+    Property("CompressionQuality", "Integer", &ExporterCompressionQuality,
+             &SetExporterCompressionQuality),
+    Property("OutputFileType", "String", &ExporterFileType, &SetExporterFileType),
+    Property("OutputFileCreator", "String", &ExporterFileCreator, &SetExporterFileCreator),
 };
 const zelk::MethodDefinition kGraphicsExporterMethods[] = {
-    ClassMethod(&Nothing<bool, Object>, "RequestSettings As Boolean"),
-    ClassMethod(&Nothing<bool, Object, Object, Object>,
-                "SavePicture(location As FolderItem, image As Picture) As Boolean"),
+    ClassMethod(&RequestExporterSettings, "RequestSettings As Boolean"),
+    ClassMethod(&SavePicture, "SavePicture(location As FolderItem, image As Picture) As Boolean"),
 };
 
 // ---------------------------------------------------------------- QTSoundTrack
@@ -232,11 +227,11 @@ const zelk::PropertyDefinition kEditableMovieProperties[] = {
 const zelk::MethodDefinition kEditableMovieMethods[] = {
     ClassMethod(&MovieTrack, "Track(index As Integer) As QTTrack"),
     ClassMethod(&MovieSoundTrack, "SoundTrack(index As Integer) As QTSoundTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t>, "VideoTrack(index As Integer) As QTVideoTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t, int32_t, double>,
+    ClassMethod(&MovieVideoTrack, "VideoTrack(index As Integer) As QTVideoTrack"),
+    ClassMethod(&NewVideoTrackAtRate,
                 "NewVideoTrack(width As Integer, height As Integer, frameRate As double) As "
                 "QTVideoTrack"),
-    ClassMethod(&Nothing<Object, Object, int32_t, int32_t, int32_t, int32_t>,
+    ClassMethod(&NewVideoTrackScaled,
                 "NewVideoTrack(width As Integer, height As Integer, timeScale As Integer, "
                 "frameDuration As Integer) As QTVideoTrack"),
     ClassMethod(&NewSoundTrack, "NewSoundTrack() As QTSoundTrack"),
@@ -268,46 +263,51 @@ const zelk::MethodDefinition kEditableMovieMethods[] = {
 // ---------------------------------------------------------------- MoviePlayer extension
 
 template <class T>
-zelk::PropertyDefinition PlayerProperty(const char* name,
-                                        zelk::declared::Exactly<zelk::declared::TypeName<T>> type) {
-  return Property<T>(name, type, &Nothing<T, Object, int32_t>, &Nothing<void, Object, int32_t, T>);
+zelk::PropertyDefinition VrProperty(const char* name,
+                                    zelk::declared::Exactly<zelk::declared::TypeName<T>> type) {
+  return Property<T>(name, type, &WithoutQuickTimeVr<T, Object, int32_t>,
+                     &WithoutQuickTimeVr<void, Object, int32_t, T>);
 }
 const zelk::PropertyDefinition kPlayerProperties[] = {
-    PlayerProperty<double>("Rate", "Double"),
-    PlayerProperty<bool>("EditingEnabled", "Boolean"),
-    PlayerProperty<double>("SelStart", "Double"),
-    PlayerProperty<double>("SelLength", "Double"),
-    PlayerProperty<bool>("PlaySelection", "Boolean"),
-    PlayerProperty<double>("QTVRZoom", "Double"),
-    PlayerProperty<double>("QTVRZoomMax", "Double"),
-    PlayerProperty<double>("QTVRZoomMin", "Double"),
-    PlayerProperty<int32_t>("QTVRZoomSpeed", "Integer"),
-    PlayerProperty<double>("QTVRPan", "Double"),
-    PlayerProperty<double>("QTVRPanMax", "Double"),
-    PlayerProperty<double>("QTVRPanMin", "Double"),
-    PlayerProperty<int32_t>("QTVRPanTiltSpeed", "Integer"),
-    PlayerProperty<double>("QTVRTilt", "Double"),
-    PlayerProperty<double>("QTVRTiltMax", "Double"),
-    PlayerProperty<double>("QTVRTiltMin", "Double"),
-    PlayerProperty<int32_t>("QTVRNode", "Integer"),
-    ReadOnlyProperty("QTVRNodeCount", "Integer", &Nothing<int32_t, Object, int32_t>),
+    Property("Rate", "Double", &PlayerRate, &SetPlayerRate),
+    Property("EditingEnabled", "Boolean", &PlayerEditingEnabled, &SetPlayerEditingEnabled),
+    Property("SelStart", "Double", &PlayerSelStart, &SetPlayerSelStart),
+    Property("SelLength", "Double", &PlayerSelLength, &SetPlayerSelLength),
+    Property("PlaySelection", "Boolean", &PlayerPlaySelection, &SetPlayerPlaySelection),
+    VrProperty<double>("QTVRZoom", "Double"),
+    VrProperty<double>("QTVRZoomMax", "Double"),
+    VrProperty<double>("QTVRZoomMin", "Double"),
+    Property("QTVRZoomSpeed", "Integer", &WithoutQuickTimeVr<int32_t, Object, int32_t>,
+             &SetPlayerZoomSpeed),
+    VrProperty<double>("QTVRPan", "Double"),
+    VrProperty<double>("QTVRPanMax", "Double"),
+    VrProperty<double>("QTVRPanMin", "Double"),
+    Property("QTVRPanTiltSpeed", "Integer", &WithoutQuickTimeVr<int32_t, Object, int32_t>,
+             &SetPlayerPanTiltSpeed),
+    VrProperty<double>("QTVRTilt", "Double"),
+    VrProperty<double>("QTVRTiltMax", "Double"),
+    VrProperty<double>("QTVRTiltMin", "Double"),
+    VrProperty<int32_t>("QTVRNode", "Integer"),
+    ReadOnlyProperty("QTVRNodeCount", "Integer", &WithoutQuickTimeVr<int32_t, Object, int32_t>),
 };
 const zelk::MethodDefinition kPlayerMethods[] = {
-    ClassMethod(&Nothing<void, Object>, "Clear()"),
-    ClassMethod(&Nothing<void, Object>, "Copy()"),
-    ClassMethod(&Nothing<void, Object>, "Cut()"),
-    ClassMethod(&Nothing<void, Object>, "Paste()"),
-    ClassMethod(&Nothing<void, Object>, "Trim()"),
-    ClassMethod(&Nothing<void, Object>, "Undo()"),
-    ClassMethod(&Nothing<bool, Object, int32_t>,
+    ClassMethod(&PlayerClear, "Clear()"),
+    ClassMethod(&PlayerCopy, "Copy()"),
+    ClassMethod(&PlayerCut, "Cut()"),
+    ClassMethod(&PlayerPaste, "Paste()"),
+    ClassMethod(&PlayerTrim, "Trim()"),
+    ClassMethod(&PlayerUndo, "Undo()"),
+    ClassMethod(&WithoutQuickTimeVr<bool, Object, int32_t>,
                 "QTVRNodeTypePanorama(node As Integer) As Boolean"),
-    ClassMethod(&Nothing<bool, Object, int32_t>, "QTVRNodeTypeObject(node As Integer) As Boolean"),
-    ClassMethod(&Nothing<int32_t, Object, int32_t, int32_t>,
+    ClassMethod(&WithoutQuickTimeVr<bool, Object, int32_t>,
+                "QTVRNodeTypeObject(node As Integer) As Boolean"),
+    ClassMethod(&WithoutQuickTimeVr<int32_t, Object, int32_t, int32_t>,
                 "QTVRHotSpotID(node As Integer, index as integer) As Integer"),
-    ClassMethod(&Nothing<int32_t, Object, int32_t>,
+    ClassMethod(&WithoutQuickTimeVr<int32_t, Object, int32_t>,
                 "QTVRHotSpotCount(nodeID As Integer) As Integer"),
-    ClassMethod(&Nothing<void, Object, int32_t>, "QTVRTriggerHotSpot(hotSpotID As Integer)"),
-    ClassMethod(&Nothing<void, Object>, "QTVRToggleHotSpotNames()"),
+    ClassMethod(&WithoutQuickTimeVr<void, Object, int32_t>,
+                "QTVRTriggerHotSpot(hotSpotID As Integer)"),
+    ClassMethod(&PlayerVrToggleHotSpotNames, "QTVRToggleHotSpotNames()"),
 };
 
 // ---------------------------------------------------------------- FolderItem extension
@@ -320,10 +320,10 @@ const zelk::MethodDefinition kFolderItemMethods[] = {
 // ---------------------------------------------------------------- global methods
 
 const zelk::MethodDefinition kGlobalMethods[] = {
-    GlobalMethod(&Nothing<Object, HostString>,
+    GlobalMethod(&GetQTGraphicsExporter,
                  "GetQTGraphicsExporter(format as string) As QTGraphicsExporter"),
-    GlobalMethod(&Nothing<Object, int32_t>, "GetQTSMPTEEffect(Id as integer) As QTEffect"),
-    GlobalMethod(&Nothing<Object>, "GetQTCrossFadeEffect() As QTEffect"),
+    GlobalMethod(&GetQTSMPTEEffect, "GetQTSMPTEEffect(Id as integer) As QTEffect"),
+    GlobalMethod(&GetQTCrossFadeEffect, "GetQTCrossFadeEffect() As QTEffect"),
 };
 
 // ---------------------------------------------------------------- the records
@@ -333,12 +333,11 @@ zelk::ClassDefinition9 gClasses[] = {
                         .instanceDataSize = kThreeDAudioBytes,
                         .constructor = &ConstructThreeDAudio,
                         .properties = kThreeDAudioProperties}),
-    zelk::ClassRecord9({.name = "QTEffect",
-                        .instanceDataSize = kEffectDataBytes,
-                        .destructor = &Nothing<void, Object>}),
+    zelk::ClassRecord9(
+        {.name = "QTEffect", .instanceDataSize = kEffectDataBytes, .destructor = &DestroyEffect}),
     zelk::ClassRecord9({.name = "QTEffectSequence",
                         .instanceDataSize = kEffectSequenceDataBytes,
-                        .destructor = &Nothing<void, Object>,
+                        .destructor = &DestroyEffectSequence,
                         .properties = kEffectSequenceProperties,
                         .methods = kEffectSequenceMethods}),
     zelk::ClassRecord9({.name = "QTUserData",
@@ -352,15 +351,15 @@ zelk::ClassDefinition9 gClasses[] = {
     zelk::ClassRecord9({.name = "QTVideoTrack",
                         .superclass = "QTTrack",
                         .instanceDataSize = sizeof(VideoTrackData),
-                        .constructor = &Nothing<void, Object>,
-                        .destructor = &Nothing<void, Object>,
+                        .constructor = &ConstructVideoTrack,
+                        .destructor = &DestroyVideoTrack,
                         .properties = kVideoTrackProperties,
                         .methods = kVideoTrackMethods,
                         .constants = kVideoTrackConstants,
                         .word15 = kEmptyText}),
     zelk::ClassRecord9({.name = "QTGraphicsExporter",
                         .instanceDataSize = kGraphicsExporterDataBytes,
-                        .destructor = &Nothing<void, Object>,
+                        .destructor = &DestroyGraphicsExporter,
                         .properties = kGraphicsExporterProperties,
                         .methods = kGraphicsExporterMethods}),
     zelk::ClassRecord9({.name = "QTSoundTrack",

@@ -62,4 +62,35 @@ HostString StringOfHandle(qt::Handle handle) {
 
 void ShowDefaultProgress(qt::Movie movie) { qt::SetMovieProgressProc(QuickTime(), movie, -1, 0); }
 
+void DrawHostPicture(Object picture, const qt::QDRect& rect) {
+  zelk::PictureDescription description{};
+  CallHost<abi::LockPictureDescription>(picture, &description);
+  switch (description.type) {
+    case 1:  // a QuickTime picture
+      qt::DrawPicture(QuickTime(), static_cast<qt::PicHandle>(description.handle), &rect);
+      break;
+    case 4: {  // a graphics world, copied into the current port's world
+      qt::CGrafPtr port = nullptr;
+      qt::GetPort(QuickTime(), &port);
+      qt::PixMapHandle source =
+          qt::GetGWorldPixMap(QuickTime(), static_cast<qt::GWorldPtr>(description.handle));
+      if (port != nullptr && qt::LockPixels(QuickTime(), source)) {
+        qt::CopyBits(QuickTime(), source, qt::GetGWorldPixMap(QuickTime(), port), nullptr, &rect, 0,
+                     nullptr);
+        qt::UnlockPixels(QuickTime(), source);
+      }
+      break;
+    }
+    default: {  // a packed bitmap, made a QuickTime picture for the drawing
+      qt::PicHandle converted = nullptr;
+      if (qt::PackedDibToPicture(QuickTime(), description.handle, &converted) == qt::noErr &&
+          converted != nullptr) {
+        qt::DrawPicture(QuickTime(), converted, &rect);
+        qt::KillPicture(QuickTime(), converted);
+      }
+    }
+  }
+  CallHost<abi::UnlockPictureDescription>(picture);
+}
+
 }  // namespace movieedit

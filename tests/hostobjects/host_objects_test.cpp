@@ -265,7 +265,7 @@ TEST(HostAnswers, RuntimeAndMoviesAsATestSetsThem) {
 
 class MoviePlayers : public MovieHostTest {};
 
-TEST_F(MoviePlayers, HoldAMoviePlayStopAndStepWithoutAController) {
+TEST_F(MoviePlayers, HoldAMoviePlayStopAndStepWithAControllerWhileTheyHaveOne) {
   Folder folder;
   const std::string path = folder / "player.mov";
   if (!MakeMovieWithFfmpeg(path)) GTEST_SKIP() << "ffmpeg is not on PATH";
@@ -285,9 +285,10 @@ TEST_F(MoviePlayers, HoldAMoviePlayStopAndStepWithoutAController) {
   EXPECT_NEAR(host().Get(player, "Position").AsDouble(), 0.3, 1e-9);
   host().Invoke(player, "Step", {Value(int32_t(-1))});
   EXPECT_NEAR(host().Get(player, "Position").AsDouble(), 0.2, 1e-9);
-  EXPECT_EQ(host().Get(player, "ProbeController"), Value(int32_t(0)));
+  EXPECT_NE(host().Get(player, "ProbeController"), Value(int32_t(0))) << "one for its movie";
   EXPECT_THROW(host().Set(player, "Movie", Value(player)), HostError);
   host().Set(player, "Movie", Value(Nil{}));
+  EXPECT_EQ(host().Get(player, "ProbeController"), Value(int32_t(0))) << "none without a movie";
 }
 
 class Exceptions : public MovieHostTest {};

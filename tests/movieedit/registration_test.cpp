@@ -101,13 +101,5 @@ TEST_F(MovieEditTest, ClassesHaveTheirSuperclassesAndDataSizes) {
   EXPECT_EQ(video->constants.back().name, "DepthMillionsPlus");
   EXPECT_STREQ(video->record->word15, "");
 }
-
-// Members built with the next part answer nothing until then.
-TEST_F(MovieEditTest, MembersOfTheNextPartAnswerNothing) {
-  EXPECT_TRUE(Call("GetQTCrossFadeEffect").IsNil());
-  EXPECT_TRUE(Call("GetQTSMPTEEffect", {int32_t(1)}).IsNil());
-  EXPECT_TRUE(Call("GetQTGraphicsExporter", {"PNGf"}).IsNil());
-}
-
 }  // namespace
 }  // namespace movieedit_test

@@ -1,5 +1,7 @@
 // The marks zelk demo puts on its movie, put on a movie ffmpeg made, saved,
 // and read back by ffprobe and by movieinspect.
+#include <filesystem>
+
 #include "demo_movie_marks.h"
 #include "movie_inspect_test.h"
 #include "saved_movies.h"
@@ -36,6 +38,29 @@ TEST_F(DemoMarksTest, TimeCodeChaptersAndTitleReachTheFile) {
 TEST_F(DemoMarksTest, AMovieWithoutPictureIsRefused) {
   ObjectRef sound = Open(Peers()->sound);
   EXPECT_EQ(zelk::cli::MarkDemoMovie(host(), sound, "x"), "no time code track: -2030");
+}
+
+// In place: marked when it can be, left as it was when it cannot.
+TEST_F(DemoMarksTest, FilesMarkedInPlaceOrLeftAsTheyWere) {
+  const struct {
+    const std::string* source;
+    bool marked;
+  } cases[] = {{&Peers()->video, true}, {&Peers()->sound, false}};
+  for (const auto& c : cases) {
+    const std::string path = scratch / "in_place.mov";
+    zelkqt::test::CopyFile(*c.source, path);
+    const auto before = zelkqt::test::ReadFileBytes(path);
+    std::string error;
+    EXPECT_EQ(zelk::cli::MarkDemoMovieFile(host(), path, error), c.marked) << error;
+    EXPECT_FALSE(std::filesystem::exists(path + ".marked"));
+    if (c.marked) {
+      EXPECT_EQ(zelkqt::test::ProbeEntry(path, "format_tags=title", "title"),
+                "Zelkon imaging plugins");
+    } else {
+      EXPECT_EQ(zelkqt::test::ReadFileBytes(path), before);
+      EXPECT_NE(error.find("-2030"), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

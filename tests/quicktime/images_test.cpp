@@ -32,7 +32,7 @@ TEST_F(ImagesTest, WorldsAreRefusedOutsideTheirLimits) {
     QDRect bounds;
     OSErr status;
   } cases[] = {
-      {16, {0, 0, 10, 10}, paramErr},       // 32 bits only
+      {8, {0, 0, 10, 10}, paramErr},        // 16, 24 and 32 bits only
       {32, {0, 0, 0, 10}, memFullErr},      // empty
       {32, {5, 0, 2, 10}, memFullErr},      // upside down
       {32, {0, 0, 10000, 10}, memFullErr},  // beyond the largest side
@@ -188,6 +188,97 @@ TEST_F(ImagesTest, AMovieDrawsItsCurrentFrameIntoItsWorldOnTask) {
   EXPECT_EQ(attached, nullptr) << "a disposed world is no movie's any more";
   MoviesTask(qt, m, 0);
   DisposeMovie(qt, m);
+}
+
+// A packed bitmap in new global memory: `depth` bits, bottom-up, each pixel
+// `colour(x, y)` as 0xRRGGBB (at 8 bits, index x of a grey ramp).
+template <class Colour>
+HGLOBAL PackedDib(int width, int height, int depth, Colour colour) {
+  const int palette = depth == 8 ? 256 : 0;
+  const size_t rowBytes = (size_t(width) * depth + 31) / 32 * 4;
+  HGLOBAL memory =
+      GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + palette * 4 + rowBytes * height);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(memory));
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = WORD(depth);
+  std::memcpy(bytes, &info, sizeof info);
+  uint8_t* table = bytes + sizeof info;
+  for (int i = 0; i < palette; ++i) table[i * 4] = table[i * 4 + 1] = table[i * 4 + 2] = uint8_t(i);
+  uint8_t* pixels = table + palette * 4;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = pixels + (height - 1 - y) * rowBytes + x * (depth / 8);
+      const uint32_t c = colour(x, y);
+      if (depth == 8) {
+        p[0] = uint8_t(x);
+      } else if (depth == 16) {
+        const uint16_t v = uint16_t((c >> 19 & 31) << 10 | (c >> 11 & 31) << 5 | (c >> 3 & 31));
+        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+      } else {
+        p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+      }
+    }
+  GlobalUnlock(memory);
+  return memory;
+}
+
+TEST_F(ImagesTest, PicturesFromPackedBitmapsDrawScaledIntoWorldsOfEachDepth) {
+  // Two columns: red on the left, blue on the right; drawn doubled into
+  // a world after it is erased, so that the rest stays white.
+  auto columns = [](int x, int) { return x == 0 ? 0xFF0000u : 0x0000FFu; };
+  for (int depth : {16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    HGLOBAL dib = PackedDib(2, 1, depth, columns);
+    PicHandle picture = nullptr;
+    ASSERT_EQ(PackedDibToPicture(qt, dib, &picture), noErr);
+    GlobalFree(dib);
+    const auto* header = reinterpret_cast<const PictureHeader*>(*picture);
+    EXPECT_EQ(header->width, 2);
+    EXPECT_EQ(header->height, 1);
+    GWorldPtr world = World(qt, 6, 2, int16_t(depth));
+    PixMapHandle pixels = GetGWorldPixMap(qt, world);
+    EXPECT_EQ((*pixels)->pixelSize, depth);
+    EXPECT_EQ((*pixels)->rowBytes % 4, 0) << "rows of whole words";
+    SetGWorld(qt, world, nullptr);
+    const QDRect all{0, 0, 2, 6}, left{0, 0, 2, 4};
+    EraseRect(qt, &all);
+    DrawPicture(qt, picture, &left);
+    SetGWorld(qt, nullptr, nullptr);
+    // Read back as a 32-bit world sees it: copy the world into one.
+    GWorldPtr wide = World(qt, 6, 2);
+    CopyBits(qt, pixels, GetGWorldPixMap(qt, wide), nullptr, &all, 0, nullptr);
+    for (int y : {0, 1}) {
+      EXPECT_EQ(Pixel(qt, wide, 0, y), 0xFFFF0000u);
+      EXPECT_EQ(Pixel(qt, wide, 1, y), 0xFFFF0000u);
+      EXPECT_EQ(Pixel(qt, wide, 3, y), 0xFF0000FFu);
+      EXPECT_EQ(Pixel(qt, wide, 5, y), 0xFFFFFFFFu) << "erased";
+    }
+    DisposeGWorld(qt, wide);
+    DisposeGWorld(qt, world);
+    KillPicture(qt, picture);
+  }
+}
+
+TEST_F(ImagesTest, PackedBitmapsOfOtherFormsAreReadOrRefused) {
+  HGLOBAL grey = PackedDib(4, 2, 8, [](int, int) { return 0u; });
+  PicHandle picture = nullptr;
+  ASSERT_EQ(PackedDibToPicture(qt, grey, &picture), noErr);
+  const auto* bgra = reinterpret_cast<const uint8_t*>(*picture) + sizeof(PictureHeader);
+  EXPECT_EQ(bgra[3 * 4], 3) << "entry 3 of the grey ramp";
+  KillPicture(qt, picture);
+  // Truncated: the header promises more rows than the memory holds.
+  auto* bytes = static_cast<BITMAPINFOHEADER*>(GlobalLock(grey));
+  bytes->biHeight = 4000;
+  GlobalUnlock(grey);
+  picture = reinterpret_cast<PicHandle>(1);
+  EXPECT_EQ(PackedDibToPicture(qt, grey, &picture), paramErr);
+  EXPECT_EQ(picture, nullptr);
+  GlobalFree(grey);
+  EXPECT_EQ(PackedDibToPicture(qt, nullptr, &picture), paramErr);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(Pictures, DescriptionsFollowTheStorage) {
   PictureDescription d{};
   EXPECT_FALSE(lockAs(packed.get(), &d, 7));
   lock(packed.get(), &d);
-  EXPECT_EQ(d.type, 1u);
+  EXPECT_EQ(d.type, 5u);
   EXPECT_EQ(d.width, 4);
   EXPECT_EQ(zelk::simhost::DescriptionLocks(host(), packed.get()), 1);
   unlock(packed.get());

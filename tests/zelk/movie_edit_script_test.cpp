@@ -181,5 +181,31 @@ TEST(ZelkMovieEdit, ShowProgressDrawsTheBarToTheEnd) {
       << "steps between the ends";
 }
 
+// Frames from pictures and a cross-fade, a refused codec and an export.
+TEST(ZelkMovieEdit, PicturesAndAFadeBecomeAMovieAndAPng) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  const std::string dir = FolderOfClips();
+  ASSERT_FALSE(dir.empty());
+  const Outcome run = RunProgram(
+      {ZELK_BINARY, "--plugin", std::string(ZELK_PLUGIN_DIR) + "/movieedit.so", "--check", "run",
+       std::string(ZELK_ZELK_TESTS) + "/movies/frames_and_fades.zk", dir});
+  EXPECT_EQ(run.out,
+            "no codec xxxx\n"
+            "frames 10 12.5\n"
+            "saved True\n"
+            "exported True png\n");
+  EXPECT_EQ(run.err, "") << "nothing leaked, nothing left locked";
+  EXPECT_EQ(run.status, 0);
+  const std::string made = dir + "/made.mov";
+  EXPECT_EQ(Probed(made, "stream=codec_name"), "png");
+  EXPECT_EQ(Probed(made, "stream=r_frame_rate"), "25/2");
+  EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-count_frames", "-of", "default=nw=1:nk=1",
+                        "-show_entries", "stream=nb_read_frames", made})
+                .out,
+            "5\n");
+  EXPECT_EQ(Probed(dir + "/middle.png", "stream=width,height"), "64\n48");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zelktest

@@ -540,7 +540,7 @@ TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
       "Dim p As New MoviePlayer\n"
       "p.Movie = m\n"
       "p.Play\n"
-      "Print p.IsPlaying, p.ProbeController\n"
+      "Print p.IsPlaying, p.ProbeController <> 0\n"
       "p.Stop\n"
       "p.Step 3\n"
       "Print p.IsPlaying, p.Position\n"
@@ -569,7 +569,7 @@ TEST(ZelkMovies, ScriptsUseTheHostsMoviesPlayersStringsAndExceptions) {
   fs::remove_all(folder);
   EXPECT_EQ(run.out,
             "1 True\n"
-            "True 0\n"
+            "True True\n"
             "False 0.3\n"
             "2 2 take one 1\n"
             "True 4 False caf\x8E\n"

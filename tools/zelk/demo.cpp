@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "demo_movie.h"
+#include "demo_movie_marks.h"
 #include "zelk/imagefiles.h"
 #include "zelk/simhost/pictures.h"
 
@@ -23,6 +25,7 @@ using simhost::Value;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kThumbWidth = 160, kThumbHeight = 120;
+constexpr const char* kDemoMovie = "demo.mov";
 
 uint32_t Bgr(int r, int g, int b) {
   auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
@@ -137,7 +140,8 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-bool WriteGallery(const fs::path& dir, const std::vector<Shot>& shots, std::string& error) {
+bool WriteGallery(const fs::path& dir, const std::vector<Shot>& shots, bool withMovie,
+                  std::string& error) {
   std::ofstream html(dir / "index.html");
   html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zelkon effects</title>\n"
           "<style>body{font-family:sans-serif;background:#222;color:#eee}"
@@ -147,6 +151,9 @@ bool WriteGallery(const fs::path& dir, const std::vector<Shot>& shots, std::stri
        << "px;font-size:12px}code{color:#9cf}</style></head><body>\n"
           "<h1>Zelkon imaging plugins</h1>\n<p><a href=\"contact-sheet.png\">Contact "
           "sheet</a></p>\n";
+  if (withMovie)
+    html << "<p><a href=\"" << kDemoMovie << "\">" << kDemoMovie
+         << "</a>: some of these pictures as a movie, joined by transitions</p>\n";
   for (const Shot& shot : shots)
     html << "<figure><a href=\"" << shot.name << ".png\"><img src=\"thumbs/" << shot.name
          << ".png\" width=\"" << kThumbWidth << "\" height=\"" << kThumbHeight << "\" alt=\""
@@ -348,7 +355,22 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
       }
       out << "  " << shot.name << ".png  " << shot.call << "\n";
     }
-    if (!WriteGallery(dir, shots, error) ||
+    // The movie of a few pictures; later steps may add to the finished file.
+    std::vector<Value> moviePictures;
+    for (const Shot& shot : shots)
+      if (shot.name == "original" || shot.name == "sepia" || shot.name == "twirl" ||
+          shot.name == "pagecurl" || shot.name == "pixelate")
+        moviePictures.push_back(shot.picture);
+    const std::string moviePath = (dir / kDemoMovie).string();
+    const bool withMovie = WriteDemoMovie(host, moviePictures, moviePath, error) &&
+                           MarkDemoMovieFile(host, moviePath, error);
+    if (withMovie) {
+      out << "  " << kDemoMovie << "  the pictures above joined by transitions\n";
+    } else if (host.FindClass("EditableMovie") != nullptr) {  // only the movie plugin makes it
+      err << "zelk demo: " << error << "\n";
+      status = 1;
+    }
+    if (!WriteGallery(dir, shots, withMovie, error) ||
         !WriteContactSheet(host, dir / "contact-sheet.png", shots, error)) {
       err << "zelk demo: " << error << "\n";
       status = 1;

@@ -3,8 +3,10 @@
 #include <zelkqt/quicktime_calls.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "zelk/simhost/folder_items.h"
 #include "zelk/simhost/movies.h"
 
 namespace zelk::cli {
@@ -99,6 +101,33 @@ std::string MarkDemoMovie(Host& host, const ObjectRef& movie, const std::string&
   host.Invoke(meta.AsObject(), "Close");
   if (!item.IsObject()) return Failed("no title", status);
   return "";
+}
+
+bool MarkDemoMovieFile(Host& host, const std::string& path, std::string& error) {
+  if (host.FindClass("QTTimeCodeCreationParametersXKT") == nullptr) return true;
+  const std::string marked = path + ".marked";
+  auto fail = [&](const std::string& why) {
+    error = path + ": " + why;
+    std::error_code ec;
+    std::filesystem::remove(marked, ec);
+    return false;
+  };
+  try {
+    std::string opened;
+    ObjectRef movie = simhost::OpenMovie(host, path, &opened);
+    if (!movie) return fail(opened);
+    if (std::string failed = MarkDemoMovie(host, movie, "Zelkon imaging plugins"); !failed.empty())
+      return fail(failed);
+    const Value saved =
+        host.Invoke(movie, "SaveXKT", {simhost::MakeFolderItem(host, marked), true, false});
+    if (saved != Value(0)) return fail(Failed("not saved", saved));
+  } catch (const simhost::HostError& e) {
+    return fail(e.what());
+  }
+  std::error_code ec;
+  std::filesystem::rename(marked, path, ec);
+  if (ec) return fail(ec.message());
+  return true;
 }
 
 }  // namespace zelk::cli

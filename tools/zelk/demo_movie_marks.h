@@ -16,4 +16,10 @@ namespace zelk::cli {
 std::string MarkDemoMovie(simhost::Host& host, const simhost::ObjectRef& movie,
                           const std::string& title);
 
+// Marks the movie file at `path` the same way and writes it back in place
+// (through a file beside it, renamed over it only once written). True
+// without marks when movieinspect is not loaded; false with `error` set
+// when a step fails, and then the file is left as it was.
+bool MarkDemoMovieFile(simhost::Host& host, const std::string& path, std::string& error);
+
 }  // namespace zelk::cli

@@ -87,9 +87,19 @@ std::optional<Value> MovieMember(Host& host, void* object, NativeCall& call) {
 
 // ---- MoviePlayer ----
 
+// A player with a movie has a movie controller for it, made with the movie
+// and disposed with the player or when the player's movie changes.
 struct PlayerData {
   ObjectRef movie;
+  qt::MovieController controller = nullptr;
 };
+
+void DropController(Host& host, PlayerData& player) {
+  if (player.controller == nullptr) return;
+  if (qt::QuickTimeLibrary* library = HostQuickTime(host))
+    qt::DisposeMovieController(*library, player.controller);
+  player.controller = nullptr;
+}
 
 // A player's data, made on first use (host code makes players with New).
 PlayerData* PlayerOf(Host& host, void* object) {
@@ -124,7 +134,14 @@ std::optional<Value> PlayerMember(Host& host, void* object, NativeCall& call) {
     void* movie = call.arguments[0].Object();
     if (movie != nullptr && FieldsOf(host, movie) == nullptr)
       throw HostError("MoviePlayer.Movie takes a Movie, not " + host.NameOf(movie));
+    DropController(host, player);
     player.movie = ObjectRef::Retain(movie);
+    const MovieFields* fields = movie != nullptr ? FieldsOf(host, movie) : nullptr;
+    qt::QuickTimeLibrary* library = fields != nullptr ? HostQuickTime(host) : nullptr;
+    if (library != nullptr && MovieOf(*fields) != nullptr) {
+      const qt::QDRect box{0, 0, 0, 0};
+      player.controller = qt::NewMovieController(*library, MovieOf(*fields), &box, 0);
+    }
     return Value();
   }
   qt::QuickTimeLibrary* library = HostQuickTime(host);
@@ -187,12 +204,16 @@ constexpr auto kMovieUnlessNil = [](const Host& host, HostObject object,
   return host.NameOf(object);
 };
 
-// getMoviePlayerController(player): this host's players have no controller.
+// getMoviePlayerController(player): the controller of the player's movie,
+// or 0 while it has none.
 abi::QtController GetMoviePlayerController(Host& host, HostObject player) {
-  if (PlayerOf(host, player) == nullptr)
+  PlayerData* data = PlayerOf(host, player);
+  if (data == nullptr) {
     host.ReportProblem("getMoviePlayerController given " + host.NameOf(player) +
                        ", not a live MoviePlayer");
-  return nullptr;
+    return nullptr;
+  }
+  return reinterpret_cast<abi::QtController>(data->controller);
 }
 
 }  // namespace
@@ -206,7 +227,10 @@ void InstallMovies(Host& host) {
   host.DefineHostClass("MoviePlayer", 0,
                        NativeClass{.destroy =
                                        [&host](void* player) {
-                                         delete static_cast<PlayerData*>(host.NativeData(player));
+                                         auto* data =
+                                             static_cast<PlayerData*>(host.NativeData(player));
+                                         if (data != nullptr) DropController(host, *data);
+                                         delete data;
                                        },
                                    .member = &PlayerMember});
   OfferRecorded<abi::InRuntime, kNoDetail, &InRuntime>(host);

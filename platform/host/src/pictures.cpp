@@ -1,12 +1,16 @@
 #include "zelk/simhost/pictures.h"
 
+#include <zelkqt/quicktime_calls.h>
+
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "offered_routine.h"
 #include "zelk/checked_size.h"
 #include "zelk/host_routines.h"
 #include "zelk/one_bit.h"
+#include "zelk/simhost/movies.h"
 #include "zelkwin32/control.h"
 
 namespace zelk::simhost {
@@ -15,6 +19,7 @@ namespace {
 using zelk::BitmapRowBytes;
 using zelk::CheckedSize;
 using zelk::PictureDescription;
+namespace qt = zelkqt;
 
 struct PictureData {
   PictureShape shape;
@@ -22,14 +27,37 @@ struct PictureData {
   HBITMAP bitmap = nullptr;  // DIB section
   int descriptionLocks = 0;
   bool answersDibSectionLock = true;
+  // A picture of QuickTime's: the movie plugins' descriptions hand out the
+  // QuickTime object (type 1 a picture handle, 4 a graphics world); the
+  // host's own pixels are a copy made when the picture was built.
+  uint32_t quickTimeType = 0;
+  void* quickTimeObject = nullptr;
 };
 
 // Per-host picture state.
 struct PictureState {
   int failNewPictures = 0;
+  // Graphics worlds the host took over, by the pictures that show them:
+  // a world is disposed with the last of its pictures.
+  std::map<void*, int> worldPictures;
 };
 
 PictureState& StateOf(Host& host) { return host.State<PictureState>(); }
+
+// Drops a picture's hold on its QuickTime object.
+void ReleaseQuickTimeObject(Host& host, const PictureData& data) {
+  qt::QuickTimeLibrary* library = HostQuickTime(host);
+  if (library == nullptr || data.quickTimeObject == nullptr) return;
+  if (data.quickTimeType == kDescriptionQuickTimePicture) {
+    qt::KillPicture(*library, static_cast<qt::PicHandle>(data.quickTimeObject));
+    return;
+  }
+  auto& worlds = StateOf(host).worldPictures;
+  auto it = worlds.find(data.quickTimeObject);
+  if (it == worlds.end() || --it->second > 0) return;
+  worlds.erase(it);
+  qt::DisposeGWorld(*library, static_cast<qt::GWorldPtr>(data.quickTimeObject));
+}
 
 bool SupportedDepth(int32_t depth) {
   return depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
@@ -79,6 +107,7 @@ void DestroyPicture(void* object) {
                         " description lock(s) outstanding");
   if (data->memory != nullptr) GlobalFree(data->memory);
   if (data->bitmap != nullptr) DeleteObject(data->bitmap);
+  if (data->quickTimeType != 0) ReleaseQuickTimeObject(*host, *data);
 }
 
 PictureData* PictureOf(const Host& host, void* object) {
@@ -122,6 +151,11 @@ void* NewPictureObject(Host& host, const PictureShape& shape) {
 }
 
 void FillDescription(const PictureData& data, PictureDescription* d) {
+  if (data.quickTimeType != 0) {
+    *d = {data.quickTimeType, data.quickTimeObject, data.shape.width,
+          data.shape.height,  data.shape.depth,     0};
+    return;
+  }
   switch (data.shape.storage) {
     case PixelStorage::kPackedDib:
       *d = {kPackedDescriptionType, data.memory,      data.shape.width,
@@ -248,7 +282,82 @@ constexpr auto kFormDetail = [](const Host&, void*, int32_t form) -> CallDetail 
   return std::to_string(form);
 };
 
+// A packed 32-bit copy of the pixels a QuickTime pixel map shows (32 bits
+// A, R, G, B; 24 bits R, G, B; 16 bits big-endian x1R5G5B5); nil for any
+// other map.
+void* PictureOfPixMap(Host& host, qt::QuickTimeLibrary& library, qt::PixMapHandle pixels) {
+  if (pixels == nullptr || *pixels == nullptr || !qt::LockPixels(library, pixels)) return nullptr;
+  const qt::PixMap map = **pixels;
+  const int32_t width = map.bounds.right - map.bounds.left;
+  const int32_t height = map.bounds.bottom - map.bounds.top;
+  const int bytes = map.pixelSize / 8;
+  void* picture = nullptr;
+  if ((bytes == 2 || bytes == 3 || bytes == 4) && map.baseAddr != nullptr &&
+      map.rowBytes >= width * bytes)
+    picture = NewPictureObject(host, {width, height, 32, false, PixelStorage::kPackedDib});
+  if (picture != nullptr) {
+    auto view = PictureView::Of(host, picture);
+    for (int32_t y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(map.baseAddr) + size_t(y) * map.rowBytes;
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + size_t(x) * bytes;
+        uint32_t rgb = 0;
+        if (bytes == 4) rgb = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        if (bytes == 3) rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        if (bytes == 2) {
+          const uint32_t v = uint32_t(p[0]) << 8 | p[1];
+          rgb = ((v >> 10 & 31) * 255 / 31) << 16 | ((v >> 5 & 31) * 255 / 31) << 8 |
+                (v & 31) * 255 / 31;
+        }
+        view->SetPixel(x, height - 1 - y, 0xFF000000u | rgb);
+      }
+    }
+  }
+  qt::UnlockPixels(library, pixels);
+  return picture;
+}
+
+// ZELKBuildPictureFromGWorld(world, keepWorld): a picture of the world's
+// pixels as they are now. Kept, the world is the host's from now on and its
+// pictures hand it out as a type-4 description; otherwise the picture is a
+// plain copy and the world stays the caller's.
+void* BuildPictureFromGWorldRoutine(Host& host, void* world, bool keepWorld) {
+  qt::QuickTimeLibrary* library = HostQuickTime(host);
+  if (library == nullptr || world == nullptr) return nullptr;
+  auto gworld = static_cast<qt::GWorldPtr>(world);
+  void* picture = PictureOfPixMap(host, *library, qt::GetGWorldPixMap(*library, gworld));
+  if (picture == nullptr || !keepWorld) return picture;
+  PictureData* data = PictureOf(host, picture);
+  data->quickTimeType = kDescriptionQuickTimeWorld;
+  data->quickTimeObject = world;
+  ++StateOf(host).worldPictures[world];
+  return picture;
+}
+constexpr auto kKeepDetail = [](const Host&, void*, bool keep) -> CallDetail {
+  return keep ? "kept" : "copied";
+};
+
 }  // namespace
+
+ObjectRef MakeQuickTimePicture(Host& host, void* pictureHandle) {
+  qt::QuickTimeLibrary* library = HostQuickTime(host);
+  if (library == nullptr || pictureHandle == nullptr) return ObjectRef();
+  auto handle = static_cast<qt::PicHandle>(pictureHandle);
+  void* dib = nullptr;
+  void* picture = nullptr;
+  if (qt::PictureToPackedDib(*library, handle, &dib) == qt::noErr && dib != nullptr) {
+    picture = BuildPictureFromDibRoutine(host, dib, 1);
+    GlobalFree(dib);
+  }
+  if (picture == nullptr) {
+    qt::KillPicture(*library, handle);
+    return ObjectRef();
+  }
+  PictureData* data = PictureOf(host, picture);
+  data->quickTimeType = kDescriptionQuickTimePicture;
+  data->quickTimeObject = pictureHandle;
+  return ObjectRef::Adopt(picture);
+}
 
 uint32_t DibStride(int32_t width, int32_t depth) {
   return BitmapRowBytes(width, depth).As<uint32_t>().value_or(0);
@@ -265,6 +374,7 @@ void InstallPictures(Host& host) {
   OfferRecorded<abi::UnlockPictureDescription, kObjectName, &UnlockPictureDescriptionRoutine>(host);
   OfferRecorded<abi::NewPicture, kSizeDetail, &NewPictureRoutine>(host);
   OfferRecorded<abi::BuildPictureFromDib, kFormDetail, &BuildPictureFromDibRoutine>(host);
+  OfferRecorded<abi::BuildPictureFromGWorld, kKeepDetail, &BuildPictureFromGWorldRoutine>(host);
   host.AddAuditCheck([&host](std::vector<std::string>& findings) {
     for (void* picture : host.LiveObjectList())
       if (int locks = DescriptionLocks(host, picture))

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <span>
+#include <utility>
 
+#include "images/codecs.h"
 #include "movies/edits.h"
 
 namespace zelkqt::standin {
@@ -43,13 +45,23 @@ std::optional<Frame> DecodeRaw(const ImageDescription& d, std::span<const uint8_
   return frame;
 }
 
-std::optional<Frame> Decode(const ImageDescription& d, std::span<const uint8_t> bytes) {
-  if (d.cType == FourCC("raw ")) return DecodeRaw(d, bytes);
-  if (d.cType == FourCC("png ") || d.cType == FourCC("jpeg")) {
-    auto decoded = zelk::imagefiles::DecodeImage(bytes, "frame");
-    if (decoded) return std::move(*decoded.value);
+// Raw frames of 24 and 32 bits here (their rows may be padded); every other
+// codec and depth through the codecs, frames that stand alone only.
+std::optional<Frame> Decode(const ImageDescription& d, std::span<const uint8_t> extensions,
+                            std::span<const uint8_t> bytes) {
+  if (d.cType == FourCC("raw ")) {
+    if (auto frame = DecodeRaw(d, bytes)) return frame;  // else a depth the codecs know
   }
-  return std::nullopt;
+  OSErr status = noErr;
+  auto decoded = DecodeFrame(d, extensions, bytes, &status);
+  if (!decoded) return std::nullopt;
+  Frame frame{decoded->width, decoded->height, std::move(decoded->pixels)};
+  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
+    // A, R, G, B to B, G, R, A.
+    std::swap(frame.pixels[i], frame.pixels[i + 3]);
+    std::swap(frame.pixels[i + 1], frame.pixels[i + 2]);
+  }
+  return frame;
 }
 
 std::optional<Frame> TrackFrameAt(const TrackState& track, TimeValue time) {
@@ -67,7 +79,8 @@ std::optional<Frame> TrackFrameAt(const TrackState& track, TimeValue time) {
     return std::nullopt;
   auto description = DescriptionOf(*media, run.description);
   if (!description) return std::nullopt;
-  return Decode(*description, bytes);
+  std::span<const uint8_t> extensions(media->descriptions[run.description - 1]);
+  return Decode(*description, extensions.subspan(sizeof(ImageDescription)), bytes);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Video frames of a movie, decoded by the stand-in's own decoders: raw
-// ('raw ' at 24 or 32 bits per pixel), PNG ('png ') and JPEG ('jpeg'),
-// until codecs of their own take over.
+// Video frames of a movie: raw frames ('raw ' at 24 or 32 bits per pixel)
+// decoded here, every other codec by the stand-in's codecs (frames that
+// stand alone; a frame that needs earlier ones is not shown).
 #pragma once
 
 #include <optional>

@@ -23,5 +23,7 @@ std::span<const Call> ImageCalls();
 void DrawMovieIntoItsWorld(const MovieState& movie);
 // Graphics worlds not disposed (counted among the live objects).
 size_t LiveWorlds();
+// The pixel map of a live graphics world, or null (for the codecs and exporters).
+PixMapHandle PixMapOfWorld(uint32_t world);
 
 }  // namespace zelkqt::standin

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "images/compression_calls.h"
 #include "objects.h"
 #include "timecode/timecode_calls.h"
 
@@ -292,7 +293,7 @@ constexpr int kMaxEqualizerBands = 64;
 int32_t DoComponentCall(const Args& a) {
   MediaState* d = Borrowed<MediaState>(Kind::Handler, a.UInt32At(0));
   const ComponentParameters* block = a.PointerAt<const ComponentParameters>(1);
-  if (d == nullptr) return Fail(badComponentSelector);
+  if (d == nullptr) return CallImageComponent(a);  // not a media handler
   if (block == nullptr || block->paramSize > sizeof block->params) return Fail(paramErr);
   auto param = [block](int i) { return block->params[i]; };
   auto ptr = [block](int i) {

@@ -567,6 +567,18 @@ inline void KillPicture(QT& qt, PicHandle picture) { qt.Call<S::KillPicture>(pic
 inline OSErr PictureToPackedDib(QT& qt, PicHandle picture, void** globalMemory) {
   return OSErr(qt.Call<S::PictureToPackedDib>(picture, globalMemory));
 }
+inline OSErr PackedDibToPicture(QT& qt, void* globalMemory, PicHandle* picture) {
+  return OSErr(qt.Call<S::PackedDibToPicture>(globalMemory, picture));
+}
+inline void DrawPicture(QT& qt, PicHandle picture, const QDRect* target) {
+  qt.Call<S::DrawPicture>(picture, target);
+}
+inline void CopyBits(QT& qt, PixMapHandle source, PixMapHandle destination,
+                     const QDRect* sourceRect, const QDRect* destinationRect, int16_t mode,
+                     RgnHandle mask) {
+  qt.Call<S::CopyBits>(source, destination, sourceRect, destinationRect, mode, mask);
+}
+inline void EraseRect(QT& qt, const QDRect* rect) { qt.Call<S::EraseRect>(rect); }
 inline RgnHandle NewRgn(QT& qt) { return Object<RgnHandle>(qt, qt.Call<S::NewRgn>()); }
 inline void DisposeRgn(QT& qt, RgnHandle region) { qt.Call<S::DisposeRgn>(region); }
 inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {
@@ -577,3 +589,5 @@ inline OSErr BitMapToRegion(QT& qt, RgnHandle region, const PixMap* bits) {
 
 // ---------------------------------------------------------------- time code, fonts, metadata
 #include <zelkqt/timecode_text_metadata_calls.h>
+// Image compression, components, exporters and controllers.
+#include <zelkqt/quicktime_image_calls.h>  // IWYU pragma: export

@@ -413,9 +413,10 @@ using GDHandle = void*;  // graphics devices: always none here
 // memory order; 1-bit pixels are packed most significant bit first, 1 black.
 struct PixMap {
   char* baseAddr;
-  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit
+  int32_t rowBytes;  // bytes per row: width * 4 at 32 bits, whole 16-bit words at 1 bit, whole
+                     // 32-bit words at 16 (big-endian x1R5G5B5) and 24 (R, G, B) bits
   QDRect bounds;
-  int16_t pixelSize;  // 32 or 1
+  int16_t pixelSize;  // 32, 24, 16 or 1
   int16_t reserved;
 };
 static_assert(sizeof(PixMap) == 20);
@@ -549,6 +550,69 @@ enum class Selector : int32_t {
   PutMovieOnScrap = 0x0200030C,          // (Movie, flags) -> OSErr
   NewMovieFromScrap = 0x0100030D,        // (flags) -> Movie
 
+  // image compression: codecs, compression sequences, decompression
+  // (records in quicktime_image_types.h)
+  GetCodecNameList = 0x02001400,       // (CodecNameSpecListPtr* out, showAll) -> OSErr
+  DisposeCodecNameList = 0x01001401,   // (CodecNameSpecListPtr) -> OSErr
+  GetMaxCompressionSize = 0x07001402,  // (PixelBufferHandle, const QDRect*, depth, CodecQ,
+                                       //  CodecType, CodecComponent, long* size) -> OSErr
+  CompressSequenceBegin = 0x0E001403,  // (ImageSequence* out, PixelBufferHandle src, prev, const
+                                       //  QDRect* srcRect, prevRect, depth, CodecType,
+                                       //  CodecComponent, spatial CodecQ, temporal CodecQ,
+                                       //  keyFrameRate, CTabHandle, CodecFlags,
+                                       //  ImageDescriptionHandle) -> OSErr
+  CompressSequenceFrame = 0x08001404,  // (ImageSequence, PixelBufferHandle, const QDRect*,
+                                       //  CodecFlags, Ptr data, long* size, uint8_t* similarity,
+                                       //  completion proc) -> OSErr
+  CDSequenceEnd = 0x01001405,          // (ImageSequence) -> OSErr
+  DecompressImage = 0x07001406,        // ours: (Ptr data, long size, ImageDescriptionHandle,
+                                 //  PixelBufferHandle dst, const QDRect* dstRect or null for the
+                                 //  whole buffer, mode, mask) -> OSErr
+
+  // effects: decompression sequences of two sources rendered into a world
+  DecompressSequenceBeginS = 0x0D001410,  // (ImageSequence* out, ImageDescriptionHandle, Ptr data,
+                                          //  size, CGrafPtr port, GDHandle, const QDRect* srcRect,
+                                          //  matrix, mode, mask, flags, accuracy, codec) -> OSErr
+  DecompressSequenceFrameWhen = 0x07001411,  // (ImageSequence, Ptr data, size, inFlags, outFlags*,
+                                             //  completion, const ICMFrameTimeRecord*) -> OSErr
+  CDSequenceNewDataSource = 0x07001412,      // (ImageSequence, ImageSequenceDataSource* out, type,
+                                             //  input number, Handle description, proc, refcon)
+  CDSequenceSetSourceData = 0x03001413,      // (ImageSequenceDataSource, Ptr data, size) -> OSErr
+  CDSequenceSetTimeBase = 0x02001414,        // (ImageSequence, TimeBase) -> OSErr
+  MakeImageDescriptionForPixMap = 0x02001415,  // (PixMapHandle, ImageDescriptionHandle* new) ->
+                                               //  OSErr
+  QTNewGWorld = 0x06001416,  // (GWorldPtr* out, OSType pixel format, const QDRect*, ctab,
+                             //  GDHandle, flags) -> OSErr
+
+  // atom containers: handles of atoms, each atom an offset into its container
+  QTNewAtomContainer = 0x01001700,      // (QTAtomContainer* out) -> OSErr
+  QTDisposeAtomContainer = 0x01001701,  // (QTAtomContainer) -> OSErr
+  QTInsertChild = 0x08001702,          // (container, QTAtom parent, type, id, index (0: last), data
+                                       //  size, const void* data, QTAtom* newAtom or null) -> OSErr
+  QTCopyAtom = 0x03001703,             // (container, QTAtom, QTAtomContainer* new copy) -> OSErr
+  QTFindChildByIndex = 0x05001704,     // (container, parent, type, index from 1, QTAtomID* id) ->
+                                       //  QTAtom or 0
+  QTFindChildByID = 0x05001705,        // (container, parent, type, id, short* index) -> QTAtom or 0
+  QTCountChildrenOfType = 0x03001706,  // (container, parent, type, 0 for any) -> count
+  QTCopyAtomDataToPtr = 0x06001707,    // (container, QTAtom, sizeOrLessOK, size, void* out,
+                                       //  long* actual) -> OSErr
+
+  // time bases of their own (not a movie's)
+  NewTimeBase = 0x00001800,       // () -> TimeBase
+  DisposeTimeBase = 0x01001801,   // (TimeBase)
+  SetTimeBaseValue = 0x03001802,  // (TimeBase, value, scale)
+  SetTimeBaseRate = 0x02001803,   // (TimeBase, Fixed)
+  GetTimeBaseTime = 0x03001804,   // (TimeBase, scale, TimeRecord* or null) -> value in that scale
+  GetTimeBaseRate = 0x01001805,   // (TimeBase) -> Fixed
+
+  // components: the standard compression component, graphics exporters
+  OpenDefaultComponent = 0x02001500,  // (type, subtype) -> ComponentInstance or null
+  CloseComponent = 0x01001501,        // (ComponentInstance) -> OSErr
+
+  // movie controllers
+  NewMovieController = 0x03001600,  // (Movie, const QDRect* or null, flags) -> ComponentInstance
+  DisposeMovieController = 0x01001601,  // (ComponentInstance)
+
   // tracks
   NewMovieTrack = 0x04000400,  // (Movie, Fixed width, Fixed height, volume) -> Track
   DisposeMovieTrack = 0x01000401,
@@ -665,6 +729,12 @@ enum class Selector : int32_t {
   KillPicture = 0x01000C22,         // (PicHandle)
   PictureToPackedDib = 0x02000C23,  // (PicHandle, HGLOBAL* out) -> OSErr: a 40-byte header,
                                     // then 32-bit rows bottom-up, in new global memory
+  PackedDibToPicture = 0x02000C24,  // (HGLOBAL packed DIB of 1, 8, 16, 24 or 32 bits,
+                                    // PicHandle* out) -> OSErr
+  DrawPicture = 0x02000C25,         // (PicHandle, const QDRect*) scaled into the current port
+  CopyBits = 0x06000C26,   // (PixMapHandle source, PixMapHandle world's destination, const QDRect*
+                           // source (the whole map), const QDRect* destination, mode, RgnHandle)
+  EraseRect = 0x01000C0E,  // (const QDRect*) white in the current port
 
   // movie inspection: regions
   NewRgn = 0x00000D00,          // () -> an empty RgnHandle
@@ -704,3 +774,5 @@ enum class MediaCall : int16_t {
 
 // ------------------------------------------------------------- time code, fonts, metadata
 #include <zelkqt/timecode_text_metadata_types.h>
+// Image compression, components, exporters and controllers.
+#include <zelkqt/quicktime_image_types.h>  // IWYU pragma: export

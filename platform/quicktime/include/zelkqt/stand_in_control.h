@@ -19,6 +19,10 @@ typedef void (*ZelkQTProgressSink)(const char* operation, int32_t percent);
 typedef void (*ZelkQTSetProgressSinkProc)(ZelkQTProgressSink sink);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
+// How settings dialogs answer: 0 accept as set, 1 cancel, 2 accept with
+// the codec type, depth and quality given.
+typedef void (*ZelkQTAnswerDialogsProc)(int32_t answer, uint32_t codecType, int32_t depth,
+                                        uint32_t quality);
 }
 
 namespace zelkqt {
@@ -27,7 +31,9 @@ constexpr const char* kLiveHandlesExport = "ZelkQTLiveHandles";
 constexpr const char* kLockedHandlesExport = "ZelkQTLockedHandles";
 constexpr const char* kLiveMoviesExport = "ZelkQTLiveMovies";  // movies not disposed
 constexpr const char* kLiveObjectsExport =
-    "ZelkQTLiveObjects";  // edit states, user data lists, metadata
+    "ZelkQTLiveObjects";  // edit states, user data lists, metadata,
+                          // codec lists, sequences, components
+constexpr const char* kAnswerDialogsExport = "ZelkQTAnswerDialogs";
 constexpr const char* kOpenFilesExport = "ZelkQTOpenMovieFiles";
 constexpr const char* kFailMovieFileWritesExport = "ZelkQTFailMovieFileWrites";
 constexpr const char* kSetProgressSinkExport = "ZelkQTSetProgressSink";

@@ -14,7 +14,7 @@
 namespace zelk::simhost {
 
 enum class PixelStorage {
-  kPackedDib,    // description type 1: a global memory handle holding header + pixels
+  kPackedDib,    // description type 5: a global memory handle holding header + pixels
   kDibSection,   // description type 7: an HBITMAP made by CreateDIBSection
   kUnreachable,  // description type 0: no bitmap a plugin can reach
 };
@@ -28,7 +28,9 @@ struct PictureShape {
 };
 
 // Description types the host hands out.
-inline constexpr uint32_t kPackedDescriptionType = 1;
+inline constexpr uint32_t kPackedDescriptionType = 5;
+inline constexpr uint32_t kDescriptionQuickTimePicture = 1;  // handle: a QuickTime picture
+inline constexpr uint32_t kDescriptionQuickTimeWorld = 4;    // handle: a QuickTime graphics world
 
 // The fourth byte newPicture writes into every 32-bit pixel, so that tests
 // can prove an effect left it alone.
@@ -53,6 +55,11 @@ void InstallPictures(Host& host);
 // A new picture with zeroed pixels (32-bit: fourth byte 0 as well), or nil
 // when `shape` asks for a picture the host cannot make.
 ObjectRef MakePicture(Host& host, const PictureShape& shape);
+
+// A picture that takes over a QuickTime picture handle: its description is
+// type 1 with that handle, which dies with the picture; its own pixels are
+// a copy. Nil (the handle disposed) when QuickTime cannot read it.
+ObjectRef MakeQuickTimePicture(Host& host, void* pictureHandle);
 
 // How ZELKLockPictureDescription(picture, d, 7) answers for a DIB-section
 // picture: true with a type-7 description (the default), or false.

@@ -21,6 +21,7 @@
 #include "images/compression_calls.h"
 #include "images/image_calls.h"
 #include "images/image_objects.h"
+#include "images/picture_calls.h"
 #include "media/media_calls.h"
 #include "metadata/metadata_calls.h"
 #include "metadata/user_data_calls.h"
@@ -41,7 +42,7 @@ const Call* FindCall(int32_t selector) {
     for (auto family : {SystemCalls(), FileCalls(), MovieCalls(), EditCalls(), TrackCalls(),
                         MediaCalls(), UserDataCalls(), FontCalls(), MetaDataCalls(),
                         TrackPlacementCalls(), ImageCalls(), RegionCalls(), CompressionCalls(),
-                        ControllerCalls(), EffectCalls(), AtomContainerCalls()}) {
+                        ControllerCalls(), EffectCalls(), AtomContainerCalls(), PictureCalls()}) {
       for (const Call& call : family) {
         // A call asking for more words than Args holds is never dispatched.
         if (ArgumentWords(call.selector) <= int(std::size(Args{}.words)))
@@ -131,10 +132,14 @@ ZELKQT_EXPORT size_t ZelkQTOpenMovieFiles() {
   return AllObjects().files.size();
 }
 // How settings dialogs answer from now on: 0 accept as set, 1 cancel, 2
-// accept with the codec, depth and quality given.
+// accept with the codec, depth and quality given, -1 as ZELKQT_DIALOG says.
 ZELKQT_EXPORT void ZelkQTAnswerDialogs(int32_t answer, uint32_t codecType, int32_t depth,
                                        uint32_t quality) {
   std::lock_guard lock(DispatchMutex());
+  if (answer < 0) {
+    SetDialogAnswer(std::nullopt);
+    return;
+  }
   DialogAnswer a;
   a.cancel = answer == 1;
   a.withSettings = answer == 2;

@@ -98,7 +98,8 @@ void PushSettings(Object self) {
   const qt::SCSpatialSettings spatial{video.codecType, video.codec, int16_t(video.depth),
                                       video.spatialQuality};
   qt::SCSetInfo(QuickTime(), video.compressionDialog, qt::scSpatialSettingsType, &spatial);
-  const double rate = FrameRateOf(self);
+  // Rates beyond 16.16 are held at its largest.
+  const double rate = std::clamp(FrameRateOf(self), -32768.0, 32767.0);
   const qt::SCTemporalSettings temporal{0, qt::Fixed(rate * 65536.0), int32_t(std::trunc(rate))};
   qt::SCSetInfo(QuickTime(), video.compressionDialog, qt::scTemporalSettingsType, &temporal);
 }

@@ -187,13 +187,15 @@ TEST_F(VideoTrackTest, PicturesOfEveryDepthAndSizeAreScaledIntoTheFrame) {
   EXPECT_LE(MeanError(rgb, 1, 32, 24, 0), 5.0) << "16 bits: five a channel";
   EXPECT_EQ(MeanError(rgb, 2, 32, 24, 0), 0.0);
   EXPECT_EQ(MeanError(rgb, 3, 32, 24, 0), 0.0);
-  // Each pixel of the half-size picture covers four of the frame.
+  // The half-size picture is stretched over the frame: pixel (x, y) shows
+  // about what (x / 2, y / 2) of it holds (QuickTime may smooth).
   const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + 4 * 32 * 24 * 3;
   const uint32_t c = Expected(3, 2, 0);
   for (int y : {4, 5})
     for (int x : {6, 7}) {
       const uint8_t* q = p + (y * 32 + x) * 3;
-      EXPECT_EQ(uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2], c) << x << "," << y;
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(q[channel], int(c >> (16 - 8 * channel) & 0xFF), 12) << x << "," << y;
     }
 }
 

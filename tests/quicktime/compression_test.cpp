@@ -2,6 +2,7 @@
 // codec written into movie files that ffmpeg decodes, decompression by the
 // stand-in, and the standard compression component with its dialog.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -168,6 +169,12 @@ class CompressionTest : public QuickTimeTest {
       HUnlock(qt, data);
       ASSERT_GT(size, 0);
       ASSERT_LE(size, maxSize);
+      if (type == FourCC("mjpa")) {
+        // Motion JPEG A frames say where their parts are, after the start of image.
+        ASSERT_GT(size, 14);
+        EXPECT_EQ(memcmp(*data, "\xFF\xD8\xFF\xE1", 4), 0);
+        EXPECT_EQ(memcmp(*data + 10, "mjpg", 4), 0);
+      }
       bool key = similarity == 0;
       EXPECT_TRUE(key || c.temporalQuality > 0) << "frame " << n;
       ASSERT_EQ(AddMediaSample(qt, media, data, 0, size, 1, description, 1,
@@ -346,6 +353,29 @@ TEST_F(CompressionTest, BadArgumentsGiveStatusesAndNoSequence) {
   DisposeHandle(qt, description);
 }
 
+TEST_F(CompressionTest, DamagedFramesOfEveryCodecDecodeToAStatus) {
+  CodecNameSpecListPtr all = nullptr;
+  ASSERT_EQ(GetCodecNameList(qt, &all, 1), noErr);
+  Pixels destination(16, 16);
+  // Bytes that are no codec's frame: a short run and a long one.
+  std::vector<std::vector<uint8_t>> damaged = {std::vector<uint8_t>(64, 0x5A),
+                                               std::vector<uint8_t>(3000, 0xFF)};
+  for (int i = 0; i < all->count; ++i) {
+    const CodecNameSpec& spec = all->list[i];
+    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(spec.typeName + 1), spec.typeName[0]));
+    Handle description = HandleOf(qt, RawImageDescription(16, 16, spec.cType, 24));
+    for (const auto& bytes : damaged) {
+      OSErr status =
+          DecompressImage(qt, reinterpret_cast<const char*>(bytes.data()), int32_t(bytes.size()),
+                          description, destination.handle(), nullptr, 0);
+      EXPECT_TRUE(status == noErr || status == codecBadDataErr || status == badImageDescription)
+          << status;
+    }
+    DisposeHandle(qt, description);
+  }
+  EXPECT_EQ(DisposeCodecNameList(qt, all), noErr);
+}
+
 TEST_F(CompressionTest, DepthsAreTheNearestTheCodecWrites) {
   Pixels source(8, 8);
   QDRect rect = source.map.bounds;
@@ -375,7 +405,8 @@ TEST_F(CompressionTest, DepthsAreTheNearestTheCodecWrites) {
 class CompressionComponentTest : public QuickTimeTest {
  protected:
   void TearDown() override {
-    Answer(0, 0, 0, 0);
+    Answer(-1, 0, 0, 0);  // as the environment says, as before the test
+    unsetenv("ZELKQT_DIALOG");
     QuickTimeTest::TearDown();
   }
   void Answer(int32_t answer, CodecType type, int32_t depth, CodecQ quality) {
@@ -434,6 +465,35 @@ TEST_F(CompressionComponentTest, KeepsSettingsAndAnswersItsDialogAsTold) {
   EXPECT_FALSE(ComponentFunctionImplemented(qt, sc, 99));
   EXPECT_EQ(CloseComponent(qt, sc), noErr);
   EXPECT_EQ(CloseComponent(qt, sc), invalidComponentID);
+}
+
+TEST_F(CompressionComponentTest, ScriptsAnswerTheDialogThroughTheEnvironment) {
+  ComponentInstance sc =
+      OpenDefaultComponent(qt, StandardCompressionType, StandardCompressionSubType);
+  ASSERT_NE(sc, nullptr);
+  Answer(-1, 0, 0, 0);
+  const struct {
+    const char* variable;
+    int32_t result;
+    CodecType codec;
+    int16_t depth;
+  } cases[] = {
+      {"cancel", 1, FourCC("raw "), 24},
+      {"accept png_ 32 600", noErr, FourCC("png "), 32},
+      {"accept", noErr, FourCC("png "), 32},
+      {"accept xxxx 24 600", noCodecErr, FourCC("png "), 32},
+      {"accept rle_ nonsense", noErr, FourCC("png "), 32},  // unreadable settings: as set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    setenv("ZELKQT_DIALOG", c.variable, 1);
+    EXPECT_EQ(SCRequestSequenceSettings(qt, sc), c.result);
+    SCSpatialSettings spatial{};
+    EXPECT_EQ(SCGetInfo(qt, sc, scSpatialSettingsType, &spatial), noErr);
+    EXPECT_EQ(CodecType(spatial.codecType), c.codec);
+    EXPECT_EQ(spatial.depth, c.depth);
+  }
+  EXPECT_EQ(CloseComponent(qt, sc), noErr);
 }
 
 TEST_F(CompressionComponentTest, CompressesASequenceOfItsSettings) {

@@ -55,7 +55,7 @@ double MeanError(const std::string& a, const std::vector<uint8_t>& b) {
 class ExporterTest : public QuickTimeTest {
  protected:
   void TearDown() override {
-    Control<ZelkQTAnswerDialogsProc>(qt.module(), kAnswerDialogsExport)(0, 0, 0, 0);
+    Control<ZelkQTAnswerDialogsProc>(qt.module(), kAnswerDialogsExport)(-1, 0, 0, 0);
     QuickTimeTest::TearDown();
   }
   ComponentInstance Open(const char* subtype) {

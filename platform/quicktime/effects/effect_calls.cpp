@@ -62,12 +62,13 @@ int32_t DoGetTimeBaseRate(const Args& a) {
 
 // ---------------------------------------------------------------- worlds and descriptions
 
-// This system's worlds hold 32-bit pixels; a world of another 24- or 32-bit
-// layout is made as one of them.
+// This system's worlds hold 32-bit pixels; a world of another layout or a
+// depth of 16 or 24 is made as one of them.
 int32_t DoQTNewGWorld(const Args& a) {
   OSType format = a.UInt32At(1);
-  if (format != k24BGRPixelFormat && format != 24 && format != 32 && format != FourCC("BGRA") &&
-      format != FourCC("RGBA"))
+  constexpr OSType kFormats[] = {16, 24, 32, k24BGRPixelFormat, FourCC("BGRA"), FourCC("RGBA")};
+  if (std::find(std::begin(kFormats), std::end(kFormats), format) == std::end(kFormats))
+
     return Fail(paramErr);
   return Dispatch(Selector::NewGWorld,
                   {a.UInt32At(0), 32u, a.UInt32At(2), a.UInt32At(3), a.UInt32At(4), a.UInt32At(5)});

@@ -15,7 +15,7 @@ namespace zelkqt::standin {
 namespace {
 
 // What a QuickTime codec type is in libavcodec.
-enum class Special { None, ComponentVideo, MacPalette, H264 };
+enum class Special { None, ComponentVideo, MacPalette, H264, MotionJpegA };
 struct Size {
   int width, height;
 };
@@ -60,7 +60,8 @@ const std::vector<Backend>& Backends() {
         {{FourCC("mjpa"), "Motion JPEG A", true, {24}},
          "mjpeg",
          "mjpeg",
-         {{24, AV_PIX_FMT_YUVJ420P}}},
+         {{24, AV_PIX_FMT_YUVJ420P}},
+         Special::MotionJpegA},
         {{FourCC("cvid"), "Cinepak", true, {24}}, "cinepak", "cinepak", {{24, AV_PIX_FMT_RGB24}}},
         {{FourCC("smc "), "Graphics", true, {8}},
          "smc",
@@ -298,6 +299,34 @@ void PutBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
+// A JPEG frame as Motion JPEG A has it: an 'mjpg' APP1 segment after the
+// start of image telling where the tables, the frame header, the scan and
+// its data lie (one field per frame). Empty when the JPEG cannot be read.
+std::vector<uint8_t> MotionJpegA(std::span<const uint8_t> jpeg) {
+  constexpr size_t kSegment = 2 + 2 + 40;  // marker, length, contents
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
+  uint32_t quantisation = 0, huffman = 0, frame = 0, scan = 0, data = 0;
+  for (size_t at = 2; at + 4 <= jpeg.size() && scan == 0;) {
+    if (jpeg[at] != 0xFF) return {};
+    uint8_t marker = jpeg[at + 1];
+    size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size()) return {};
+    uint32_t where = uint32_t(at + kSegment);  // offsets in the frame with the segment
+    if (marker == 0xDB && quantisation == 0) quantisation = where;
+    if (marker == 0xC4 && huffman == 0) huffman = where;
+    if (marker >= 0xC0 && marker <= 0xC3 && frame == 0) frame = where;
+    if (marker == 0xDA) scan = where, data = uint32_t(where + 2 + length);
+    at += 2 + length;
+  }
+  if (scan == 0) return {};
+  uint32_t size = uint32_t(jpeg.size() + kSegment);
+  std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, 0, 42};
+  for (uint32_t v : {0u, FourCC("mjpg"), size, size, 0u, quantisation, huffman, frame, scan, data})
+    PutBigEndian32(out, v);
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 // The quantiser scale (2 best, 31 worst) for a quality.
 int QuantiserFor(CodecQ quality) {
   return 31 - int(std::min<CodecQ>(quality, codecLosslessQuality) * 29 / codecLosslessQuality);
@@ -332,15 +361,15 @@ int DepthFor(const CodecInfo& codec, int requested) {
   return best;
 }
 
-uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height, int depth) {
+uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height) {
   const Backend* b = FindBackend(codec.type);
   if (b != nullptr && !b->sizes.empty()) {
     width = std::max(width, b->sizes.back().width);
     height = std::max(height, b->sizes.back().height);
   }
+  // Twice the raw frame at 32 bits, whatever the depth, and a margin for
+  // headers bound every encoder here.
   uint64_t raw = uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) * 4;
-  (void)depth;
-  // Twice the raw frame and a margin for headers bounds every encoder here.
   return uint32_t(std::min<uint64_t>(raw * 2 + 65536, INT32_MAX));
 }
 
@@ -466,6 +495,12 @@ OSErr Encoder::Compress(const PixelView& source, bool forceKey, std::vector<uint
   std::span<const uint8_t> data(p->data, size_t(p->size));
   if (state_->backend->special == Special::H264) {
     *out = LengthPrefixed(data);
+  } else if (state_->backend->special == Special::MotionJpegA) {
+    *out = MotionJpegA(data);
+    if (out->empty()) {
+      av_packet_unref(p);
+      return codecErr;
+    }
   } else {
     out->assign(data.begin(), data.end());
   }

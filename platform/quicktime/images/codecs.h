@@ -45,7 +45,7 @@ const CodecInfo* FindCodec(CodecType type);
 int DepthFor(const CodecInfo& codec, int requested);
 
 // The most bytes one frame of that size can take.
-uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height, int depth);
+uint32_t MaxCompressedSize(const CodecInfo& codec, int width, int height);
 
 // One compression sequence: frames of one size through one encoder.
 class Encoder {

@@ -128,8 +128,7 @@ int32_t DoGetMaxCompressionSize(const Args& a) {
     r = (*pixels)->bounds;
   }
   if (RectWidth(r) <= 0 || RectHeight(r) <= 0) return Fail(invalidRect);
-  int depth = DepthFor(*codec, a.Int16At(2));
-  *size = int32_t(MaxCompressedSize(*codec, RectWidth(r), RectHeight(r), depth));
+  *size = int32_t(MaxCompressedSize(*codec, RectWidth(r), RectHeight(r)));
   return noErr;
 }
 
@@ -158,8 +157,7 @@ int32_t DoCompressSequenceBegin(const Args& a) {
   sequence->rect = rect != nullptr ? *rect : (*pixels)->bounds;
   sequence->keyFrameRate = settings.keyFrameRate;
   const CodecInfo* codec = FindCodec(settings.type);
-  sequence->maxSize =
-      MaxCompressedSize(*codec, settings.width, settings.height, sequence->encoder->depth());
+  sequence->maxSize = MaxCompressedSize(*codec, settings.width, settings.height);
   if (description != nullptr) {
     std::vector<uint8_t> bytes = sequence->encoder->Description();
     if (Status s = HandleFromBytes(description, bytes.data(), bytes.size()); !s.ok())
@@ -249,7 +247,7 @@ int32_t DoCloseComponent(const Args& a) {
 }  // namespace
 
 DialogAnswer CurrentDialogAnswer() { return SetAnswer() ? *SetAnswer() : AnswerFromEnvironment(); }
-void SetDialogAnswer(const DialogAnswer& answer) { SetAnswer() = answer; }
+void SetDialogAnswer(const std::optional<DialogAnswer>& answer) { SetAnswer() = answer; }
 
 int32_t CallImageComponent(const Args& a) {
   auto it = AllImageObjects().components.find(a.UInt32At(0));

@@ -12,6 +12,7 @@ namespace zelkqt::standin {
 namespace {
 
 constexpr int kMaxWorldSide = 8192;  // pixels; larger worlds are refused (memFullErr)
+constexpr size_t kRowSlack = 64;     // bytes
 
 struct World {
   int16_t depth = 32;
@@ -29,7 +30,9 @@ struct World {
     const int32_t rowBytes = depth == 32  ? Width() * 4
                              : depth == 1 ? (Width() + 15) / 16 * 2
                                           : (Width() * (depth / 8) + 3) / 4 * 4;
-    pixels.assign(size_t(rowBytes) * Height(), 0);
+    // Slack after the last row: the scaler that draws pictures into worlds
+    // may write a few bytes past the end of a short row.
+    pixels.assign(size_t(rowBytes) * Height() + kRowSlack, 0);
     map = PixMap{reinterpret_cast<char*>(pixels.data()), rowBytes, bounds, depth, 0};
   }
   // Port coordinates; pixels outside the world are left alone.
@@ -351,90 +354,6 @@ int32_t DoPictureToPackedDib(const Args& a) {
   return noErr;
 }
 
-// Pixels of a packed bitmap of 1, 8, 16, 24 or 32 bits (bottom-up or
-// top-down, palettes at 1 and 8 bits) as a frame; nullopt for any other.
-std::optional<Frame> FrameOfDib(const uint8_t* bytes, size_t size) {
-  BITMAPINFOHEADER info;
-  if (size < sizeof info) return std::nullopt;
-  std::memcpy(&info, bytes, sizeof info);
-  const int depth = info.biBitCount;
-  const int64_t width = info.biWidth,
-                height = info.biHeight < 0 ? -int64_t{info.biHeight} : int64_t{info.biHeight};
-  if (info.biSize < sizeof info || info.biCompression != BI_RGB || width <= 0 || height <= 0 ||
-      width > kMaxWorldSide || height > kMaxWorldSide ||
-      (depth != 1 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
-    return std::nullopt;
-  const uint64_t paletteEntries = depth > 8             ? 0
-                                  : info.biClrUsed != 0 ? info.biClrUsed
-                                                        : uint64_t{1} << depth;
-  const uint64_t rowBytes = (uint64_t(width) * depth + 31) / 32 * 4;
-  const uint64_t start = info.biSize + paletteEntries * 4;
-  if (paletteEntries > 256 || start + rowBytes * height > size) return std::nullopt;
-  const uint8_t* palette = bytes + info.biSize;
-  Frame frame;
-  frame.width = int32_t(width);
-  frame.height = int32_t(height);
-  frame.pixels.resize(size_t(width * height * 4));
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* row = bytes + start + rowBytes * (info.biHeight < 0 ? y : height - 1 - y);
-    for (int64_t x = 0; x < width; ++x) {
-      uint8_t* out = frame.pixels.data() + (y * width + x) * 4;
-      uint32_t index = 0;
-      switch (depth) {
-        case 32:
-        case 24:
-          std::memcpy(out, row + x * (depth / 8), 3);
-          break;
-        case 16: {  // x1R5G5B5, little-endian
-          const uint16_t v = uint16_t(row[x * 2] | row[x * 2 + 1] << 8);
-          out[0] = uint8_t((v & 31) * 255 / 31), out[1] = uint8_t((v >> 5 & 31) * 255 / 31);
-          out[2] = uint8_t((v >> 10 & 31) * 255 / 31);
-          break;
-        }
-        default:
-          index = depth == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
-          if (index < paletteEntries) std::memcpy(out, palette + index * 4, 3);
-      }
-      out[3] = 0xFF;
-    }
-  }
-  return frame;
-}
-int32_t DoPackedDibToPicture(const Args& a) {
-  auto* out = a.PointerAt<Handle>(1);
-  Put(out, Handle(nullptr));
-  HGLOBAL memory = a.PointerAt<void>(0);
-  if (out == nullptr || memory == nullptr) return Fail(paramErr);
-  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
-  if (bytes == nullptr) return Fail(nilHandleErr);
-  auto frame = FrameOfDib(bytes, GlobalSize(memory));
-  GlobalUnlock(memory);
-  if (!frame) return Fail(paramErr);
-  Handle h = NewHandle(uint32_t(sizeof(PictureHeader) + frame->pixels.size()), false);
-  if (h == nullptr) return Fail(memFullErr);
-  const PictureHeader header{frame->width, frame->height};
-  std::memcpy(*h, &header, sizeof header);
-  std::memcpy(*h + sizeof header, frame->pixels.data(), frame->pixels.size());
-  *out = h;
-  return noErr;
-}
-// The picture scaled into the rectangle of the current port.
-int32_t DoDrawPicture(const Args& a) {
-  auto header = PictureHeaderOf(a.HandleAt(0));
-  const QDRect* target = a.PointerAt<const QDRect>(1);
-  if (!header) return Fail(nilHandleErr);
-  if (target == nullptr) return Fail(paramErr);
-  World* world = FindWorld(State().port);
-  if (world == nullptr) return noErr;  // the screen shows nothing here
-  Frame frame;
-  frame.width = header->width;
-  frame.height = header->height;
-  const auto* pixels = reinterpret_cast<const uint8_t*>(*a.HandleAt(0)) + sizeof(PictureHeader);
-  frame.pixels.assign(pixels, pixels + size_t(header->width) * header->height * 4);
-  DrawFrame(*world, frame, *target);
-  return noErr;
-}
-
 // The source pixel map scaled into the destination rectangle of a world's
 // pixel map (the whole source; transfer modes and masks are not kept).
 int32_t DoCopyBits(const Args& a) {
@@ -494,8 +413,6 @@ std::span<const Call> ImageCalls() {
       {Selector::GetMoviePosterPict, DoGetMoviePosterPict},
       {Selector::KillPicture, DoKillPicture},
       {Selector::PictureToPackedDib, DoPictureToPackedDib},
-      {Selector::PackedDibToPicture, DoPackedDibToPicture},
-      {Selector::DrawPicture, DoDrawPicture},
       {Selector::EraseRect, DoEraseRect},
       {Selector::CopyBits, DoCopyBits},
   };

@@ -82,6 +82,6 @@ struct DialogAnswer {
   CodecQ quality = 0;
 };
 DialogAnswer CurrentDialogAnswer();
-void SetDialogAnswer(const DialogAnswer& answer);
+void SetDialogAnswer(const std::optional<DialogAnswer>& answer);  // none: the variable
 
 }  // namespace zelkqt::standin

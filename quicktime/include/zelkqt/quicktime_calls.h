@@ -567,12 +567,6 @@ inline void KillPicture(QT& qt, PicHandle picture) { qt.Call<S::KillPicture>(pic
 inline OSErr PictureToPackedDib(QT& qt, PicHandle picture, void** globalMemory) {
   return OSErr(qt.Call<S::PictureToPackedDib>(picture, globalMemory));
 }
-inline OSErr PackedDibToPicture(QT& qt, void* globalMemory, PicHandle* picture) {
-  return OSErr(qt.Call<S::PackedDibToPicture>(globalMemory, picture));
-}
-inline void DrawPicture(QT& qt, PicHandle picture, const QDRect* target) {
-  qt.Call<S::DrawPicture>(picture, target);
-}
 inline void CopyBits(QT& qt, PixMapHandle source, PixMapHandle destination,
                      const QDRect* sourceRect, const QDRect* destinationRect, int16_t mode,
                      RgnHandle mask) {

@@ -47,6 +47,14 @@ inline OSErr DecompressImage(QuickTimeLibrary& qt, const char* data, int32_t siz
                                                   destinationRect, mode, nullptr));
 }
 
+// ---------------------------------------------------------------- pictures
+inline OSErr PackedDibToPicture(QuickTimeLibrary& qt, HGLOBAL dib, PicHandle* picture) {
+  return OSErr(qt.Call<Selector::PackedDibToPicture>(dib, picture));
+}
+inline OSErr DrawPicture(QuickTimeLibrary& qt, PicHandle picture, const QDRect* destination) {
+  return OSErr(qt.Call<Selector::DrawPicture>(picture, destination));
+}
+
 // ---------------------------------------------------------------- components
 inline ComponentInstance OpenDefaultComponent(QuickTimeLibrary& qt, OSType type, OSType subtype) {
   return qt.IsBound() || qt.Bind()

@@ -581,8 +581,8 @@ enum class Selector : int32_t {
   CDSequenceSetTimeBase = 0x02001414,        // (ImageSequence, TimeBase) -> OSErr
   MakeImageDescriptionForPixMap = 0x02001415,  // (PixMapHandle, ImageDescriptionHandle* new) ->
                                                //  OSErr
-  QTNewGWorld = 0x06001416,  // (GWorldPtr* out, OSType pixel format, const QDRect*, ctab,
-                             //  GDHandle, flags) -> OSErr
+  QTNewGWorld = 0x06001416,  // (GWorldPtr* out, OSType pixel format or depth 16, 24, 32,
+                             //  const QDRect*, ctab, GDHandle, flags) -> OSErr
 
   // atom containers: handles of atoms, each atom an offset into its container
   QTNewAtomContainer = 0x01001700,      // (QTAtomContainer* out) -> OSErr
@@ -604,6 +604,12 @@ enum class Selector : int32_t {
   SetTimeBaseRate = 0x02001803,   // (TimeBase, Fixed)
   GetTimeBaseTime = 0x03001804,   // (TimeBase, scale, TimeRecord* or null) -> value in that scale
   GetTimeBaseRate = 0x01001805,   // (TimeBase) -> Fixed
+
+  // pictures from packed bitmaps, and drawn into the current port
+  PackedDibToPicture = 0x02001420,  // ours: (HGLOBAL packed bitmap of 1 to 32 bits, PicHandle*
+                                    //  new picture) -> OSErr
+  DrawPicture = 0x02001421,         // (PicHandle, const QDRect* destination): scaled into the
+                                    //  part of the rectangle inside the current port's world
 
   // components: the standard compression component, graphics exporters
   OpenDefaultComponent = 0x02001500,  // (type, subtype) -> ComponentInstance or null
@@ -729,9 +735,6 @@ enum class Selector : int32_t {
   KillPicture = 0x01000C22,         // (PicHandle)
   PictureToPackedDib = 0x02000C23,  // (PicHandle, HGLOBAL* out) -> OSErr: a 40-byte header,
                                     // then 32-bit rows bottom-up, in new global memory
-  PackedDibToPicture = 0x02000C24,  // (HGLOBAL packed DIB of 1, 8, 16, 24 or 32 bits,
-                                    // PicHandle* out) -> OSErr
-  DrawPicture = 0x02000C25,         // (PicHandle, const QDRect*) scaled into the current port
   CopyBits = 0x06000C26,   // (PixMapHandle source, PixMapHandle world's destination, const QDRect*
                            // source (the whole map), const QDRect* destination, mode, RgnHandle)
   EraseRect = 0x01000C0E,  // (const QDRect*) white in the current port

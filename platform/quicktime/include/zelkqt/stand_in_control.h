@@ -20,7 +20,8 @@ typedef void (*ZelkQTSetProgressSinkProc)(ZelkQTProgressSink sink);
 // Handles alive and handles locked.
 typedef size_t (*ZelkQTCountProc)(void);
 // How settings dialogs answer: 0 accept as set, 1 cancel, 2 accept with
-// the codec type, depth and quality given.
+// the codec type, depth and quality given, -1 as the variable ZELKQT_DIALOG
+// says (the answer before any is set).
 typedef void (*ZelkQTAnswerDialogsProc)(int32_t answer, uint32_t codecType, int32_t depth,
                                         uint32_t quality);
 }

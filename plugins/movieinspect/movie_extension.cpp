@@ -6,6 +6,7 @@
 #include "conversions.h"
 #include "pictures.h"
 #include "plugin.h"
+#include "time_codes.h"
 #include "track.h"
 #include "units.h"
 #include "zelk/declared.h"
@@ -449,19 +450,6 @@ int32_t FlattenMovieXKT(HostObject self, HostObject file, HostString creatorCode
   return result;
 }
 
-// ---------------------------------------------------------------- chapters, time codes,
-// metadata: answered by their own classes' files once those are built
-
-HostObject ChapterTrackXKT(HostObject) { return nullptr; }
-bool HasQTChapterTrackXKT(HostObject) { return false; }
-void DeleteTimeCodeTracksXKT(HostObject) {}
-bool HasTimeCodeTrackXKT(HostObject) { return false; }
-HostString CurrentTimeCodeStringXKT(HostObject) { return nullptr; }
-int32_t AddTimeCodeToMovieXKT(HostObject, HostObject) { return -1; }
-bool TimeCodeDisplayedXKT(HostObject) { return false; }
-void SetTimeCodeDisplayedXKT(HostObject, bool) {}
-HostObject MetaDataXKT(HostObject) { return nullptr; }
-
 }  // namespace
 
 std::span<const MethodDefinition> MovieExtensionMethods() {
@@ -563,7 +551,7 @@ std::span<const MethodDefinition> MovieExtensionMethods() {
                   "integer"),
       AssignableMethod(&TimeCodeDisplayedXKT, &SetTimeCodeDisplayedXKT,
                        "TimeCodeDisplayedXKT as boolean"),
-      ClassMethod(&MetaDataXKT, "MetaDataXKT as QTMetaDataXKT"),
+      ClassMethod(&MovieMetaDataXKT, "MetaDataXKT as QTMetaDataXKT"),
   };
   static_assert(std::size(methods) == 65);
   return methods;

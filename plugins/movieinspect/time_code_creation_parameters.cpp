@@ -4,49 +4,14 @@
 
 #include "conversions.h"
 #include "not_built.h"
+#include "time_codes.h"
 
 namespace movieinspect {
 namespace {
 
 using zelk::DirectProperty;
 
-struct alignas(4) TimeCodeCreationParametersData {
-  int32_t height;  // 0
-  uint8_t isNeg;   // 4
-  uint8_t pad5[3];
-  int32_t frameDuration;   // 8
-  int32_t numberOfFrames;  // 12
-  uint8_t dropFrames;      // 16
-  uint8_t pad17[3];
-  int32_t hours;        // 20
-  uint8_t useTimeCode;  // 24
-  uint8_t pad25[3];
-  int32_t minutes;     // 28
-  uint8_t use24Hours;  // 32
-  uint8_t pad33[3];
-  int32_t seconds;            // 36
-  int32_t timeScale;          // 40
-  int32_t frames;             // 44
-  int32_t counterStartValue;  // 48
-  uint8_t displayBelowVideo;  // 52
-  uint8_t pad53[3];
-  HostString sourceName;    // 56
-  HostString fontName;      // 60
-  uint8_t displayTimeCode;  // 64
-  uint8_t pad65[3];
-  int32_t fontFace;        // 68
-  int32_t fontSize;        // 72
-  uint32_t fontForeColor;  // 76
-  uint32_t fontBackColor;  // 80
-};
-static_assert(sizeof(TimeCodeCreationParametersData) == 84);
-static_assert(offsetof(TimeCodeCreationParametersData, sourceName) == 56);
-static_assert(offsetof(TimeCodeCreationParametersData, fontBackColor) == 80);
-
 using Data = TimeCodeCreationParametersData;
-Data& ParametersOf(HostObject self) {
-  return DataOf<Data>(self, ClassId::kTimeCodeCreationParameters);
-}
 
 HostString AsciiString(const char* text) {
   return StringFromBytes(text, int32_t(std::strlen(text)), kAscii);

@@ -30,14 +30,6 @@ qt::UnsignedFixed kDefaultBands[] = {200u << 16,  400u << 16,  800u << 16,   160
 int32_t& LastError(HostObject self) { return TrackDataOf(self).lastError; }
 int32_t MoviesError() { return int32_t(qt::GetMoviesError(QT())); }
 
-qt::Media MediaOf(qt::Track track) {
-  return track != nullptr ? qt::GetTrackMedia(QT(), track) : nullptr;
-}
-qt::MediaHandler HandlerOf(HostObject self) {
-  qt::Media media = MediaOf(TrackOf(self));
-  return media != nullptr ? qt::GetMediaHandler(QT(), media) : nullptr;
-}
-
 // ---------------------------------------------------------------- the object
 
 void Constructor(HostObject) {}
@@ -402,21 +394,15 @@ void MediaGetGraphicsMode(HostObject self, int32_t* mode, uint32_t* color) {
   *mode = read, *color = ColorFromRGB(rgb);
 }
 
-// ---------------------------------------------------------------- chapters, sample
-// descriptions, time codes and metadata: nothing until their classes are built
-
-bool HasChapterTrack(HostObject) { return false; }
-bool IsChapterTrack(HostObject) { return false; }
-HostObject ChapterTrack(HostObject) { return nullptr; }
-int32_t MediaSampleDescriptionCount(HostObject) { return 0; }
-HostObject NoSampleDescription(HostObject, int32_t) { return nullptr; }
-HostObject TimeCodeAtTime(HostObject, int32_t) { return nullptr; }
-HostObject CurrentTimeCode(HostObject) { return nullptr; }
-void NoTimeCodeConversion(HostObject, HostObject) {}
-HostString TimeCodeToString(HostObject, HostObject) { return nullptr; }
-HostObject MetaDataXKT(HostObject) { return nullptr; }
-
 }  // namespace
+
+qt::Media MediaOf(qt::Track track) {
+  return track != nullptr ? qt::GetTrackMedia(QT(), track) : nullptr;
+}
+qt::MediaHandler HandlerOf(HostObject self) {
+  qt::Media media = MediaOf(TrackOf(self));
+  return media != nullptr ? qt::GetMediaHandler(QT(), media) : nullptr;
+}
 
 zelkqt::Track TrackOf(HostObject self) {
   if (self == nullptr) return nullptr;
@@ -428,9 +414,9 @@ zelkqt::Track TrackOf(HostObject self) {
   return data.track;
 }
 
-HostObject NewTrackObject(zelkqt::Track track, HostObject movie) {
+HostObject NewTrackObject(zelkqt::Track track, HostObject movie, const char* className) {
   if (track == nullptr) return nullptr;
-  HostObject object = Host<abi::NewInstance>("QTTrackXKT");
+  HostObject object = Host<abi::NewInstance>(className);
   if (object == nullptr) return nullptr;
   TrackData& data = TrackDataOf(object);
   Host<abi::LockObject>(movie);
@@ -489,31 +475,31 @@ ClassMembers TrackMembers() {
       ClassMethod(&FileCount, "FileCount as integer"),
       ClassMethod(&File, "File(index as integer) as folderitem"),
       ClassMethod(&MediaSampleDescriptionCount, "MediaSampleDescriptionCount as integer"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kVideoSampleDescription),
                   "MediaVideoSampleDescription(index as integer) as QTVideoSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kSoundSampleDescription),
                   "MediaSoundSampleDescription(index as integer) as QTSoundSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kSpriteSampleDescription),
                   "MediaSpriteSampleDescription(index as integer) as "
                   "QTSpriteSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kTextSampleDescription),
                   "MediaTextSampleDescription(index as integer) as QTTextSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kMusicSampleDescription),
                   "MediaMusicSampleDescription(index as integer) as QTMusicSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kThreeDeeSampleDescription),
                   "MediaThreeDeeSampleDescription(index as integer) as "
                   "QTThreeDeeSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(SampleDescriptionGetterOf(ClassId::kFlashSampleDescription),
                   "MediaFlashSampleDescription(index as integer) as QTFlashSampleDescriptionXKT"),
-      ClassMethod(&NoSampleDescription,
+      ClassMethod(&MediaSampleDescription,
                   "MediaSampleDescription(index as integer) as QTSampleDescriptionXKT"),
       ClassMethod(&SetTrackMatrix,
                   "SetTrackMatrix(x as integer, y as integer, w as integer, h as integer)"),
       AssignableMethod(&TrackClipMask, &SetTrackClipMask, "TrackClipMask as picture"),
       ClassMethod(&TimeCodeAtTime, "TimeCodeAtTime(MediaTime as integer) as QTTimeCodeXKT"),
       ClassMethod(&CurrentTimeCode, "CurrentTimeCode as QTTimeCodeXKT"),
-      ClassMethod(&NoTimeCodeConversion, "FrameNumberToTimeCode(timecode as QTTimeCodeXKT)"),
-      ClassMethod(&NoTimeCodeConversion, "TimeCodeToFrameNumber(timecode as QTTimeCodeXKT)"),
+      ClassMethod(&FrameNumberToTimeCode, "FrameNumberToTimeCode(timecode as QTTimeCodeXKT)"),
+      ClassMethod(&TimeCodeToFrameNumber, "TimeCodeToFrameNumber(timecode as QTTimeCodeXKT)"),
       ClassMethod(&TimeCodeToString, "TimeCodeToString(timecode as QTTimeCodeXKT) as string"),
       AssignableMethod(&SoundTreble, &SetSoundTreble, "SoundTreble as integer"),
       AssignableMethod(&SoundBass, &SetSoundBass, "SoundBass as integer"),
@@ -521,7 +507,7 @@ ClassMembers TrackMembers() {
                   "MediaSetGraphicsMode(Mode as integer, TheColor as color)"),
       ClassMethod(&MediaGetGraphicsMode,
                   "MediaGetGraphicsMode(byref Mode as integer, byref TheColor as color)"),
-      ClassMethod(&MetaDataXKT, "MetaDataXKT as QTMetaDataXKT"),
+      ClassMethod(&TrackMetaDataXKT, "MetaDataXKT as QTMetaDataXKT"),
   };
   static_assert(std::size(methods) == 52);
   return {properties, methods, &Constructor, &Destructor};

@@ -13,12 +13,12 @@ TEST(DocsExample, SummaryAgreesWithFfprobe) {
   EXPECT_EQ(summary.status, 0);
   EXPECT_EQ(summary.output,
             "movie: time scale 600, 1200 units, 2 s, 2 track(s)\n"
-            "track 1: vide ?, 2 s, 160 x 120\n"
-            "track 2: soun ?, 2 s\n");
+            "track 1: vide png , 2 s, 160 x 120\n"
+            "track 2: soun twos, 2 s\n");
   auto probe = zelkqt::test::Run({"ffprobe", "-v", "error", "-show_entries",
-                                  "stream=codec_type,width,height,duration", "-of", "csv=p=0",
-                                  Peers()->both});
-  EXPECT_EQ(probe.output, "video,160,120,2.000000\naudio,2.000000\n");
+                                  "stream=codec_type,codec_tag_string,width,height,duration", "-of",
+                                  "csv=p=0", Peers()->both});
+  EXPECT_EQ(probe.output, "video,png ,160,120,2.000000\naudio,twos,2.000000\n");
 }
 
 }  // namespace

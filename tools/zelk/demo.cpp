@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demo_movie.h"
+#include "demo_movie_marks.h"
 #include "zelk/imagefiles.h"
 #include "zelk/simhost/pictures.h"
 
@@ -361,7 +362,8 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
           shot.name == "pagecurl" || shot.name == "pixelate")
         moviePictures.push_back(shot.picture);
     const std::string moviePath = (dir / kDemoMovie).string();
-    const bool withMovie = WriteDemoMovie(host, moviePictures, moviePath, error);
+    const bool withMovie = WriteDemoMovie(host, moviePictures, moviePath, error) &&
+                           MarkDemoMovieFile(host, moviePath, error);
     if (withMovie) {
       out << "  " << kDemoMovie << "  the pictures above joined by transitions\n";
     } else if (host.FindClass("EditableMovie") != nullptr) {  // only the movie plugin makes it

@@ -58,8 +58,8 @@ inline int32_t TCGetDisplayOptions(QuickTimeLibrary& qt, MediaHandler mh, TCText
 // ---------------------------------------------------------------- finding and placing tracks
 inline Track GetMovieIndTrackType(QuickTimeLibrary& qt, Movie m, int32_t index, OSType type,
                                   int32_t flags) {
-  return qt.IsBound() ? As<Track>(qt.Call<selectors::GetMovieIndTrackType>(m, index, type, flags))
-                      : nullptr;
+  // Called before asking whether QuickTime is bound: the call binds it.
+  return Object<Track>(qt, qt.Call<selectors::GetMovieIndTrackType>(m, index, type, flags));
 }
 inline OSErr TranslateMatrix(QuickTimeLibrary& qt, MatrixRecord* m, Fixed dx, Fixed dy) {
   return OSErr(qt.Call<selectors::TranslateMatrix>(m, dx, dy));
@@ -92,7 +92,7 @@ inline OSErr QTCopyTrackMetaData(QuickTimeLibrary& qt, Track t, QTMetaDataRef* o
   return OSErr(qt.Call<selectors::QTCopyTrackMetaData>(t, out));
 }
 inline QTMetaDataRef QTMetaDataRetain(QuickTimeLibrary& qt, QTMetaDataRef ref) {
-  return qt.IsBound() ? As<QTMetaDataRef>(qt.Call<selectors::QTMetaDataRetain>(ref)) : nullptr;
+  return Object<QTMetaDataRef>(qt, qt.Call<selectors::QTMetaDataRetain>(ref));
 }
 inline void QTMetaDataRelease(QuickTimeLibrary& qt, QTMetaDataRef ref) {
   qt.Call<selectors::QTMetaDataRelease>(ref);

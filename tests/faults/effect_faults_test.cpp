@@ -13,6 +13,7 @@
 
 #include "effect_pictures.h"
 #include "effect_test.h"
+#include "stand_in_faults.h"
 #include "sweep.h"
 #include "zelk/simhost/faults.h"
 #include "zelkwin32/control.h"
@@ -216,18 +217,9 @@ class FaultTest : public EffectTest {
   }
 
   std::vector<FaultKind> Kinds() {
-    Host* h = &host();
     std::vector<FaultKind> kinds;
-    for (auto [name, kind] : {std::pair{"GlobalAlloc", KernelEvent::kGlobalAlloc},
-                              std::pair{"GlobalLock", KernelEvent::kGlobalLock}})
-      kinds.push_back({name, [kind](int64_t n) { zelkwin32::FailNthKernelCall(kind, n); },
-                       [kind] { return zelkwin32::KernelCalls(kind); }});
-    for (auto [name, kind] : {std::pair{"newPicture", RoutineFault::kNewPicture},
-                              std::pair{"PluginNewInstance", RoutineFault::kNewInstance},
-                              std::pair{"lock picture", RoutineFault::kLockPicture},
-                              std::pair{"string or memory block", RoutineFault::kHostMemory}})
-      kinds.push_back({name, [h, kind](int64_t n) { FailNthRoutineCall(*h, kind, n); },
-                       [h, kind] { return RoutineCalls(*h, kind); }});
+    AddKernelFaultKinds(kinds);
+    AddRoutineFaultKinds(kinds, host(), kEveryRoutineFault);
     return kinds;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movie_inspect_test.h"
+#include "stand_in_faults.h"
 #include "sweep.h"
 #include "zelk/simhost/faults.h"
 #include "zelkwin32/control.h"
@@ -31,19 +32,10 @@ class InspectFaults : public MovieInspectTest {
   }
 
   std::vector<FaultKind> Kinds() {
-    Host* h = &host();
     HMODULE module = Module();
     std::vector<FaultKind> kinds;
-    for (auto [name, kind] : {std::pair{"GlobalAlloc", KernelEvent::kGlobalAlloc},
-                              std::pair{"GlobalLock", KernelEvent::kGlobalLock}})
-      kinds.push_back({name, [kind](int64_t n) { zelkwin32::FailNthKernelCall(kind, n); },
-                       [kind] { return zelkwin32::KernelCalls(kind); }});
-    for (auto [name, kind] : {std::pair{"newPicture", RoutineFault::kNewPicture},
-                              std::pair{"PluginNewInstance", RoutineFault::kNewInstance},
-                              std::pair{"lock picture", RoutineFault::kLockPicture},
-                              std::pair{"string or memory block", RoutineFault::kHostMemory}})
-      kinds.push_back({name, [h, kind](int64_t n) { FailNthRoutineCall(*h, kind, n); },
-                       [h, kind] { return RoutineCalls(*h, kind); }});
+    AddKernelFaultKinds(kinds);
+    AddRoutineFaultKinds(kinds, host(), kEveryRoutineFault);
     auto events = [module] {
       return zelkqt::test::Control<ZelkQTFaultEventsProc>(module, zelkqt::kFaultEventsExport)();
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movieedit_test_support.h"
+#include "stand_in_faults.h"
 #include "sweep.h"
 #include "zelk/simhost/faults.h"
 #include "zelkwin32/control.h"
@@ -15,8 +16,11 @@ namespace movieedit_test {
 namespace {
 
 using zelk::simhost::RoutineFault;
+using zelktest::AddKernelFaultKinds;
+using zelktest::AddRoutineFaultKinds;
 using zelktest::ArmedFault;
 using zelktest::FaultKind;
+using zelktest::RoutineFaultNamed;
 using zelktest::Sweep;
 using zelkwin32::KernelEvent;
 
@@ -37,16 +41,12 @@ class MovieFaults : public MovieEditTest {
   }
 
   std::vector<FaultKind> Kinds() {
-    Host* h = &host();
     std::vector<FaultKind> kinds;
-    for (auto [name, kind] : {std::pair{"GlobalAlloc", KernelEvent::kGlobalAlloc},
-                              std::pair{"GlobalLock", KernelEvent::kGlobalLock}})
-      kinds.push_back({name, [kind](int64_t n) { zelkwin32::FailNthKernelCall(kind, n); },
-                       [kind] { return zelkwin32::KernelCalls(kind); }});
-    for (auto [name, kind] : {std::pair{"PluginNewInstance", RoutineFault::kNewInstance},
-                              std::pair{"string or memory block", RoutineFault::kHostMemory}})
-      kinds.push_back({name, [h, kind](int64_t n) { FailNthRoutineCall(*h, kind, n); },
-                       [h, kind] { return RoutineCalls(*h, kind); }});
+    AddKernelFaultKinds(kinds);
+    const RoutineFaultNamed movieRoutines[] = {
+        {"PluginNewInstance", RoutineFault::kNewInstance},
+        {"string or memory block", RoutineFault::kHostMemory}};
+    AddRoutineFaultKinds(kinds, host(), movieRoutines);
     auto events = [this] {
       return zelkqt::test::Control<ZelkQTFaultEventsProc>(QuickTimeModule(),
                                                           zelkqt::kFaultEventsExport)();

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 total=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture_files movie_files registration zelk_scripts)
+[ ${#targets[@]} -gt 0 ] || targets=(picture_files movie_files movieinspect registration zelk_scripts)
 
 build=build/fuzz
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=fuzz/linux-i686-clang.cmake -DZELK_FUZZ=ON \
@@ -26,7 +26,7 @@ cmake --build "$build" -j "${FUZZ_JOBS:-6}" >/dev/null
 # scripts, and movies of several kinds made by ffmpeg.
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/movie_files" "$seeds/zelk_scripts"
+mkdir -p "$seeds/movie_files" "$seeds/movieinspect" "$seeds/zelk_scripts"
 "$build/fuzz/make_seeds" "$seeds"
 cp tests/zelk/scripts/*.zk "$seeds/zelk_scripts/"
 video=(-f lavfi -i "testsrc=size=32x24:rate=10:duration=0.5")
@@ -45,6 +45,13 @@ movie pcm24 "${sound[@]}" -ac 2 -c:a pcm_s24le
 movie both "${video[@]}" "${sound[@]}" -c:v mjpeg -c:a pcm_s16be -metadata title=seed
 movie faststart "${video[@]}" -c:v png -movflags +faststart
 movie offset "${video[@]}" -c:v rawvideo -pix_fmt rgb24 -output_ts_offset 1
+movie timecode "${video[@]}" -c:v png -timecode 01:00:00:00
+printf ';FFMETADATA1\ntitle=chapters\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=250\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=250\nEND=500\ntitle=Two\n' \
+  >"$seeds/chapters.txt"
+movie chapters "${video[@]}" -i "$seeds/chapters.txt" -map 0 -map_metadata 1 -map_chapters 1 \
+  -c:v png -metadata title=x
+# movieinspect reads the same movies through the host.
+cp "$seeds/movie_files/"*.mov "$seeds/movieinspect/"
 
 # Allocation failures return null as in a plain build; a leak is a finding.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1

@@ -46,7 +46,7 @@ int32_t DoNativePathToFSSpec(const Args& a) {
   std::replace(native.begin(), native.end(), '\\', '/');
   std::memcpy(spec->path, native.c_str(), length + 1);
   struct stat st {};
-  // A file that does not exist yet is a valid specification when its folder exists.
+  // A file that does not exist yet can still be named when its folder exists.
   if (::stat(FolderOf(native).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(fnfErr);
   return noErr;
 }

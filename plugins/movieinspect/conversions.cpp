@@ -68,6 +68,12 @@ HostObject MemoryBlockFromBytes(const void* bytes, int32_t length) {
   return block;
 }
 
+bool BlockHolds(HostObject block, int64_t offset, int64_t size) {
+  if (offset < 0 || size < 0) return false;
+  const int32_t blockSize = Host<abi::MemoryBlockGetSize>(block);
+  return blockSize >= 0 && offset + size <= blockSize;
+}
+
 HostString NativePathOf(HostObject folderItem) {
   HostString path = Host<abi::PathFromFolderItem>(folderItem);
   if (path == nullptr) return nullptr;

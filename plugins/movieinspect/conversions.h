@@ -26,6 +26,10 @@ HostString StringFromCode(zelkqt::OSType code);
 HostString StringFromBytes(const void* bytes, int32_t length, abi::TextEncoding encoding);
 // Nil for no bytes or a length of 0 or less, or a block without memory.
 HostObject MemoryBlockFromBytes(const void* bytes, int32_t length);
+// Whether [offset, offset + size) lies inside the MemoryBlock as the host
+// reports its size; false for a negative offset or size, and for every range
+// when the host cannot tell the size.
+bool BlockHolds(HostObject block, int64_t offset, int64_t size);
 
 // The item's native path in the system font's encoding, one reference for
 // the caller; nil for nil or an item without a path.

@@ -169,7 +169,7 @@ Bytes BytesOfString(HostString string) {
 bool BytesOfBlock(HostObject block, int32_t offset, int32_t size, Bytes* bytes) {
   *bytes = {};
   if (block == nullptr) return true;
-  if (offset < 0 || size < 0 || offset > INT32_MAX - size) return false;
+  if (!BlockHolds(block, offset, size)) return false;
   const auto* start = static_cast<const char*>(Host<abi::MemoryBlockGetPtr>(block));
   if (start == nullptr) return size == 0;
   *bytes = {start + offset, size};

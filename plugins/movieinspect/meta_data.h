@@ -50,9 +50,7 @@ struct Bytes {
 // A string's text: its bytes and byte length, none for nil.
 Bytes BytesOfString(HostString string);
 // `size` bytes from `offset` into a memory block, none for a nil block.
-// False when the range cannot lie in the block: a negative offset or size,
-// or one whose end overflows. The host tells plugins no block's size, so
-// the end of the block itself cannot be checked here.
+// False when the range does not lie inside the block (BlockHolds).
 bool BytesOfBlock(HostObject block, int32_t offset, int32_t size, Bytes* bytes);
 
 // Zero-filled scratch memory of the kernel's global heap, freed with it.

@@ -248,6 +248,9 @@ int32_t SetBands(qt::MediaHandler handler, int16_t count, qt::UnsignedFixed* fre
 int32_t SoundSetEqualizerBands(HostObject self, int32_t count, HostObject values) {
   qt::MediaHandler handler = HandlerOf(self);
   if (handler == nullptr || count <= 0 || values == nullptr) return kNotCalled;
+  // One 16.16 frequency a band, every one inside the block.
+  if (!BlockHolds(values, 0, int64_t{count} * int64_t{sizeof(qt::UnsignedFixed)}))
+    return kNotCalled;
   auto* frequencies = static_cast<qt::UnsignedFixed*>(Host<abi::MemoryBlockGetPtr>(values));
   return SetBands(handler, int16_t(count), frequencies);
 }

@@ -169,9 +169,12 @@ TEST_F(MetaDataTest, MemoryRangesStayInTheBlock) {
     const char* value;  // afterwards
   } cases[] = {
       {0, 8, 0, "abcdefgh"},       {2, 3, 0, "cde"},
-      {8, 0, 0, nullptr},          {-1, 2, -1, nullptr},
-      {0, -1, -1, nullptr},        {INT32_MAX, 2, -1, nullptr},
-      {2, INT32_MAX, -1, nullptr}, {INT32_MIN, 4, -1, nullptr},
+      {4, 4, 0, "efgh"},           {8, 0, 0, nullptr},
+      {4, 5, -1, nullptr},         {8, 1, -1, nullptr},
+      {0, 4000, -1, nullptr},      {9, 0, -1, nullptr},
+      {-1, 2, -1, nullptr},        {0, -1, -1, nullptr},
+      {INT32_MAX, 2, -1, nullptr}, {2, INT32_MAX, -1, nullptr},
+      {INT32_MIN, 4, -1, nullptr},
   };
   for (const auto& c : cases) {
     Call(item, "SetString", {"kept", 1});
@@ -187,6 +190,20 @@ TEST_F(MetaDataTest, MemoryRangesStayInTheBlock) {
   Call(item, "SetMemory", {Value(Nil{}), 3, 5, 1});
   EXPECT_EQ(LastError(item), 0) << "no block: no bytes";
   EXPECT_TRUE(SameAnswer(Call(item, "GetString"), kNilString));
+}
+
+// A host that cannot tell a block's size: no range can be known to fit.
+TEST_F(MetaDataTest, NoRangeFitsABlockOfUnknownSize) {
+  host().Withdraw("memoryBlockGetSize");
+  ObjectRef movie = Open(Peers()->video);
+  ObjectRef meta = MetaData(movie);
+  ObjectRef item = Add(meta, "com.zelkon.range", "kept");
+  ObjectRef block = MakeMemoryBlock(host(), 8);
+  Call(item, "SetMemory", {block, 0, 4, 1});
+  EXPECT_EQ(LastError(item), -1);
+  EXPECT_EQ(Call(item, "GetString").AsString(), "kept");
+  Call(meta, "SetPropertyMemory", {"fmts", block, 0, 4});
+  EXPECT_EQ(LastError(meta), -1);
 }
 
 // Keys of odd lengths and encodings, and formats from odd strings.

@@ -256,6 +256,9 @@ TEST_F(TrackTest, SoundSettingsThroughTheMediaHandler) {
   for (const Value& count : {Value(0), Value(-3)})
     EXPECT_EQ(Call(track, "SoundSetEqualizerBands", {count, bands}).AsInteger(), -1);
   EXPECT_EQ(Call(track, "SoundSetEqualizerBands", {2, Nil{}}).AsInteger(), -1);
+  // Every band's frequency must lie inside the block.
+  for (const Value& count : {Value(3), Value(64), Value(INT32_MAX)})
+    EXPECT_EQ(Call(track, "SoundSetEqualizerBands", {count, bands}).AsInteger(), -1);
 
   const struct {
     const char* property;

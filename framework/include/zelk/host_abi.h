@@ -373,6 +373,14 @@ struct MemoryBlockGetPtr : Contract<void*(HostObject block), kLazy, kInMethods> 
   static constexpr void* kMissing = nullptr;
 };
 
+// memoryBlockGetSize(block) -> the block's size in bytes; -1 when it is not known (nil, not a
+// MemoryBlock, or a host without the routine). Plugins keep every range they read or write
+// inside it.
+struct MemoryBlockGetSize : Contract<int32_t(HostObject block), kLazy, kInMethods> {
+  static constexpr char kName[] = "memoryBlockGetSize";
+  static constexpr int32_t kMissing = -1;
+};
+
 // ---------------------------------------------------------------- rules of the table
 
 // What a plugin's call answers when the host lacks the routine.
@@ -403,7 +411,7 @@ using AllRoutines =
                 SetMovieMovie, GetMoviePlayerController, RaiseException, BuildString, LockString,
                 UnlockString, StringGetCString, StringToOSType, SetStringEncoding, ConvertString,
                 GetFontEncoding, PathFromFolderItem, FolderItemFromPath, NewMemoryBlock,
-                MemoryBlockGetPtr>;
+                MemoryBlockGetPtr, MemoryBlockGetSize>;
 
 template <class... C>
 constexpr bool WellFormed(RoutineList<C...>) {

@@ -123,6 +123,18 @@ void* MemoryBlockGetPtr(Host& host, HostObject block) {
   return data->bytes.get();
 }
 
+// memoryBlockGetSize(block): its size in bytes; -1 for nil or anything but
+// a MemoryBlock.
+int32_t MemoryBlockGetSize(Host& host, HostObject block) {
+  BlockData* data = DataOf(host, block);
+  if (data == nullptr) {
+    host.ReportProblem("memoryBlockGetSize given " + host.NameOf(block) +
+                       ", not a live MemoryBlock");
+    return -1;
+  }
+  return static_cast<int32_t>(data->size);  // NewBlock keeps sizes within int32_t
+}
+
 }  // namespace
 
 void InstallMemoryBlocks(Host& host) {
@@ -134,6 +146,7 @@ void InstallMemoryBlocks(Host& host) {
                                    .member = &Member});
   OfferRecorded<abi::NewMemoryBlock, kSizeDetail, &NewMemoryBlock>(host);
   OfferRecorded<abi::MemoryBlockGetPtr, kObjectNameUnlessNil, &MemoryBlockGetPtr>(host);
+  OfferRecorded<abi::MemoryBlockGetSize, kObjectNameUnlessNil, &MemoryBlockGetSize>(host);
 }
 
 ObjectRef MakeMemoryBlock(Host& host, int32_t bytes) {

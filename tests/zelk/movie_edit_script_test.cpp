@@ -207,5 +207,37 @@ TEST(ZelkMovieEdit, PicturesAndAFadeBecomeAMovieAndAPng) {
   fs::remove_all(dir);
 }
 
+// movieinspect on what movieedit made: a movie opened for editing, one built
+// from it (a second's gap, then the clip), resized, saved and opened again.
+TEST(ZelkMovieEdit, MoviesItMadeAreReadByMovieinspect) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+  const std::string dir = FolderOfClips();
+  ASSERT_FALSE(dir.empty());
+  const Outcome run =
+      RunProgram({ZELK_BINARY, "--plugin", std::string(ZELK_PLUGIN_DIR) + "/movieedit.so",
+                  "--plugin", std::string(ZELK_PLUGIN_DIR) + "/movieinspect.so", "--check", "run",
+                  std::string(ZELK_ZELK_TESTS) + "/movies/edited_then_inspected.zk", dir});
+  EXPECT_EQ(run.out,
+            "opened 2 1000 1.5 64 48\n"
+            "  track 1 vide mp4v 1500 64 48 True 0\n"
+            "  track 2 soun twos 1500 0 0 True 0\n"
+            "  picture 64 48\n"
+            "joined 2 600 2.5 64 48\n"
+            "  track 1 vide mp4v 1500 64 48 True 0\n"
+            "  track 2 soun twos 1500 0 0 True 0\n"
+            "  picture 64 48\n"
+            "resized 128 96 128 96\n"
+            "saved True\n"
+            "reopened 2 600 2.5 128 96\n"
+            "  track 1 vide mp4v 1500 128 96 True 0\n"
+            "  track 2 soun twos 1500 0 0 True 0\n"
+            "  picture 128 96\n");
+  EXPECT_EQ(run.err, "") << "nothing leaked, nothing left locked";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Probed(dir + "/joined.mov", "format=nb_streams"), "2");
+  EXPECT_NEAR(std::atof(Probed(dir + "/joined.mov", "format=duration").c_str()), 2.5, 0.05);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zelktest

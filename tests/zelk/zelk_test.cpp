@@ -386,6 +386,17 @@ TEST(ZelkCommand, ReportsOutOfMemory) {
   fs::remove(script);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "zelk: " + script.string() + ": out of memory\n");
+
+  // A script whose text alone does not fit: none of it runs, not the part read.
+  {
+    std::ofstream out(script);
+    out << "Print 1\n'" << std::string(size_t{200} << 20, 'x') << "\nPrint 2\n";
+  }
+  const Outcome unread = RunZelk({"run", script.string()}, kTests, control);
+  fs::remove(script);
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.out, "");
+  EXPECT_EQ(unread.err, "zelk: out of memory\n");
 #endif
 }
 

@@ -414,19 +414,30 @@ int RunScript(const Options& o, const std::string& name, const std::string& sour
   return o.check ? Report(status, host->Audit()) : status;
 }
 
+// The whole text of a script file; nothing when it cannot be read. Memory
+// for the text that cannot be had throws std::bad_alloc (out of memory),
+// so that no part of a script ever runs as if it were the whole.
+std::optional<std::string> ReadScriptFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text;
+  char chunk[64 * 1024];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+    text.append(chunk, static_cast<size_t>(file.gcount()));
+  if (file.bad()) return std::nullopt;
+  return text;  // an empty file is a fine script
+}
+
 int Run(const Options& o) {
   if (o.script.empty()) throw UsageError("run needs a script file");
-  std::ifstream file(o.script, std::ios::binary);
-  std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) {
-    // An empty file reads as nothing, which is a fine script.
-    std::error_code error;
-    if (!fs::is_regular_file(o.script, error)) {
-      std::cerr << "zelk: cannot read " << o.script << "\n";
-      return kFailed;
-    }
+  std::optional<std::string> text = ReadScriptFile(o.script);
+  if (!text) {
+    std::cerr << "zelk: cannot read " << o.script << "\n";
+    return kFailed;
   }
-  return RunScript(o, o.script, text.str(), o.positional);
+  return RunScript(o, o.script, *text, o.positional);
 }
 
 int Inspect(const Options& o, const std::vector<std::string>& plugins) {

@@ -95,10 +95,8 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
     const Weights weights = w;
     const int32_t fillY = y - a.ly;
     const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(a.x0) * kBytesPerPixel;
-    const uint8_t* f =
-        fill.layout().Row(fill.bits(), fillY) + size_t(a.x0 - a.lx) * kBytesPerPixel;
-    uint8_t* out =
-        resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(a.x0) * kBytesPerPixel;
+    const uint8_t* f = fill.layout().Row(fill.bits(), fillY) + size_t(a.x0 - a.lx) * kBytesPerPixel;
+    uint8_t* out = resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(a.x0) * kBytesPerPixel;
     const auto maskRow = mask.ForRow(fillY);
     for (int32_t x = a.x0; x < a.x1; ++x) {
       const int32_t m = maskRow.Weight(x - a.lx);

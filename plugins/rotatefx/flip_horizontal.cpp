@@ -13,12 +13,12 @@ void MirrorPixelRows(const PackedFrame& frame, const RowOrder& order) {
   const zelk::PixelLayout& in = frame.sourceLayout();
   const zelk::PixelLayout& out = frame.resultLayout();
   const auto row = [&](int32_t y) {
-    const uint8_t* s = in.Row(frame.sourceBits(), y) + size_t(in.width) * 4;
+    const int32_t width = in.width;  // a local: a store through d could change what in names
+    const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    for (int32_t x = 0; x < in.width; ++x, d += 4) {
-      s -= 4;
-      std::memcpy(d, s, 4);  // the whole pixel, fourth byte included
-    }
+    // The whole pixel, fourth byte included.
+    for (int32_t x = 0; x < width; ++x)
+      std::memcpy(d + size_t(x) * 4, s + size_t(width - 1 - x) * 4, 4);
   };
   zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });
 }

@@ -46,15 +46,16 @@ RotationPlan PlanRotation(double degrees, int32_t sourceWidth, int32_t sourceHei
 }
 
 // The source as the samplers see it: pixels inside, the background outside.
+// The layout is held by value, so that the row loops keep it in registers.
 struct SourcePixels {
   const uint8_t* bits;
-  const zelk::PixelLayout* layout;
+  zelk::PixelLayout layout;
   const uint8_t* background;
 
   const uint8_t* At(int32_t x, int32_t y) const {
     const bool inside =
-        uint32_t(x) < uint32_t(layout->width) && uint32_t(y) < uint32_t(layout->height);
-    return inside ? layout->Row(bits, y) + size_t(x) * 4 : background;
+        uint32_t(x) < uint32_t(layout.width) && uint32_t(y) < uint32_t(layout.height);
+    return inside ? layout.Row(bits, y) + size_t(x) * 4 : background;
   }
 };
 
@@ -93,12 +94,13 @@ struct BilinearSampler {
     const uint8_t* p10 = source.At(x1, y0);
     const uint8_t* p01 = source.At(x0, y1);
     const uint8_t* p11 = source.At(x1, y1);
+    uint32_t pixel = uint32_t{p00[3]} << 24;
     for (int c = 0; c < 3; ++c) {
       const int32_t top = (p00[c] * wx0 + p10[c] * wx1) >> 8;
       const int32_t bottom = (p01[c] * wx0 + p11[c] * wx1) >> 8;
-      d[c] = static_cast<uint8_t>((top * wy0 + bottom * wy1) >> 8);
+      pixel |= uint32_t((top * wy0 + bottom * wy1) >> 8 & 0xFF) << (8 * c);
     }
-    d[3] = p00[3];
+    std::memcpy(d, &pixel, 4);  // blue in the first byte: both targets are little-endian
   }
 };
 
@@ -109,12 +111,15 @@ void RotateRows(const EffectFrame& frame, const RotationPlan& plan, const Sample
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
   const auto row = [&](int32_t i) {
-    const float y = static_cast<float>(i) + plan.minY;
-    const float ySn = y * plan.sn, yCs = y * plan.cs;
+    // Copies: a store through d could change what the captured names hold.
+    const RotationPlan p = plan;
+    const Sampler sample = sampler;
+    const float y = static_cast<float>(i) + p.minY;
+    const float ySn = y * p.sn, yCs = y * p.cs;
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(i));
-    for (int32_t j = 0; j < plan.width; ++j, d += 4) {
-      const float x = static_cast<float>(j) + plan.minX;
-      sampler.Write(x * plan.cs + ySn, yCs - x * plan.sn, d);
+    for (int32_t j = 0; j < p.width; ++j, d += 4) {
+      const float x = static_cast<float>(j) + p.minX;
+      sample.Write(x * p.cs + ySn, yCs - x * p.sn, d);
     }
   };
   zelk::RunRows(0, plan.height, row,
@@ -128,7 +133,7 @@ HostObject RotateByAngle(EffectFrame& frame, double a, const uint8_t (&backgroun
   const zelk::PixelLayout& in = frame.sourceLayout();
   const RotationPlan plan = PlanRotation(a, in.width, in.height);
   if (!frame.MakeResult(plan.width, plan.height, 32)) return nullptr;
-  const SourcePixels source{frame.sourceBits(), &in, background};
+  const SourcePixels source{frame.sourceBits(), in, background};
   if (sampling == Sampling::kBilinear)
     RotateRows(frame, plan, BilinearSampler{source});
   else

@@ -1,11 +1,19 @@
 // The bilinear pass used for every enlargement. Sample positions are not
 // centred: result pixel 0 takes source pixel 0 exactly, and the last pixels
 // of an enlarged line repeat the last source pixel.
+#include <vector>
+
 #include "scalefx.h"
 #include "zelk/rows.h"
 
 namespace scalefx {
 namespace {
+
+// Where result column j samples: the same for every row, so worked out once.
+struct Column {
+  int32_t left, right;  // byte offsets of the two source pixels
+  double tx, rest;      // the right pixel's weight, and 1 - tx
+};
 
 template <int Bpp>
 void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const PixelLayout& result,
@@ -14,6 +22,14 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
   const int32_t h = source.height;
   const double xr = static_cast<double>(w) / result.width;
   const double yr = static_cast<double>(h) / result.height;
+  std::vector<Column> columns(static_cast<size_t>(result.width));
+  for (int32_t j = 0; j < result.width; ++j) {
+    const double fx = j * xr;
+    const int32_t x0 = static_cast<int32_t>(fx);
+    const int32_t x1 = x0 + 1 >= w ? x0 : x0 + 1;
+    const double tx = fx - x0;
+    columns[size_t(j)] = {x0 * Bpp, x1 * Bpp, tx, 1 - tx};
+  }
   const zelk::RowOrder order = zelk::RowOrder::For(source, result);
   const auto row = [&](int32_t i) {
     const double fy = i * yr;
@@ -23,20 +39,17 @@ void Interpolate(const PixelLayout& source, const uint8_t* sourceBits, const Pix
     const uint8_t* row0 = source.Row(sourceBits, y0);
     const uint8_t* row1 = source.Row(sourceBits, y1);
     uint8_t* out = result.Row(resultBits, order.MemoryRow(i));
-    for (int32_t j = 0; j < result.width; ++j, out += Bpp) {
-      const double fx = j * xr;
-      const int32_t x0 = static_cast<int32_t>(fx);
-      const int32_t x1 = x0 + 1 >= w ? x0 : x0 + 1;
-      const double tx = fx - x0;
-      const uint8_t* a = row0 + x0 * Bpp;
-      const uint8_t* b = row0 + x1 * Bpp;
-      const uint8_t* c = row1 + x0 * Bpp;
-      const uint8_t* e = row1 + x1 * Bpp;
+    for (const Column& column : columns) {
+      const uint8_t* a = row0 + column.left;
+      const uint8_t* b = row0 + column.right;
+      const uint8_t* c = row1 + column.left;
+      const uint8_t* e = row1 + column.right;
       for (int ch = 0; ch < 3; ++ch) {
-        const double value =
-            (a[ch] * (1 - tx) + b[ch] * tx) * (1 - ty) + (c[ch] * (1 - tx) + e[ch] * tx) * ty;
+        const double value = (a[ch] * column.rest + b[ch] * column.tx) * (1 - ty) +
+                             (c[ch] * column.rest + e[ch] * column.tx) * ty;
         out[ch] = static_cast<uint8_t>(static_cast<int32_t>(value));
       }
+      out += Bpp;
     }
   };
   zelk::RunRows(0, result.height, row, [&](int32_t i) { progress.AfterRow(i, result.height); });

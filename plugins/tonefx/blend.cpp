@@ -90,17 +90,18 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
                const zelk::Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(source.layout(), resultLayout);
   const auto row = [&](int32_t y) {
-    const int32_t fillY = y - area.ly;
-    const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(area.x0) * kBytesPerPixel;
-    const uint8_t* f =
-        fill.layout().Row(fill.bits(), fillY) + size_t(area.x0 - area.lx) * kBytesPerPixel;
-    uint8_t* out =
-        resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(area.x0) * kBytesPerPixel;
+    // Locals: a store through out could change what the captured names hold.
+    const FillArea a = area;
+    const Weights weights = w;
+    const int32_t fillY = y - a.ly;
+    const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(a.x0) * kBytesPerPixel;
+    const uint8_t* f = fill.layout().Row(fill.bits(), fillY) + size_t(a.x0 - a.lx) * kBytesPerPixel;
+    uint8_t* out = resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(a.x0) * kBytesPerPixel;
     const auto maskRow = mask.ForRow(fillY);
-    for (int32_t x = area.x0; x < area.x1; ++x) {
-      const int32_t m = maskRow.Weight(x - area.lx);
+    for (int32_t x = a.x0; x < a.x1; ++x) {
+      const int32_t m = maskRow.Weight(x - a.lx);
       for (int c = 0; c < 3; ++c) {
-        const int32_t t = (w.source * s[c] + w.fill * f[c]) >> 8;
+        const int32_t t = (weights.source * s[c] + weights.fill * f[c]) >> 8;
         out[c] = static_cast<uint8_t>(m == 0     ? t
                                       : m == 255 ? s[c]
                                                  : ((255 - m) * t + m * s[c]) >> 8);

@@ -29,14 +29,25 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   const auto row = [&](int32_t y) {
+    const int32_t width = in.width;  // a local: a store through d could change what in names
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    for (int32_t x = 0; x < in.width; ++x, s += kBytes, d += kBytes) {
-      uint8_t flip = 0xFF;
-      if constexpr (kMasked) flip = mask.IsSet(x, y) ? 0xFF : 0x00;
-      d[0] = s[0] ^ flip;
-      d[1] = s[1] ^ flip;
-      d[2] = s[2] ^ flip;
+    if constexpr (kBytes == 3 && !kMasked) {
+      // Every byte of the pixels is complemented: one plain byte loop.
+      for (int32_t i = 0; i < width * 3; ++i) d[i] = static_cast<uint8_t>(~s[i]);
+    } else if constexpr (kBytes == 4) {
+      for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
+        uint32_t flip = 0x00FFFFFFu;
+        if constexpr (kMasked) flip = mask.IsSet(x, y) ? 0x00FFFFFFu : 0u;
+        zelk::StoreKeepingFourthByte(d, (zelk::LoadPixelWord(s) ^ flip) & 0x00FFFFFFu);
+      }
+    } else {
+      for (int32_t x = 0; x < width; ++x, s += 3, d += 3) {
+        const uint8_t flip = mask.IsSet(x, y) ? 0xFF : 0x00;
+        d[0] = s[0] ^ flip;
+        d[1] = s[1] ^ flip;
+        d[2] = s[2] ^ flip;
+      }
     }
   };
   zelk::RunRows(0, in.height, row, [&](int32_t y) { frame.progress().AfterRow(y, in.height); });

@@ -21,24 +21,28 @@ struct BlockRows {
 
   template <bool kMasked>
   void Row(const zelk::MaskBits& mask, int32_t y, int32_t ry, uint8_t* written) const {
+    const int32_t width = in.width;  // a local: a store through written could change what in names
     const uint8_t* own = in.Row(source, y);
     const uint8_t* blockRow = in.Row(source, y - ry);
     const bool gridRow = drawsGrid && ry == blockSize - 1;
-    for (int64_t first = 0; first < in.width; first += blockSize) {
+    const uint32_t grid = zelk::PackBgr(gridColour.blue, gridColour.green, gridColour.red);
+    // A clear mask bit keeps the source pixel's colour.
+    const auto paint = [&](int32_t x, uint32_t colour) {
+      if (kMasked && !mask.IsSet(x, y)) colour = zelk::LoadPixelWord(PixelAt(own, x)) & 0xFFFFFFu;
+      zelk::StoreKeepingFourthByte(written + size_t(x) * kBytesPerPixel, colour);
+    };
+    for (int64_t first = 0; first < width; first += blockSize) {
       const auto x0 = static_cast<int32_t>(first);
       const int32_t x1 =
-          first + blockSize < in.width ? static_cast<int32_t>(first + blockSize) : in.width;
-      const int32_t gridColumn = drawsGrid && !gridRow ? x0 + int32_t(blockSize) - 1 : -1;
-      const uint8_t* colour = PixelAt(blockRow, x0);
-      for (int32_t x = x0; x < x1; ++x) {
-        uint8_t* out = written + size_t(x) * kBytesPerPixel;
-        if (kMasked && !mask.IsSet(x, y))
-          CopyColour(PixelAt(own, x), out);
-        else if (gridRow || x == gridColumn)
-          gridColour.WriteTo(out);
-        else
-          CopyColour(colour, out);
-      }
+          first + blockSize < width ? static_cast<int32_t>(first + blockSize) : width;
+      const uint32_t colour =
+          gridRow ? grid : zelk::LoadPixelWord(PixelAt(blockRow, x0)) & 0xFFFFFFu;
+      // The grid column is the block's last; a block cut short by the
+      // picture's edge has none.
+      const bool gridColumn = drawsGrid && !gridRow && x0 + blockSize - 1 < x1;
+      const int32_t plainEnd = gridColumn ? x1 - 1 : x1;
+      for (int32_t x = x0; x < plainEnd; ++x) paint(x, colour);
+      if (gridColumn) paint(plainEnd, grid);
     }
   }
 };

@@ -7,7 +7,9 @@
 // the frame's destructor, exactly what was taken, in reverse order.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "zelk/picture.h"
@@ -183,5 +185,24 @@ inline bool TruncatedIndex(double v, int32_t limit, int32_t& index) {
 
 // clamp(v) to 0..255.
 inline int32_t ClampChannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// A 32-bit pixel as one word: blue in the low byte, then green, red and the
+// fourth byte. Whole-word loads and stores let the compiler keep a pixel in
+// a register and vectorise the loops; both targets are little-endian.
+static_assert(std::endian::native == std::endian::little);
+inline uint32_t LoadPixelWord(const uint8_t* pixel) {
+  uint32_t word;
+  std::memcpy(&word, pixel, sizeof word);
+  return word;
+}
+// Writes blue, green and red (`bgr`, fourth byte zero) and keeps the fourth
+// byte as the host's newPicture made it.
+inline void StoreKeepingFourthByte(uint8_t* pixel, uint32_t bgr) {
+  const uint32_t word = (LoadPixelWord(pixel) & 0xFF000000u) | bgr;
+  std::memcpy(pixel, &word, sizeof word);
+}
+inline uint32_t PackBgr(uint32_t blue, uint32_t green, uint32_t red) {
+  return blue | green << 8 | red << 16;
+}
 
 }  // namespace zelk

@@ -16,11 +16,11 @@
 //
 // A MoviePlayer holds a Movie (its Movie member, assignable), and Play(),
 // Stop(), Step(frames As Integer) (video samples forward, or back when
-// negative), IsPlaying and Position. The QuickTime stand-in has no movie
-// controllers, so getMoviePlayerController answers 0 for every player.
-// Nor has it QuickTime pictures or offscreen graphics worlds: this host
-// offers no ZELKBuildPictureFromGWorld, and lockPictureDescription never
-// describes a picture as a QuickTime picture (type 1) or world (type 4).
+// negative), IsPlaying and Position. A player given a movie makes a movie
+// controller for it, which getMoviePlayerController answers (0 for a
+// player without a movie); the host disposes it when the movie changes or
+// the player dies. Pictures the host makes of graphics worlds
+// (ZELKBuildPictureFromGWorld) and of QuickTime pictures are in pictures.h.
 #pragma once
 
 #include <cstdint>

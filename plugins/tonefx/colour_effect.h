@@ -40,13 +40,15 @@ void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, co
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   const auto row = [&](int32_t y) {
-    const int32_t width = in.width;  // a local: a store through d could change what in names
+    // Locals: a store through d could change what the captured names hold.
+    const int32_t width = in.width;
+    const Rule& apply = rule;
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
     for (int32_t x = 0; x < width; ++x, s += kBytes, d += kBytes) {
       uint8_t e[3];
-      rule.Apply(s, e);
+      apply.Apply(s, e);
       if constexpr (kMaskBytes == 0 && kBytes == 4) {
         zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
       } else if constexpr (kMaskBytes == 0) {

@@ -98,15 +98,19 @@ void RunBands(const BandLoop& loop) {
   const int64_t rows = int64_t{loop.last} - loop.first;
   if (rows <= 0) return;
   const int32_t threads = rows > 1 ? WorkerThreads() : 1;
+  const int32_t step = loop.blockRows;
   if (threads == 1) {
-    for (int32_t y = loop.first; y < loop.last; ++y) {
-      loop.work(loop.workContext, y, y + 1);
-      loop.after(loop.afterContext, y, y + 1);
+    for (int64_t y = loop.first; y < loop.last; y += step) {
+      const auto begin = static_cast<int32_t>(y);
+      const int32_t end = loop.last - y < step ? loop.last : static_cast<int32_t>(y + step);
+      loop.work(loop.workContext, begin, end);
+      loop.after(loop.afterContext, begin, end);
     }
     return;
   }
   const int64_t bands = int64_t{threads} * kBandsPerThread;
-  Bands shared(loop, static_cast<int32_t>((rows + bands - 1) / bands));
+  const int64_t blocksPerBand = ((rows + bands - 1) / bands + step - 1) / step;
+  Bands shared(loop, static_cast<int32_t>(blocksPerBand * step));
   std::vector<std::thread> workers;
   const int32_t helpers = (shared.count() < threads ? shared.count() : threads) - 1;
   workers.reserve(helpers);

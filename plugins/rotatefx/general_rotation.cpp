@@ -105,25 +105,34 @@ struct BilinearSampler {
 };
 
 // Result row i, column j shows source point (X cs + Y sn, Y cs - X sn) with
-// X = j + minX and Y = i + minY.
+// X = j + minX and Y = i + minY. The result is written in tiles of
+// kTileRows x kTileColumns: a turned row reads the source along a slant
+// across many rows, which a tile keeps within a few cache lines and pages.
+constexpr int32_t kTileRows = 16, kTileColumns = 64;
+
 template <class Sampler>
 void RotateRows(const EffectFrame& frame, const RotationPlan& plan, const Sampler& sampler) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(frame.sourceLayout(), out);
-  const auto row = [&](int32_t i) {
+  const auto block = [&](int32_t firstRow, int32_t endRow) {
     // Copies: a store through d could change what the captured names hold.
     const RotationPlan p = plan;
     const Sampler sample = sampler;
-    const float y = static_cast<float>(i) + p.minY;
-    const float ySn = y * p.sn, yCs = y * p.cs;
-    uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(i));
-    for (int32_t j = 0; j < p.width; ++j, d += 4) {
-      const float x = static_cast<float>(j) + p.minX;
-      sample.Write(x * p.cs + ySn, yCs - x * p.sn, d);
+    for (int32_t j0 = 0; j0 < p.width; j0 += kTileColumns) {
+      const int32_t j1 = p.width - j0 < kTileColumns ? p.width : j0 + kTileColumns;
+      for (int32_t i = firstRow; i < endRow; ++i) {
+        const float y = static_cast<float>(i) + p.minY;
+        const float ySn = y * p.sn, yCs = y * p.cs;
+        uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(i)) + size_t(j0) * 4;
+        for (int32_t j = j0; j < j1; ++j, d += 4) {
+          const float x = static_cast<float>(j) + p.minX;
+          sample.Write(x * p.cs + ySn, yCs - x * p.sn, d);
+        }
+      }
     }
   };
-  zelk::RunRows(0, plan.height, row,
-                [&](int32_t i) { frame.progress().AfterRow(i, plan.height, kProgressRows); });
+  zelk::RunRowBlocks(0, plan.height, kTileRows, block,
+                     [&](int32_t i) { frame.progress().AfterRow(i, plan.height, kProgressRows); });
 }
 
 }  // namespace

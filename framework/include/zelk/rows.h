@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace zelk {
 
@@ -29,6 +30,7 @@ namespace detail {
 // scheduling code exists once, not per effect.
 struct BandLoop {
   int32_t first = 0, last = 0;
+  int32_t blockRows = 1;  // bands hold whole blocks of this many rows (the last may be short)
   void (*work)(const void* context, int32_t begin, int32_t end) = nullptr;
   const void* workContext = nullptr;
   void (*after)(const void* context, int32_t begin, int32_t end) = nullptr;
@@ -51,6 +53,32 @@ void RunRows(int32_t first, int32_t last, const RowWork& rowWork, const AfterRow
     for (int32_t y = begin; y < end; ++y) work(y);
   };
   loop.workContext = &rowWork;
+  loop.after = [](const void* context, int32_t begin, int32_t end) {
+    const AfterRow& after = *static_cast<const AfterRow*>(context);
+    for (int32_t y = begin; y < end; ++y) after(y);
+  };
+  loop.afterContext = &afterRow;
+  detail::RunBands(loop);
+}
+
+// RunRows for work done a block of rows at a time (tiles across several
+// rows keep a turned source's reads close together): blockWork(begin, end)
+// writes rows [begin, end), a block of at most `blockRows` rows starting at
+// first + k * blockRows. afterRow(y) runs as in RunRows; on one thread, for
+// each row of a block once the block is written.
+template <class BlockWork, class AfterRow>
+void RunRowBlocks(int32_t first, int32_t last, int32_t blockRows, const BlockWork& blockWork,
+                  const AfterRow& afterRow) {
+  detail::BandLoop loop;
+  loop.first = first;
+  loop.last = last;
+  loop.blockRows = blockRows > 0 ? blockRows : 1;
+  loop.work = [](const void* context, int32_t begin, int32_t end) {
+    const auto& [work, rows] = *static_cast<const std::pair<const BlockWork*, int32_t>*>(context);
+    for (int32_t y = begin; y < end; y += rows) (*work)(y, end - y < rows ? end : y + rows);
+  };
+  const std::pair<const BlockWork*, int32_t> workContext{&blockWork, loop.blockRows};
+  loop.workContext = &workContext;
   loop.after = [](const void* context, int32_t begin, int32_t end) {
     const AfterRow& after = *static_cast<const AfterRow*>(context);
     for (int32_t y = begin; y < end; ++y) after(y);

@@ -68,8 +68,9 @@ for target in "${targets[@]}"; do
   if [ "$target" = zelk_scripts ]; then
     # Scripts run in short-lived child processes: every run loads the plugins
     # into a new host, and plugins stay loaded until the process ends, as in
-    # the real host. A script that loops forever or fills the memory is no
-    # finding until zelk has a time limit and ends out-of-memory cleanly.
+    # the real host. A script may loop forever or fill the memory, as the
+    # language lets it (zelk stops those with --timeout and "out of memory");
+    # the target runs scripts without a time limit, so neither is a finding.
     options+=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
   echo "fuzz: $target for ${each}s"

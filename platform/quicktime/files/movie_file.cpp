@@ -193,8 +193,12 @@ Status WriteMovieFile(const MovieState& movie, const std::string& path,
   parts.moov = AtomBytes(*MovieAtom(movie, tracks, wideOffsets));
   parts.movieFirst = options.movieFirst;
 
-  // The file is replaced only once the new one is complete.
+  // The file is replaced only once the new one is complete, and never when
+  // it or the folder the new one is written in is read-only.
   std::string temp = path + ".writing";
+  Status access = WriteAccess(path);
+  if (access.ok()) access = WriteAccess(temp);
+  if (!access.ok()) return access;
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return ioErr;
   Status status = WriteParts(f, parts, tracks, mediaBytes, options);

@@ -361,6 +361,28 @@ TEST_F(MovieFileTest, ReadOnlyFoldersTakeNoNewOrRewrittenFile) {
   ASSERT_EQ(chmod(folder.c_str(), 0755), 0);  // so that the folder can be removed
 }
 
+// A rewrite replaces the file's bytes, not its permission bits.
+TEST_F(MovieFileTest, RewrittenFilesKeepTheirMode) {
+  const std::string path = dir / "private.mov";
+  WriteSampleMovie(path);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  ASSERT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  Movie movie = nullptr;
+  ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), noErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  Movie reopened = Open(path);
+  EXPECT_EQ(GetMovieTrackCount(qt, reopened), 3);
+  DisposeMovie(qt, reopened);
+}
+
 TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
   std::string path = dir / "saved.mov";
   WriteSampleMovie(path);

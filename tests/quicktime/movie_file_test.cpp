@@ -297,6 +297,13 @@ const ReadOnlyCase kReadOnlyCases[] = {
      dupFNErr},
     {"update_after_locking", UpdateAfterLocking, wrPermErr},
     {"flatten_replacing", FlattenOnto, wrPermErr},
+    {"delete",
+     [](QT& qt, const std::string& path, const std::function<void()>& lock) {
+       lock();
+       FSSpec spec = Spec(qt, path);
+       return DeleteMovieFile(qt, &spec);
+     },
+     wrPermErr},
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }

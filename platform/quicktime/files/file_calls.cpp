@@ -204,6 +204,8 @@ int32_t DoDeleteMovieFile(const Args& a) {
   std::string path;
   OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
   if (err != noErr) return Fail(err);
+  // A read-only file is not deleted either.
+  if (FileExists(path) && (err = WriteAccess(path)) != noErr) return Fail(err);
   if (::unlink(path.c_str()) != 0) return Fail(fnfErr);
   return noErr;
 }

@@ -389,9 +389,6 @@ void AppendPicture(Object self, Object picture) {
   const CompressedFrame frame = Compress(video, pixels, rect);
   qt::SetGWorld(QuickTime(), savedPort, savedDevice);
   qt::UnlockPixels(QuickTime(), pixels);
-  // A frame the codec refused (H.261 at a size other than QCIF or CIF, say)
-  // adds nothing rather than an empty sample of a blank description.
-  if (frame.data == nullptr || frame.size <= 0) return;
   qt::AddMediaSample(QuickTime(), media, frame.data, 0, frame.size, video.frameDuration,
                      video.imageDescription, 1, frame.syncFlag, nullptr);
   MarkOwnerChanged(self);

@@ -105,7 +105,23 @@ bool ReadFileRange(int fd, uint64_t fileSize, uint64_t offset, uint32_t size, ui
   return true;
 }
 
+// access() alone lets root write anything; the mode's write bits hold for
+// every user.
+OSErr EntryWriteAccess(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return wrPermErr;
+  return noErr;
+}
+
 }  // namespace
+
+OSErr WriteAccess(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return EntryWriteAccess(path, st);
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fnfErr;
+  return EntryWriteAccess(folder, st);
+}
 
 std::shared_ptr<FileSource> FileSource::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -130,6 +146,7 @@ bool FileSource::Read(uint64_t offset, uint32_t size, uint8_t* out) const {
 }
 
 std::shared_ptr<AppendFileSource> AppendFileSource::Open(const std::string& path) {
+  if (WriteAccess(path) != noErr) return nullptr;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};

@@ -67,6 +67,14 @@ class MemorySource : public ByteSource {
   Bytes bytes_;
 };
 
+// Whether `path` may be written, decided alike for every user (root too), as
+// the read-only attribute is on the product's platform: a file whose mode
+// has no write bit is read-only, and so is one the process may not write. A
+// file not there yet asks the same of its folder. noErr, wrPermErr (read-only
+// file or folder) or fnfErr (no such folder). Every write of a movie or an
+// exported file asks here first.
+OSErr WriteAccess(const std::string& path);
+
 class FileSource : public ByteSource {
  public:
   static std::shared_ptr<FileSource> Open(const std::string& path);

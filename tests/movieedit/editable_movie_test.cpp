@@ -1,5 +1,7 @@
 // EditableMovie and QTUserData on movie files ffmpeg made: opened, edited,
 // saved, reopened, and read back by ffprobe and ffmpeg.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "movieedit_test_support.h"
@@ -359,6 +361,96 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest,
                                          BadFileCase{"text", Text("not a movie at all\n"), false},
                                          BadFileCase{"damaged", kDamaged, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- read-only files
+
+// A movie file whose mode has no write bit is read-only for every user, root
+// too, as the read-only attribute is on Windows. Each row makes clip.mov
+// read-only where a script would meet it so; from then on nothing is
+// written to it, even by calls that ask to replace it, and its mode stays.
+enum class ReadOnlyStep { kOpenEditable, kOpenAsMovie, kCreateOver, kCommitAfter, kFlattenOnto };
+struct ReadOnlyCase {
+  const char* name;
+  ReadOnlyStep step;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyMovieTest : public EditableMovieTest,
+                          public testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyMovieTest, NothingIsWrittenAndTheModeStays) {
+  const std::string path = MakeClip(dir / "clip.mov", Clip::kVideo, 1.0);
+  const std::string other = MakeClip(dir / "other.mov", Clip::kVideo, 1.0);
+  std::vector<uint8_t> locked;
+  auto lock = [&] {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    locked = ReadFileBytes(path);
+  };
+  switch (GetParam().step) {
+    case ReadOnlyStep::kOpenEditable:
+      lock();
+      EXPECT_FALSE(OpenMovie(path));
+      break;
+    case ReadOnlyStep::kOpenAsMovie:  // the host's own reader still opens it
+      lock();
+      EXPECT_TRUE(Invoke(Item(path), "OpenAsMovie").AsObject());
+      break;
+    case ReadOnlyStep::kCreateOver:  // CreateMovie asks to replace the file
+      lock();
+      EXPECT_FALSE(CreateMovie(path));
+      break;
+    case ReadOnlyStep::kCommitAfter: {
+      ObjectRef movie = OpenMovie(path);
+      ObjectRef source = OpenMovie(other);
+      ASSERT_TRUE(movie && source);
+      lock();
+      Invoke(movie, "AppendMovieSegment", {source, 0.0, 1.0, false});
+      EXPECT_EQ(Invoke(movie, "CommitChanges"), Value(false));
+      EXPECT_NEAR(Seconds(Get(movie, "Duration")), 2.0, 0.01) << "the edit is still there";
+      Set(source, "SaveOnClose", false);
+      break;  // the save on close fails as well
+    }
+    case ReadOnlyStep::kFlattenOnto: {
+      ObjectRef source = OpenMovie(other);
+      ASSERT_TRUE(source);
+      lock();
+      Invoke(source, "Flatten", {ObjectRef(Item(path)), false, true, false});
+      Set(source, "SaveOnClose", false);
+      break;
+    }
+  }
+  ASSERT_FALSE(locked.empty());
+  EXPECT_EQ(ReadFileBytes(path), locked);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_FALSE(Exists(path + ".writing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyMovieTest,
+                         testing::Values(ReadOnlyCase{"open_editable", ReadOnlyStep::kOpenEditable},
+                                         ReadOnlyCase{"open_as_movie", ReadOnlyStep::kOpenAsMovie},
+                                         ReadOnlyCase{"create_over", ReadOnlyStep::kCreateOver},
+                                         ReadOnlyCase{"commit_after_locking",
+                                                      ReadOnlyStep::kCommitAfter},
+                                         ReadOnlyCase{"flatten_onto", ReadOnlyStep::kFlattenOnto}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder without a write bit takes no new movie, whoever asks.
+TEST_F(EditableMovieTest, ReadOnlyFoldersTakeNoNewMovie) {
+  const std::string folder = dir / "read-only";
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  ObjectRef source = OpenMovie(MakeClip(dir / "clip.mov", Clip::kVideo, 1.0));
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(CreateMovie(folder + "/new.mov"));
+  Invoke(source, "Flatten", {ObjectRef(Item(folder + "/flat.mov")), false, true, false});
+  Set(source, "SaveOnClose", false);
+  EXPECT_FALSE(Exists(folder + "/new.mov"));
+  EXPECT_FALSE(Exists(folder + "/flat.mov"));
+  EXPECT_FALSE(Exists(folder + "/flat.mov.writing"));
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);  // so that the folder can be removed
+}
 
 // ---------------------------------------------------------------- objects without a movie
 

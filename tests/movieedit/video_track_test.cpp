@@ -196,6 +196,38 @@ TEST_F(VideoTrackTest, EveryCodecWritesWhatFfmpegDecodes) {
   }
 }
 
+// H.261 codes QCIF and CIF pictures only. The type is installed, so it is
+// taken without an exception; frames of a track of another size fail to
+// compress and none is appended.
+TEST_F(VideoTrackTest, H261WritesItsTwoSizesAndAppendsNothingAtOthers) {
+  const struct {
+    int width, height;
+    int framesWritten;
+  } cases[] = {{176, 144, 3}, {352, 288, 3}, {64, 48, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string name = "h261-" + std::to_string(c.width) + ".mov";
+    ObjectRef movie = CreateMovie(dir / name);
+    ASSERT_TRUE(movie);
+    ObjectRef track = NewTrack(movie, c.width, c.height, 15.0);
+    ASSERT_TRUE(track);
+    Set(track, "CompressionType", Value(std::string("h261")));
+    EXPECT_EQ(Get(track, "CompressionType").AsString(), "h261");
+    for (int n = 0; n < 3; ++n) Invoke(track, "AppendPicture", {Frame(c.width, c.height, n)});
+    track.Reset();
+    EXPECT_NEAR(Get(movie, "Duration").AsDouble(), c.framesWritten / 15.0, 1e-9);
+    EXPECT_EQ(Invoke(movie, "CommitChanges"), Value(true));
+    movie.Reset();
+    if (c.framesWritten == 0) continue;
+    EXPECT_EQ(ProbeVideo(dir / name, "codec_name"), "h261");
+    EXPECT_EQ(ProbeVideo(dir / name, "nb_read_frames"), std::to_string(c.framesWritten));
+    const std::string rgb = DecodedRgb(dir / name);
+    ASSERT_EQ(rgb.size(), size_t(c.width) * c.height * 3 * c.framesWritten);
+    for (int n = 0; n < c.framesWritten; ++n)
+      EXPECT_LE(MeanError(rgb, n, c.width, c.height, n), 10) << "frame " << n;
+  }
+}
+
 TEST_F(VideoTrackTest, PicturesOfEveryDepthAndSizeAreScaledIntoTheFrame) {
   // A nil picture is an erased (white) frame; smaller pictures are scaled
   // up to the track's size.

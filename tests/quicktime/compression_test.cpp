@@ -117,6 +117,9 @@ const CodecCase kCodecs[] = {
     {"avc1", 24, 6, "h264", 64, 48, codecNormalQuality},
     {"mjp2", 24, 6, "jpeg2000"},
     {"h263", 24, 6, "h263", 176, 144},
+    {"h261", 24, 8, "h261", 176, 144},
+    {"h261", 24, 8, "h261", 176, 144, codecNormalQuality},
+    {"h261", 24, 8, "h261", 352, 288},
     {"dvc ", 24, 6, "dvvideo", 720, 480},
     {"dvcp", 24, 6, "dvvideo", 720, 576},
 };
@@ -324,6 +327,7 @@ TEST_F(CompressionTest, BadArgumentsGiveStatusesAndNoSequence) {
       {"a codec without an encoder", FourCC("mjpb"), source.handle(), &rect, noCodecErr},
       {"no pixels", FourCC("raw "), nullptr, &rect, paramErr},
       {"an empty rectangle", FourCC("raw "), source.handle(), &empty, paramErr},
+      {"a size H.261 does not code", FourCC("h261"), source.handle(), &rect, codecUnimpErr},
   };
   for (const Bad& b : cases) {
     SCOPED_TRACE(b.what);

@@ -231,6 +231,17 @@ TEST_F(ExporterTest, FailuresLeaveNoFile) {
     EXPECT_FALSE(Exists(dir / "missing-folder"));
     struct stat s;
     EXPECT_TRUE(stat(folder.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) << "the folder stays";
+    // A read-only file is not replaced, even by root.
+    std::string readOnly = dir / "read-only." + f.extension;
+    WriteFileBytes(readOnly, {'k', 'e', 'p', 't'});
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    FSSpec spec{};
+    strncpy(spec.path, readOnly.c_str(), kMaxPathBytes);
+    EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &spec), noErr);
+    EXPECT_EQ(GraphicsExportDoExport(qt, ex, nullptr), wrPermErr);
+    EXPECT_EQ(ReadFileBytes(readOnly), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(stat(readOnly.c_str(), &s) == 0 && (s.st_mode & 07777) == 0444);
+    EXPECT_FALSE(Exists(readOnly + ".partial"));
     EXPECT_EQ(CloseComponent(qt, ex), noErr);
   }
   DisposeHandle(qt, tooShort);

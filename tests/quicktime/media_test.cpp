@@ -83,6 +83,7 @@ TEST_F(MediaTest, AddMediaSampleChecksItsArguments) {
   Handle data = NewHandleClear(qt, 100);
   Handle desc = HandleOf(qt, PcmSoundDescription(1, 8000));
   Handle tiny = NewHandleClear(qt, 8);
+  Handle blank = NewHandleClear(qt, 64);  // a description never filled in: it declares size 0
   struct Case {
     const char* what;
     Handle data, desc;
@@ -96,6 +97,8 @@ TEST_F(MediaTest, AddMediaSampleChecksItsArguments) {
       {"no samples", data, desc, 0, 0, 1, 0, paramErr},
       {"zero duration", data, desc, 0, 100, 0, 50, invalidDuration},
       {"short description", data, tiny, 0, 100, 1, 50, paramErr},
+      {"blank description", data, blank, 0, 100, 1, 50, paramErr},
+      {"no bytes", data, desc, 0, 0, 1, 1, paramErr},
       {"dead data handle", reinterpret_cast<Handle>(uintptr_t(0x1230)), desc, 0, 100, 1, 50,
        nilHandleErr},
       {"good", data, desc, 0, 100, 1, 50, noErr},
@@ -114,6 +117,7 @@ TEST_F(MediaTest, AddMediaSampleChecksItsArguments) {
   DisposeHandle(qt, data);
   DisposeHandle(qt, desc);
   DisposeHandle(qt, tiny);
+  DisposeHandle(qt, blank);
   DisposeMovie(qt, m);
 }
 

@@ -1,6 +1,9 @@
 // Movie files: what the stand-in writes is read by ffprobe and ffmpeg, what
 // ffmpeg writes opens, and damaged files fail cleanly.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -197,6 +200,194 @@ TEST_F(MovieFileTest, ReadOnlyFilesTakeNoMovieResource) {
   DisposeMovie(qt, movie);
   FSSpec missing = Spec(qt, dir / "missing.mov");
   EXPECT_EQ(OpenMovieFile(qt, &missing, &ref, fsRdWrPerm), fnfErr);
+}
+
+// A file whose mode has no write bit is read-only for every user, root
+// too, as the read-only attribute is on the product's platform. Each row
+// makes its movie file read-only with `lock` where its caller would meet
+// it so, and from then on the file and its mode must stay as they were.
+struct ReadOnlyCase {
+  const char* name;
+  OSErr (*call)(QT& qt, const std::string& path, const std::function<void()>& lock);
+  OSErr status;
+};
+
+OSErr OpenForWriting(QT& qt, const std::string& path, const std::function<void()>& lock) {
+  lock();
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = -1;
+  OSErr err = OpenMovieFile(qt, &spec, &ref, fsRdWrPerm);
+  EXPECT_EQ(ref, 0);
+  int16_t writeOnly = -1;
+  EXPECT_EQ(OpenMovieFile(qt, &spec, &writeOnly, fsWrPerm), err);
+  EXPECT_EQ(writeOnly, 0);
+  return err;
+}
+
+OSErr OpenForReading(QT& qt, const std::string& path, const std::function<void()>& lock) {
+  lock();
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  OSErr err = OpenMovieFile(qt, &spec, &ref, fsRdPerm);
+  if (err != noErr) return err;
+  Movie movie = nullptr;
+  err = NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(GetMovieTrackCount(qt, movie), 2);
+  // Samples added to it stay out of the file.
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), wrPermErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+  return err;
+}
+
+OSErr Create(QT& qt, const std::string& path, uint32_t flags, const std::function<void()>& lock) {
+  lock();
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = -1;
+  Movie movie = nullptr;
+  OSErr err = CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, flags, &ref, &movie);
+  EXPECT_EQ(ref, 0);
+  EXPECT_EQ(movie, nullptr);
+  return err;
+}
+
+// Made read-only while open for writing: the next save is refused, and
+// samples added after it stay out of the file.
+OSErr UpdateAfterLocking(QT& qt, const std::string& path, const std::function<void()>& lock) {
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  EXPECT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  Movie movie = nullptr;
+  EXPECT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
+  lock();
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  OSErr err = UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+  return err;
+}
+
+// Another movie flattened onto the read-only file, asking to replace it.
+OSErr FlattenOnto(QT& qt, const std::string& path, const std::function<void()>& lock) {
+  lock();
+  Movie movie = NewMovie(qt, 0);
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  FSSpec spec = Spec(qt, path);
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0,
+                                createMovieFileDeleteCurFile);
+  OSErr err = GetMoviesError(qt);
+  EXPECT_EQ(flat, nullptr);
+  DisposeMovie(qt, movie);
+  return err;
+}
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"open_for_writing", OpenForWriting, wrPermErr},
+    {"open_for_reading", OpenForReading, noErr},
+    {"create_replacing",
+     [](QT& qt, const std::string& path, const std::function<void()>& lock) {
+       return Create(qt, path, createMovieFileDeleteCurFile | newMovieActive, lock);
+     },
+     wrPermErr},
+    {"create_not_replacing",
+     [](QT& qt, const std::string& path, const std::function<void()>& lock) {
+       return Create(qt, path, newMovieActive, lock);
+     },
+     dupFNErr},
+    {"update_after_locking", UpdateAfterLocking, wrPermErr},
+    {"flatten_replacing", FlattenOnto, wrPermErr},
+    {"delete",
+     [](QT& qt, const std::string& path, const std::function<void()>& lock) {
+       lock();
+       FSSpec spec = Spec(qt, path);
+       return DeleteMovieFile(qt, &spec);
+     },
+     wrPermErr},
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyFileTest : public MovieFileTest, public testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyFileTest, KeepsTheFileAndItsMode) {
+  const std::string path = dir / "read-only.mov";
+  WriteSampleMovie(path);
+  std::vector<uint8_t> locked;
+  auto lock = [&] {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    locked = ReadFileBytes(path);
+  };
+  EXPECT_EQ(GetParam().call(qt, path, lock), GetParam().status);
+  ASSERT_FALSE(locked.empty()) << "the row made no file read-only";
+  EXPECT_EQ(ReadFileBytes(path), locked);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_NE(stat((path + ".writing").c_str(), &st), 0) << "no half-written file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFileTest, testing::ValuesIn(kReadOnlyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder without a write bit takes no new file and no rewrite (which is
+// written beside the file first), whoever asks.
+TEST_F(MovieFileTest, ReadOnlyFoldersTakeNoNewOrRewrittenFile) {
+  const std::string folder = dir / "read-only";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string kept = folder + "/kept.mov";
+  WriteSampleMovie(kept);
+  FSSpec keptSpec = Spec(qt, kept);
+  int16_t ref = 0;
+  ASSERT_EQ(OpenMovieFile(qt, &keptSpec, &ref, fsRdWrPerm), noErr);
+  Movie movie = nullptr;
+  ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  // The file itself is writable and takes the new samples as they come.
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  const std::vector<uint8_t> before = ReadFileBytes(kept);
+  EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), wrPermErr);
+  FSSpec fresh = Spec(qt, folder + "/new.mov");
+  int16_t newRef = -1;
+  Movie newMovie = nullptr;
+  EXPECT_EQ(CreateMovieFile(qt, &fresh, FourCC("TVOD"), 0, 0x90000001u, &newRef, &newMovie),
+            wrPermErr);
+  EXPECT_EQ(newRef, 0);
+  EXPECT_EQ(newMovie, nullptr);
+  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fresh, FourCC("TVOD"), 0,
+                             createMovieFileDeleteCurFile),
+            nullptr);
+  EXPECT_EQ(GetMoviesError(qt), wrPermErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+
+  EXPECT_EQ(ReadFileBytes(kept), before);
+  struct stat st {};
+  EXPECT_NE(stat((folder + "/new.mov").c_str(), &st), 0);
+  EXPECT_NE(stat((kept + ".writing").c_str(), &st), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);  // so that the folder can be removed
+}
+
+// A rewrite replaces the file's bytes, not its permission bits.
+TEST_F(MovieFileTest, RewrittenFilesKeepTheirMode) {
+  const std::string path = dir / "private.mov";
+  WriteSampleMovie(path);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  FSSpec spec = Spec(qt, path);
+  int16_t ref = 0;
+  ASSERT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  Movie movie = nullptr;
+  ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
+  AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
+  EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), noErr);
+  CloseMovieFile(qt, ref);
+  DisposeMovie(qt, movie);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  Movie reopened = Open(path);
+  EXPECT_EQ(GetMovieTrackCount(qt, reopened), 3);
+  DisposeMovie(qt, reopened);
 }
 
 TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {

@@ -281,6 +281,9 @@ class GraphicsExporter : public Component {
     if (output_.empty() || !input_ || input_->width <= 0) return paramErr;
     // Written beside the destination, then renamed over it.
     std::string temporary = output_ + ".partial";
+    // A read-only destination, or folder, is kept as it is.
+    if (OSErr access = WriteAccess(output_); access != noErr) return access;
+    if (OSErr access = WriteAccess(temporary); access != noErr) return access;
     bool ok = false;
     if (format_.format == Format::Tiff) {
       ok = WriteTiff(temporary, *input_);

@@ -83,6 +83,9 @@ int32_t DoCreateMovieFile(const Args& a) {
   if (err != noErr) return Fail(err);
   uint32_t flags = a.UInt32At(3);
   if (FileExists(path) && !(flags & createMovieFileDeleteCurFile)) return Fail(dupFNErr);
+  // Asked to replace it or not, a read-only file is kept.
+  err = WriteAccess(path);
+  if (err != noErr) return Fail(err);
   {
     std::ofstream create(path, std::ios::binary | std::ios::trunc);
     if (!create) return Fail(ioErr);
@@ -107,7 +110,8 @@ int32_t DoOpenMovieFile(const Args& a) {
   if (!FileExists(path)) return Fail(fnfErr);
   int8_t permission = int8_t(a.Int32At(2));
   if (permission & fsWrPerm) {
-    if (::access(path.c_str(), W_OK) != 0) return Fail(wrPermErr);
+    err = WriteAccess(path);
+    if (err != noErr) return Fail(err);
   } else if (::access(path.c_str(), R_OK) != 0) {
     return Fail(ioErr);
   }
@@ -200,6 +204,8 @@ int32_t DoDeleteMovieFile(const Args& a) {
   std::string path;
   OSErr err = PathOf(a.PointerAt<const FSSpec>(0), &path);
   if (err != noErr) return Fail(err);
+  // A read-only file is not deleted either.
+  if (FileExists(path) && (err = WriteAccess(path)) != noErr) return Fail(err);
   if (::unlink(path.c_str()) != 0) return Fail(fnfErr);
   return noErr;
 }

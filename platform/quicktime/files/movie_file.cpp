@@ -1,5 +1,6 @@
 #include "movie_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +144,12 @@ WriteFaults& Faults() {
   return faults;
 }
 
+// A rewritten file keeps the permission bits it had.
+void KeepModeOf(const std::string& path, FILE* replacement) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(::fileno(replacement), st.st_mode & 07777);
+}
+
 // A fault the test controls asked for, taken by one write.
 Status TakeWriteFault() {
   if (Faults().remaining <= 0) return noErr;
@@ -193,10 +200,15 @@ Status WriteMovieFile(const MovieState& movie, const std::string& path,
   parts.moov = AtomBytes(*MovieAtom(movie, tracks, wideOffsets));
   parts.movieFirst = options.movieFirst;
 
-  // The file is replaced only once the new one is complete.
+  // The file is replaced only once the new one is complete, and never when
+  // it or the folder the new one is written in is read-only.
   std::string temp = path + ".writing";
+  Status access = WriteAccess(path);
+  if (access.ok()) access = WriteAccess(temp);
+  if (!access.ok()) return access;
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return ioErr;
+  KeepModeOf(path, f);
   Status status = WriteParts(f, parts, tracks, mediaBytes, options);
   if (std::fclose(f) != 0 && status.ok()) status = ioErr;
   if (status.ok()) status = TakeWriteFault();

@@ -27,6 +27,7 @@ struct Backend {
   Special special = Special::None;
   std::vector<Size> sizes = {};  // the only frame sizes the format has, if any
   bool intraOnly = true;
+  bool otherSizesRefused = false;  // frames of other sizes fail rather than being scaled
 };
 
 const std::vector<Backend>& Backends() {
@@ -106,6 +107,15 @@ const std::vector<Backend>& Backends() {
          Special::None,
          {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}},
          false},
+        // H.261 codes QCIF and CIF pictures only.
+        {{FourCC("h261"), "H.261", true, {24}},
+         "h261",
+         "h261",
+         {{24, AV_PIX_FMT_YUV420P}},
+         Special::None,
+         {{176, 144}, {352, 288}},
+         false,
+         true},
         {{FourCC("dvc "), "DV - NTSC", true, {24}},
          "dvvideo",
          "dvvideo",
@@ -395,7 +405,10 @@ std::unique_ptr<Encoder> Encoder::Open(const Settings& requested, OSErr* status)
       requested.height > 8192)
     return nullptr;
   Settings settings = requested;
-  if (!b->sizes.empty()) {
+  if (!b->sizes.empty() && b->otherSizesRefused) {
+    auto same = [&](Size s) { return s.width == settings.width && s.height == settings.height; };
+    if (std::none_of(b->sizes.begin(), b->sizes.end(), same)) return nullptr;
+  } else if (!b->sizes.empty()) {
     // Formats of fixed sizes take the smallest that holds the frame.
     Size chosen = b->sizes.back();
     for (Size s : b->sizes)

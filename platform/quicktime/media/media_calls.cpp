@@ -150,7 +150,9 @@ int32_t DoAddMediaSample(const Args& a) {
   TimeValue duration = a.Int32At(4);
   if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > data->size)
     return Fail(paramErr);
-  if (count < 1 || size % count != 0) return Fail(paramErr);
+  // A sample holds at least one byte (a codec that refused a frame hands
+  // back none, and that adds no sample).
+  if (count < 1 || size == 0 || size % count != 0) return Fail(paramErr);
   if (duration <= 0) return Fail(invalidDuration);
   uint32_t descIndex;
   if (desc != nullptr) {
@@ -158,8 +160,10 @@ int32_t DoAddMediaSample(const Args& a) {
     Bytes bytes(desc->bytes, desc->bytes + desc->size);
     int32_t declared = 0;
     std::memcpy(&declared, bytes.data(), 4);
-    if (declared >= int32_t(sizeof(SampleDescription)) && uint32_t(declared) < bytes.size())
-      bytes.resize(size_t(declared));
+    // A description declares its own size, at least that of its header
+    // (one never filled in, all zeros, is refused).
+    if (declared < int32_t(sizeof(SampleDescription))) return Fail(paramErr);
+    if (uint32_t(declared) < bytes.size()) bytes.resize(size_t(declared));
     auto found = std::find(d->descriptions.begin(), d->descriptions.end(), bytes);
     if (found == d->descriptions.end()) {
       d->descriptions.push_back(std::move(bytes));

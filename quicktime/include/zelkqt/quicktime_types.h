@@ -63,7 +63,7 @@ enum : OSErr {
   bdNamErr = -37,         // path empty or too long
   fnOpnErr = -38,         // file not open
   rfNumErr = -51,         // no open movie file with this reference
-  wrPermErr = -61,        // the movie file is open read-only
+  wrPermErr = -61,        // open read-only, or the file (a new file: its folder) is read-only
   scrapNoTypeErr = -102,  // no movie on the clipboard
   gestaltUndefSelectorErr = -5551,
   invalidMedia = -2008,

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 
+#include "maths_tables.h"
+
 namespace zelk::maths {
 namespace {
 
@@ -347,6 +349,127 @@ DD AngleOfRatio(double y, double x, bool quick) {
   return steep ? Add(kPiOver2, Neg(angle)) : angle;
 }
 
+// ---- Quicker first tries from tables ----
+//
+// sin, cos and atan near the nearest of the points j/256, whose values
+// maths_tables.h holds in double-double, leave series in a remainder below
+// 2^-9 that plain double evaluates well enough. Their results are within
+// 2^-67 of the exact value, relative (docs/maths-accuracy.md has the
+// proof); Ziv's test with twice that and room for the series' own error
+// (below 2^-80) keeps a result only when the exact value is certainly on
+// the same side of every rounding boundary, where the series path
+// (SineInQuadrant, AtanOfUnit) rounds to the same double. Otherwise the
+// series path runs, so the bits are the series path's either way.
+constexpr double kTableBound = 0x1p-66;
+
+// The value hi of v, or false when a value within kTableBound of it,
+// relative, could round otherwise.
+bool RoundsSurely(DD v, double& result) {
+  const double slack = std::fabs(v.hi) * kTableBound;
+  if (v.hi + (v.lo + slack) != v.hi || v.hi + (v.lo - slack) != v.hi) return false;
+  result = v.hi;
+  return true;
+}
+
+struct SinAndCos {
+  DD sin, cos;
+};
+
+// Taylor coefficients, rounded: -1/3!, 1/5!, -1/7! and 1/4!, -1/6!.
+constexpr double kSin3 = -0x1.5555555555555p-3, kSin5 = 0x1.1111111111111p-7,
+                 kSin7 = -0x1.a01a01a01a01ap-13;
+constexpr double kCos4 = 0x1.5555555555555p-5, kCos6 = -0x1.6c16c16c16c17p-10;
+
+// sin r and cos r for |r| <= pi/4 (a hair above too), to 2^-67 relative.
+// With c = j/256 the nearest point and r = c + t, |t| <= 2^-9:
+//   sin r = sin c + cos c t + (sin c (cos t - 1) + cos c (sin t - t))
+//   cos r = cos c - sin c t + (cos c (cos t - 1) - sin c (sin t - t))
+// with t itself exact as th + tl, the leading products exact (TwoProd) and
+// the small brackets in double.
+SinAndCos SinCosFromTable(DD r) {
+  const bool negative = r.hi < 0;  // sin is odd, cos even
+  const double rh = negative ? -r.hi : r.hi, tl = negative ? -r.lo : r.lo;
+  const double j = NearestInteger(rh * 256);
+  const SinCosPoint& p = kSinCosPoints[static_cast<int>(j)];
+  const double th = rh - j * 0x1p-8;  // exact
+  const double z = th * th;
+  const double cosTMinus1 = z * (-0.5 + z * (kCos4 + z * kCos6)) - th * tl;
+  const double sinTMinusT = th * z * (kSin3 + z * (kSin5 + z * kSin7));
+  // sin c >= 2^-8 > |cos c th| unless j = 0 (sin c = 0), and cos c > 0.7 >
+  // |sin c th|, so the first sums need only FastTwoSum.
+  const DD cosTimesT = TwoProd(p.cosHi, th);
+  DD sin = FastTwoSum(p.sinHi, cosTimesT.hi);
+  double sinLow = sin.lo + cosTimesT.lo + p.sinLo + p.cosLo * th + p.cosHi * tl;
+  sinLow += p.cosHi * sinTMinusT;
+  sinLow += p.sinHi * cosTMinus1;
+  sin = FastTwoSum(sin.hi, sinLow);
+  const DD sinTimesT = TwoProd(p.sinHi, th);
+  DD cos = FastTwoSum(p.cosHi, -sinTimesT.hi);
+  double cosLow = cos.lo - sinTimesT.lo + p.cosLo - p.sinLo * th - p.sinHi * tl;
+  cosLow -= p.sinHi * sinTMinusT;
+  cosLow += p.cosHi * cosTMinus1;
+  cos = FastTwoSum(cos.hi, cosLow);
+  return {negative ? Neg(sin) : sin, cos};
+}
+
+// The rounded value of sin or, with shift 1, cos of a reduced argument.
+double SineFromTable(const Reduced& reduced, const SinAndCos& table, int shift) {
+  const int quadrant = (reduced.quadrant + shift) & 3;
+  double value;
+  if (!RoundsSurely((quadrant & 1) == 0 ? table.sin : table.cos, value))
+    return SineInQuadrant(reduced, shift);
+  return quadrant >= 2 ? -value : value;
+}
+
+// -1/3, 1/5, -1/7, 1/9, rounded.
+constexpr double kAtan3 = -0x1.5555555555555p-2, kAtan5 = 0x1.999999999999ap-3,
+                 kAtan7 = -0x1.2492492492492p-3, kAtan9 = 0x1.c71c71c71c71cp-4;
+
+// atan(j/256) + atan u for |u| <= 2^-9 (a hair above too), to 2^-69
+// relative: atan u = u + (-u^3/3 + ... + u^9/9) with the bracket in double.
+DD AtanFromPoint(int j, DD u) {
+  const AtanPoint& p = kAtanPoints[j];
+  const double z = u.hi * u.hi;
+  const double cubic = u.hi * z * (kAtan3 + z * (kAtan5 + z * (kAtan7 + z * kAtan9)));
+  const DD sum = FastTwoSum(p.hi, u.hi);  // atan(j/256) >= 2^-8.1 > |u| unless j = 0
+  return FastTwoSum(sum.hi, ((sum.lo + p.lo) + u.lo) + cubic);
+}
+
+// atan t for 0 <= t <= 1 (a hair above too) given as a double-double, as
+// AtanOfUnit but from the nearest point j/256.
+DD AtanOfUnitFromTable(DD t) {
+  const double j = NearestInteger(t.hi * 256);
+  const double c = j * 0x1p-8;
+  const DD numerator = TwoSum(t.hi - c, t.lo);  // t.hi - c is exact
+  return AtanFromPoint(static_cast<int>(j), Div(numerator, Add(Mul(t, c), 1.0)));
+}
+
+// atan(n / d) for n <= d within 2^-500 and 2^500 and n / d >= 2^-60:
+// atan(c) + atan((n - c d) / (d + c n)) with c = j/256 the nearest point,
+// both products exact.
+DD AtanOfRatioFromTable(double n, double d) {
+  const double j = NearestInteger(n / d * 256);
+  const double c = j * 0x1p-8;
+  const DD cd = TwoProd(c, d);
+  const DD head = TwoSum(n, -cd.hi);
+  const DD numerator = TwoSum(head.hi, head.lo - cd.lo);
+  const DD cn = TwoProd(c, n);
+  const DD sum = TwoSum(d, cn.hi);
+  const DD denominator = FastTwoSum(sum.hi, sum.lo + cn.lo);
+  return AtanFromPoint(static_cast<int>(j), Div(numerator, denominator));
+}
+
+// atan2(ay, ax) rounded for finite positive ax and ay, or false when the
+// table path does not apply or cannot decide the rounding.
+bool AngleFromTable(double ay, double ax, bool xNegative, double& result) {
+  const bool steep = ay > ax;
+  const double n = steep ? ax : ay, d = steep ? ay : ax;
+  if (!(d > 0x1p-500 && d < 0x1p500 && n / d >= 0x1p-60)) return false;
+  const DD ratio = AtanOfRatioFromTable(n, d);
+  const DD angle = steep ? Add(kPiOver2, Neg(ratio)) : ratio;
+  return RoundsSurely(xNegative ? Add(kPi, Neg(angle)) : angle, result);
+}
+
 // ---- Logarithm and exponential (for powers) ----
 
 // 1 / (2k+1).
@@ -417,6 +540,11 @@ DD PowerOfHalves(double x, int halves) {
 
 }  // namespace
 
+// The series path alone: the functions as they were before the table path,
+// kept as its fallback (through SineInQuadrant and AtanOfUnit) and for the
+// differential check.
+namespace series {
+
 double Sin(double x) {
   const double a = std::fabs(x);
   if (a < 0x1p-26) return x;  // sin x rounds to x (and keeps -0)
@@ -471,6 +599,63 @@ double Acos(double x) {
     const DD angle = flat ? AtanOfUnit(t, quick) : Add(kPiOver2, Neg(AtanOfUnit(t, quick)));
     return x < 0 ? Add(kPi, Neg(angle)) : angle;
   });
+}
+
+}  // namespace series
+
+double Sin(double x) {
+  const double a = std::fabs(x);
+  if (a < 0x1p-26) return x;  // sin x rounds to x (and keeps -0)
+  if (!(a < kInfinity)) return kNaN;
+  const Reduced reduced = Reduce(x);
+  return SineFromTable(reduced, SinCosFromTable(reduced.r), 0);
+}
+
+double Cos(double x) {
+  const double a = std::fabs(x);
+  if (a < 0x1p-27) return 1.0;  // cos x rounds to 1
+  if (!(a < kInfinity)) return kNaN;
+  const Reduced reduced = Reduce(x);
+  return SineFromTable(reduced, SinCosFromTable(reduced.r), 1);
+}
+
+SineAndCosine SinCos(double x) {
+  const double a = std::fabs(x);
+  if (!(a < kInfinity)) return {kNaN, kNaN};
+  if (a < 0x1p-27) return {x, 1.0};
+  const Reduced reduced = Reduce(x);
+  const SinAndCos table = SinCosFromTable(reduced.r);
+  return {a < 0x1p-26 ? x : SineFromTable(reduced, table, 0), SineFromTable(reduced, table, 1)};
+}
+
+double Atan(double x) {
+  const double a = std::fabs(x);
+  if (std::isnan(x)) return x;
+  if (a < 0x1p-27) return x;  // atan x rounds to x
+  double angle;
+  if (!AngleFromTable(a, 1.0, false, angle)) return series::Atan(x);
+  return x < 0 ? -angle : angle;
+}
+
+double Atan2(double y, double x) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  double angle;
+  if (ax > 0 && ax < kInfinity && ay > 0 && ay < kInfinity &&
+      AngleFromTable(ay, ax, std::signbit(x), angle))
+    return std::signbit(y) ? -angle : angle;
+  return series::Atan2(y, x);  // zeros, infinities, NaN and undecided roundings
+}
+
+double Acos(double x) {
+  const double a = std::fabs(x);
+  if (!(a < 1.0)) return series::Acos(x);  // 1, -1 and outside the domain
+  const DD sine = Sqrt(Mul(TwoSum(1.0, -a), TwoSum(1.0, a)));
+  const bool flat = sine.hi <= a;
+  const DD atan = AtanOfUnitFromTable(flat ? Div(sine, {a, 0.0}) : Div({a, 0.0}, sine));
+  const DD angle = flat ? atan : Add(kPiOver2, Neg(atan));
+  double result;
+  if (RoundsSurely(x < 0 ? Add(kPi, Neg(angle)) : angle, result)) return result;
+  return series::Acos(x);
 }
 
 double Pow(double x, double y) {

@@ -17,6 +17,12 @@ namespace zelk::maths {
 
 double Sin(double x);
 double Cos(double x);
+// Both of one angle, from one argument reduction: the same bits as Sin(x)
+// and Cos(x) at less cost.
+struct SineAndCosine {
+  double sin, cos;
+};
+SineAndCosine SinCos(double x);
 double Atan(double x);
 // The angle of (x, y) in (-pi, pi], quadrant from both signs.
 double Atan2(double y, double x);
@@ -24,5 +30,16 @@ double Atan2(double y, double x);
 double Acos(double x);
 // x raised to y; NaN for a negative x and a y that is not an integer.
 double Pow(double x, double y);
+
+// The same functions by the series path alone (slower, the same bits): the
+// fallback of the table path, kept callable for the differential check
+// (tests/maths/maths_differential.cpp).
+namespace series {
+double Sin(double x);
+double Cos(double x);
+double Atan(double x);
+double Atan2(double y, double x);
+double Acos(double x);
+}  // namespace series
 
 }  // namespace zelk::maths

@@ -83,7 +83,8 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
       if (!turn.known) {
         const double fade = 1 - std::sqrt(d2) / e.r;
         const double theta = radians * (fade * fade);
-        turn = {zelk::maths::Cos(theta), zelk::maths::Sin(theta), true};
+        const zelk::maths::SineAndCosine angle = zelk::maths::SinCos(theta);
+        turn = {angle.cos, angle.sin, true};
       }
       const double c = turn.c, s = turn.s;
       const double sx = e.cx + (nx * c - ny * s) / e.xs;

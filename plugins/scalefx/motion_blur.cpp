@@ -103,9 +103,9 @@ class RotationalPath : public CentredPath {
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
     const double turn =
         static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
-    const double theta = theta_ + turn;
-    return TruncatedIndex(cx_ + rho_ * zelk::maths::Cos(theta), width_, sx) &&
-           TruncatedIndex(cy_ + rho_ * zelk::maths::Sin(theta), height_, sy);
+    const zelk::maths::SineAndCosine angle = zelk::maths::SinCos(theta_ + turn);
+    return TruncatedIndex(cx_ + rho_ * angle.cos, width_, sx) &&
+           TruncatedIndex(cy_ + rho_ * angle.sin, height_, sy);
   }
 
  private:

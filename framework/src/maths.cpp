@@ -371,53 +371,91 @@ bool RoundsSurely(DD v, double& result) {
   return true;
 }
 
-struct SinAndCos {
-  DD sin, cos;
-};
+// Cody and Waite's reduction with pi/2 in three parts, for |x| < 2^20: x =
+// k pi/2 + r with r within |k| 2^-119 + 2^-105 |r| of the exact remainder
+// (the third product and the last sum rounded, pi/2 - parts < 2^-122).
+// False when that may exceed 2^-79 |r| (r near 0 for k != 0); Reduce then
+// gives the remainder to about 2^-100.
+bool ReduceQuickly(double x, Reduced& reduced) {
+  const double k = NearestInteger(x * kTwoOverPi);
+  const double first = x - k * kPiOver2Parts[0];  // both steps exact
+  const DD head = TwoSum(first, -(k * kPiOver2Parts[1]));
+  if (!(std::fabs(head.hi) >= std::fabs(k) * 0x1p-40)) return false;
+  // |head.lo - k part 2| < 2^-28 |head.hi|, so FastTwoSum suffices.
+  reduced = {FastTwoSum(head.hi, head.lo - k * kPiOver2Parts[2]),
+             static_cast<int>(static_cast<int64_t>(k) & 3)};
+  return true;
+}
+
+// Reduced for the table path: quickly when that is close enough.
+Reduced ReduceForTable(double x) {
+  Reduced reduced;
+  if (std::fabs(x) < kSmallReductionLimit && ReduceQuickly(x, reduced)) return reduced;
+  return Reduce(x);
+}
 
 // Taylor coefficients, rounded: -1/3!, 1/5!, -1/7! and 1/4!, -1/6!.
 constexpr double kSin3 = -0x1.5555555555555p-3, kSin5 = 0x1.1111111111111p-7,
                  kSin7 = -0x1.a01a01a01a01ap-13;
 constexpr double kCos4 = 0x1.5555555555555p-5, kCos6 = -0x1.6c16c16c16c17p-10;
 
-// sin r and cos r for |r| <= pi/4 (a hair above too), to 2^-67 relative.
-// With c = j/256 the nearest point and r = c + t, |t| <= 2^-9:
-//   sin r = sin c + cos c t + (sin c (cos t - 1) + cos c (sin t - t))
-//   cos r = cos c - sin c t + (cos c (cos t - 1) - sin c (sin t - t))
-// with t itself exact as th + tl, the leading products exact (TwoProd) and
-// the small brackets in double.
-SinAndCos SinCosFromTable(DD r) {
-  const bool negative = r.hi < 0;  // sin is odd, cos even
+// A reduced argument r (|r| <= pi/4, a hair above too) as c + t, c = j/256
+// the nearest table point to |r|, with |t| <= 2^-9 exact as th + tl.
+struct NearTablePoint {
+  const SinCosPoint* point;
+  double th, tl;
+  double cosTMinus1, sinTMinusT;  // to 2^-51 relative (tl's parts in sin t - t left out)
+  bool negative;                  // r < 0: sin is odd, cos even
+};
+
+NearTablePoint NearestTablePoint(DD r) {
+  const bool negative = r.hi < 0;
   const double rh = negative ? -r.hi : r.hi, tl = negative ? -r.lo : r.lo;
   const double j = NearestInteger(rh * 256);
-  const SinCosPoint& p = kSinCosPoints[static_cast<int>(j)];
   const double th = rh - j * 0x1p-8;  // exact
   const double z = th * th;
-  const double cosTMinus1 = z * (-0.5 + z * (kCos4 + z * kCos6)) - th * tl;
-  const double sinTMinusT = th * z * (kSin3 + z * (kSin5 + z * kSin7));
-  // sin c >= 2^-8 > |cos c th| unless j = 0 (sin c = 0), and cos c > 0.7 >
-  // |sin c th|, so the first sums need only FastTwoSum.
-  const DD cosTimesT = TwoProd(p.cosHi, th);
-  DD sin = FastTwoSum(p.sinHi, cosTimesT.hi);
-  double sinLow = sin.lo + cosTimesT.lo + p.sinLo + p.cosLo * th + p.cosHi * tl;
-  sinLow += p.cosHi * sinTMinusT;
-  sinLow += p.sinHi * cosTMinus1;
-  sin = FastTwoSum(sin.hi, sinLow);
-  const DD sinTimesT = TwoProd(p.sinHi, th);
-  DD cos = FastTwoSum(p.cosHi, -sinTimesT.hi);
-  double cosLow = cos.lo - sinTimesT.lo + p.cosLo - p.sinLo * th - p.sinHi * tl;
-  cosLow -= p.sinHi * sinTMinusT;
-  cosLow += p.cosHi * cosTMinus1;
-  cos = FastTwoSum(cos.hi, cosLow);
-  return {negative ? Neg(sin) : sin, cos};
+  return {&kSinCosPoints[static_cast<int>(j)],
+          th,
+          tl,
+          z * (-0.5 + z * (kCos4 + z * kCos6)) - th * tl,
+          th * z * (kSin3 + z * (kSin5 + z * kSin7)),
+          negative};
 }
 
-// The rounded value of sin or, with shift 1, cos of a reduced argument.
-double SineFromTable(const Reduced& reduced, const SinAndCos& table, int shift) {
+// sin r and cos r to 2^-67 relative (docs/maths-accuracy.md has the proof):
+//   sin r = sin c + cos c t + (sin c (cos t - 1) + cos c (sin t - t))
+//   cos r = cos c - sin c t + (cos c (cos t - 1) - sin c (sin t - t))
+// the leading products exact (TwoProd), the small brackets in double.
+// sin c >= 2^-8 > |cos c t| unless j = 0 (sin c = 0), and cos c > 0.7 >
+// |sin c t|, so the first sums need only FastTwoSum.
+DD SinNear(const NearTablePoint& n) {
+  const SinCosPoint& p = *n.point;
+  const DD cosTimesT = TwoProd(p.cosHi, n.th);
+  const DD sum = FastTwoSum(p.sinHi, cosTimesT.hi);
+  double low = sum.lo + cosTimesT.lo + p.sinLo + p.cosLo * n.th + p.cosHi * n.tl;
+  low += p.cosHi * n.sinTMinusT;
+  low += p.sinHi * n.cosTMinus1;
+  const DD sin = FastTwoSum(sum.hi, low);
+  return n.negative ? Neg(sin) : sin;
+}
+
+DD CosNear(const NearTablePoint& n) {
+  const SinCosPoint& p = *n.point;
+  const DD sinTimesT = TwoProd(p.sinHi, n.th);
+  const DD sum = FastTwoSum(p.cosHi, -sinTimesT.hi);
+  double low = sum.lo - sinTimesT.lo + p.cosLo - p.sinLo * n.th - p.sinHi * n.tl;
+  low -= p.sinHi * n.sinTMinusT;
+  low += p.cosHi * n.cosTMinus1;
+  return FastTwoSum(sum.hi, low);
+}
+
+// sin x or, with shift 1, cos x rounded, from x's reduction for the table
+// path; the series path when the rounding is not certain.
+double SineFromTable(double x, const Reduced& reduced, const NearTablePoint& near, int shift) {
   const int quadrant = (reduced.quadrant + shift) & 3;
   double value;
-  if (!RoundsSurely((quadrant & 1) == 0 ? table.sin : table.cos, value))
-    return SineInQuadrant(reduced, shift);
+  if (!RoundsSurely((quadrant & 1) == 0 ? SinNear(near) : CosNear(near), value))
+    return SineInQuadrant(Reduce(x), shift);
   return quadrant >= 2 ? -value : value;
 }
 
@@ -459,6 +497,12 @@ DD AtanOfRatioFromTable(double n, double d) {
   return AtanFromPoint(static_cast<int>(j), Div(numerator, denominator));
 }
 
+// big - small for |small| <= |big| / 2, to 2^-104 relative: no cancellation.
+DD Minus(DD big, DD small) {
+  const DD s = FastTwoSum(big.hi, -small.hi);
+  return FastTwoSum(s.hi, s.lo + (big.lo - small.lo));
+}
+
 // atan2(ay, ax) rounded for finite positive ax and ay, or false when the
 // table path does not apply or cannot decide the rounding.
 bool AngleFromTable(double ay, double ax, bool xNegative, double& result) {
@@ -466,8 +510,8 @@ bool AngleFromTable(double ay, double ax, bool xNegative, double& result) {
   const double n = steep ? ax : ay, d = steep ? ay : ax;
   if (!(d > 0x1p-500 && d < 0x1p500 && n / d >= 0x1p-60)) return false;
   const DD ratio = AtanOfRatioFromTable(n, d);
-  const DD angle = steep ? Add(kPiOver2, Neg(ratio)) : ratio;
-  return RoundsSurely(xNegative ? Add(kPi, Neg(angle)) : angle, result);
+  const DD angle = steep ? Minus(kPiOver2, ratio) : ratio;  // ratio <= pi/4
+  return RoundsSurely(xNegative ? Minus(kPi, angle) : angle, result);
 }
 
 // ---- Logarithm and exponential (for powers) ----
@@ -607,25 +651,25 @@ double Sin(double x) {
   const double a = std::fabs(x);
   if (a < 0x1p-26) return x;  // sin x rounds to x (and keeps -0)
   if (!(a < kInfinity)) return kNaN;
-  const Reduced reduced = Reduce(x);
-  return SineFromTable(reduced, SinCosFromTable(reduced.r), 0);
+  const Reduced reduced = ReduceForTable(x);
+  return SineFromTable(x, reduced, NearestTablePoint(reduced.r), 0);
 }
 
 double Cos(double x) {
   const double a = std::fabs(x);
   if (a < 0x1p-27) return 1.0;  // cos x rounds to 1
   if (!(a < kInfinity)) return kNaN;
-  const Reduced reduced = Reduce(x);
-  return SineFromTable(reduced, SinCosFromTable(reduced.r), 1);
+  const Reduced reduced = ReduceForTable(x);
+  return SineFromTable(x, reduced, NearestTablePoint(reduced.r), 1);
 }
 
 SineAndCosine SinCos(double x) {
   const double a = std::fabs(x);
   if (!(a < kInfinity)) return {kNaN, kNaN};
   if (a < 0x1p-27) return {x, 1.0};
-  const Reduced reduced = Reduce(x);
-  const SinAndCos table = SinCosFromTable(reduced.r);
-  return {a < 0x1p-26 ? x : SineFromTable(reduced, table, 0), SineFromTable(reduced, table, 1)};
+  const Reduced reduced = ReduceForTable(x);
+  const NearTablePoint near = NearestTablePoint(reduced.r);
+  return {a < 0x1p-26 ? x : SineFromTable(x, reduced, near, 0), SineFromTable(x, reduced, near, 1)};
 }
 
 double Atan(double x) {
@@ -652,9 +696,9 @@ double Acos(double x) {
   const DD sine = Sqrt(Mul(TwoSum(1.0, -a), TwoSum(1.0, a)));
   const bool flat = sine.hi <= a;
   const DD atan = AtanOfUnitFromTable(flat ? Div(sine, {a, 0.0}) : Div({a, 0.0}, sine));
-  const DD angle = flat ? atan : Add(kPiOver2, Neg(atan));
+  const DD angle = flat ? atan : Minus(kPiOver2, atan);  // atan <= pi/4
   double result;
-  if (RoundsSurely(x < 0 ? Add(kPi, Neg(angle)) : angle, result)) return result;
+  if (RoundsSurely(x < 0 ? Minus(kPi, angle) : angle, result)) return result;
   return series::Acos(x);
 }
 

@@ -28,27 +28,27 @@ struct DD {
   double hi, lo;
 };
 
-DD TwoSum(double a, double b) {
+[[gnu::always_inline]] inline DD TwoSum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // TwoSum for |a| >= |b| (or a zero).
-DD FastTwoSum(double a, double b) {
+[[gnu::always_inline]] inline DD FastTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // Veltkamp's split into two halves of 26 bits; exact for |a| < 2^995.
-void Split(double a, double& hi, double& lo) {
+[[gnu::always_inline]] inline void Split(double a, double& hi, double& lo) {
   const double c = 134217729.0 * a;  // 2^27 + 1
   hi = c - (c - a);
   lo = a - hi;
 }
 
 // Dekker's exact product, without a fused multiply-add.
-DD TwoProd(double a, double b) {
+[[gnu::always_inline]] inline DD TwoProd(double a, double b) {
   const double p = a * b;
   double ah, al, bh, bl;
   Split(a, ah, al);
@@ -56,7 +56,7 @@ DD TwoProd(double a, double b) {
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
+[[gnu::always_inline]] inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
 
 DD Add(DD a, DD b) {
   DD s = TwoSum(a.hi, b.hi);
@@ -86,7 +86,7 @@ DD Mul(DD a, double b) {
 }
 
 // One correction of the double quotient: good to about 2^-104.
-DD Div(DD a, DD b) {
+[[gnu::always_inline]] inline DD Div(DD a, DD b) {
   const double q = a.hi / b.hi;
   const DD p = TwoProd(q, b.hi);
   const double remainder = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;  // a.hi - p.hi is exact
@@ -145,7 +145,7 @@ double Rounded(Compute compute) {
 }
 
 // Adding and subtracting 1.5 * 2^52 rounds any |x| < 2^51 to an integer.
-double NearestInteger(double x) {
+[[gnu::always_inline]] inline double NearestInteger(double x) {
   constexpr double kShift = 0x1.8p52;
   return (x + kShift) - kShift;
 }
@@ -364,7 +364,7 @@ constexpr double kTableBound = 0x1p-66;
 
 // The value hi of v, or false when a value within kTableBound of it,
 // relative, could round otherwise.
-bool RoundsSurely(DD v, double& result) {
+[[gnu::always_inline]] inline bool RoundsSurely(DD v, double& result) {
   const double slack = std::fabs(v.hi) * kTableBound;
   if (v.hi + (v.lo + slack) != v.hi || v.hi + (v.lo - slack) != v.hi) return false;
   result = v.hi;
@@ -376,7 +376,7 @@ bool RoundsSurely(DD v, double& result) {
 // (the third product and the last sum rounded, pi/2 - parts < 2^-122).
 // False when that may exceed 2^-79 |r| (r near 0 for k != 0); Reduce then
 // gives the remainder to about 2^-100.
-bool ReduceQuickly(double x, Reduced& reduced) {
+[[gnu::always_inline]] inline bool ReduceQuickly(double x, Reduced& reduced) {
   const double k = NearestInteger(x * kTwoOverPi);
   const double first = x - k * kPiOver2Parts[0];  // both steps exact
   const DD head = TwoSum(first, -(k * kPiOver2Parts[1]));
@@ -408,7 +408,7 @@ struct NearTablePoint {
   bool negative;                  // r < 0: sin is odd, cos even
 };
 
-NearTablePoint NearestTablePoint(DD r) {
+[[gnu::always_inline]] inline NearTablePoint NearestTablePoint(DD r) {
   const bool negative = r.hi < 0;
   const double rh = negative ? -r.hi : r.hi, tl = negative ? -r.lo : r.lo;
   const double j = NearestInteger(rh * 256);
@@ -428,7 +428,7 @@ NearTablePoint NearestTablePoint(DD r) {
 // the leading products exact (TwoProd), the small brackets in double.
 // sin c >= 2^-8 > |cos c t| unless j = 0 (sin c = 0), and cos c > 0.7 >
 // |sin c t|, so the first sums need only FastTwoSum.
-DD SinNear(const NearTablePoint& n) {
+[[gnu::always_inline]] inline DD SinNear(const NearTablePoint& n) {
   const SinCosPoint& p = *n.point;
   const DD cosTimesT = TwoProd(p.cosHi, n.th);
   const DD sum = FastTwoSum(p.sinHi, cosTimesT.hi);
@@ -439,7 +439,7 @@ DD SinNear(const NearTablePoint& n) {
   return n.negative ? Neg(sin) : sin;
 }
 
-DD CosNear(const NearTablePoint& n) {
+[[gnu::always_inline]] inline DD CosNear(const NearTablePoint& n) {
   const SinCosPoint& p = *n.point;
   const DD sinTimesT = TwoProd(p.sinHi, n.th);
   const DD sum = FastTwoSum(p.cosHi, -sinTimesT.hi);
@@ -465,7 +465,7 @@ constexpr double kAtan3 = -0x1.5555555555555p-2, kAtan5 = 0x1.999999999999ap-3,
 
 // atan(j/256) + atan u for |u| <= 2^-9 (a hair above too), to 2^-69
 // relative: atan u = u + (-u^3/3 + ... + u^9/9) with the bracket in double.
-DD AtanFromPoint(int j, DD u) {
+[[gnu::always_inline]] inline DD AtanFromPoint(int j, DD u) {
   const AtanPoint& p = kAtanPoints[j];
   const double z = u.hi * u.hi;
   const double cubic = u.hi * z * (kAtan3 + z * (kAtan5 + z * (kAtan7 + z * kAtan9)));
@@ -485,7 +485,7 @@ DD AtanOfUnitFromTable(DD t) {
 // atan(n / d) for n <= d within 2^-500 and 2^500 and n / d >= 2^-60:
 // atan(c) + atan((n - c d) / (d + c n)) with c = j/256 the nearest point,
 // both products exact.
-DD AtanOfRatioFromTable(double n, double d) {
+[[gnu::always_inline]] inline DD AtanOfRatioFromTable(double n, double d) {
   const double j = NearestInteger(n / d * 256);
   const double c = j * 0x1p-8;
   const DD cd = TwoProd(c, d);
@@ -498,7 +498,7 @@ DD AtanOfRatioFromTable(double n, double d) {
 }
 
 // big - small for |small| <= |big| / 2, to 2^-104 relative: no cancellation.
-DD Minus(DD big, DD small) {
+[[gnu::always_inline]] inline DD Minus(DD big, DD small) {
   const DD s = FastTwoSum(big.hi, -small.hi);
   return FastTwoSum(s.hi, s.lo + (big.lo - small.lo));
 }

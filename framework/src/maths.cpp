@@ -473,27 +473,21 @@ constexpr double kAtan3 = -0x1.5555555555555p-2, kAtan5 = 0x1.999999999999ap-3,
   return FastTwoSum(sum.hi, ((sum.lo + p.lo) + u.lo) + cubic);
 }
 
-// atan t for 0 <= t <= 1 (a hair above too) given as a double-double, as
-// AtanOfUnit but from the nearest point j/256.
-DD AtanOfUnitFromTable(DD t) {
-  const double j = NearestInteger(t.hi * 256);
+// atan(n / d) for double-doubles n <= d (by their high parts), d.hi within
+// 2^-500 and 2^500 and n.hi / d.hi >= 2^-60: atan(c) + atan((n - c d) / (d +
+// c n)) with c = j/256 the point nearest n / d, so |u| <= 2^-9 + 2^-51. The
+// products of the high parts are exact, those of the low parts (below
+// 2^-53 of them) are rounded, which leaves the quotient within 2^-103 of
+// its value (absolute).
+[[gnu::always_inline]] inline DD AtanOfRatioFromTable(DD n, DD d) {
+  const double j = NearestInteger(n.hi / d.hi * 256);
   const double c = j * 0x1p-8;
-  const DD numerator = TwoSum(t.hi - c, t.lo);  // t.hi - c is exact
-  return AtanFromPoint(static_cast<int>(j), Div(numerator, Add(Mul(t, c), 1.0)));
-}
-
-// atan(n / d) for n <= d within 2^-500 and 2^500 and n / d >= 2^-60:
-// atan(c) + atan((n - c d) / (d + c n)) with c = j/256 the nearest point,
-// both products exact.
-[[gnu::always_inline]] inline DD AtanOfRatioFromTable(double n, double d) {
-  const double j = NearestInteger(n / d * 256);
-  const double c = j * 0x1p-8;
-  const DD cd = TwoProd(c, d);
-  const DD head = TwoSum(n, -cd.hi);
-  const DD numerator = TwoSum(head.hi, head.lo - cd.lo);
-  const DD cn = TwoProd(c, n);
-  const DD sum = TwoSum(d, cn.hi);
-  const DD denominator = FastTwoSum(sum.hi, sum.lo + cn.lo);
+  const DD cd = TwoProd(c, d.hi);
+  const DD head = TwoSum(n.hi, -cd.hi);
+  const DD numerator = TwoSum(head.hi, head.lo - cd.lo + (n.lo - c * d.lo));
+  const DD cn = TwoProd(c, n.hi);
+  const DD sum = TwoSum(d.hi, cn.hi);
+  const DD denominator = FastTwoSum(sum.hi, sum.lo + cn.lo + (d.lo + c * n.lo));
   return AtanFromPoint(static_cast<int>(j), Div(numerator, denominator));
 }
 
@@ -503,12 +497,12 @@ DD AtanOfUnitFromTable(DD t) {
   return FastTwoSum(s.hi, s.lo + (big.lo - small.lo));
 }
 
-// atan2(ay, ax) rounded for finite positive ax and ay, or false when the
-// table path does not apply or cannot decide the rounding.
-bool AngleFromTable(double ay, double ax, bool xNegative, double& result) {
-  const bool steep = ay > ax;
-  const double n = steep ? ax : ay, d = steep ? ay : ax;
-  if (!(d > 0x1p-500 && d < 0x1p500 && n / d >= 0x1p-60)) return false;
+// atan2(ay, ax) rounded for positive ax and ay (finite double-doubles), or
+// false when the table path does not apply or cannot decide the rounding.
+bool AngleFromTable(DD ay, DD ax, bool xNegative, double& result) {
+  const bool steep = ay.hi > ax.hi;
+  const DD n = steep ? ax : ay, d = steep ? ay : ax;
+  if (!(d.hi > 0x1p-500 && d.hi < 0x1p500 && n.hi / d.hi >= 0x1p-60)) return false;
   const DD ratio = AtanOfRatioFromTable(n, d);
   const DD angle = steep ? Minus(kPiOver2, ratio) : ratio;  // ratio <= pi/4
   return RoundsSurely(xNegative ? Minus(kPi, angle) : angle, result);
@@ -677,7 +671,7 @@ double Atan(double x) {
   if (std::isnan(x)) return x;
   if (a < 0x1p-27) return x;  // atan x rounds to x
   double angle;
-  if (!AngleFromTable(a, 1.0, false, angle)) return series::Atan(x);
+  if (!AngleFromTable({a, 0.0}, {1.0, 0.0}, false, angle)) return series::Atan(x);
   return x < 0 ? -angle : angle;
 }
 
@@ -685,7 +679,7 @@ double Atan2(double y, double x) {
   const double ax = std::fabs(x), ay = std::fabs(y);
   double angle;
   if (ax > 0 && ax < kInfinity && ay > 0 && ay < kInfinity &&
-      AngleFromTable(ay, ax, std::signbit(x), angle))
+      AngleFromTable({ay, 0.0}, {ax, 0.0}, std::signbit(x), angle))
     return std::signbit(y) ? -angle : angle;
   return series::Atan2(y, x);  // zeros, infinities, NaN and undecided roundings
 }
@@ -693,12 +687,10 @@ double Atan2(double y, double x) {
 double Acos(double x) {
   const double a = std::fabs(x);
   if (!(a < 1.0)) return series::Acos(x);  // 1, -1 and outside the domain
+  // acos x = atan2(sqrt(1 - x^2), x), the root to 2^-104.
   const DD sine = Sqrt(Mul(TwoSum(1.0, -a), TwoSum(1.0, a)));
-  const bool flat = sine.hi <= a;
-  const DD atan = AtanOfUnitFromTable(flat ? Div(sine, {a, 0.0}) : Div({a, 0.0}, sine));
-  const DD angle = flat ? atan : Minus(kPiOver2, atan);  // atan <= pi/4
   double result;
-  if (RoundsSurely(x < 0 ? Minus(kPi, angle) : angle, result)) return result;
+  if (AngleFromTable(sine, {a, 0.0}, x < 0, result)) return result;
   return series::Acos(x);
 }
 

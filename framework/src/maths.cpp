@@ -388,7 +388,7 @@ constexpr double kTableBound = 0x1p-66;
 }
 
 // Reduced for the table path: quickly when that is close enough.
-Reduced ReduceForTable(double x) {
+[[gnu::always_inline]] inline Reduced ReduceForTable(double x) {
   Reduced reduced;
   if (std::fabs(x) < kSmallReductionLimit && ReduceQuickly(x, reduced)) return reduced;
   return Reduce(x);
@@ -451,7 +451,8 @@ struct NearTablePoint {
 
 // sin x or, with shift 1, cos x rounded, from x's reduction for the table
 // path; the series path when the rounding is not certain.
-double SineFromTable(double x, const Reduced& reduced, const NearTablePoint& near, int shift) {
+[[gnu::always_inline]] inline double SineFromTable(double x, const Reduced& reduced,
+                                                   const NearTablePoint& near, int shift) {
   const int quadrant = (reduced.quadrant + shift) & 3;
   double value;
   if (!RoundsSurely((quadrant & 1) == 0 ? SinNear(near) : CosNear(near), value))
@@ -499,7 +500,7 @@ constexpr double kAtan3 = -0x1.5555555555555p-2, kAtan5 = 0x1.999999999999ap-3,
 
 // atan2(ay, ax) rounded for positive ax and ay (finite double-doubles), or
 // false when the table path does not apply or cannot decide the rounding.
-bool AngleFromTable(DD ay, DD ax, bool xNegative, double& result) {
+[[gnu::always_inline]] inline bool AngleFromTable(DD ay, DD ax, bool xNegative, double& result) {
   const bool steep = ay.hi > ax.hi;
   const DD n = steep ? ax : ay, d = steep ? ay : ax;
   if (!(d.hi > 0x1p-500 && d.hi < 0x1p500 && n.hi / d.hi >= 0x1p-60)) return false;

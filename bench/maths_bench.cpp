@@ -58,6 +58,18 @@ void SinCos(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kCount});
 }
 
+void SinCosOfTwo(benchmark::State& state) {
+  const std::vector<double>& x = Angles();
+  for (auto _ : state)
+    for (size_t i = 0; i < kCount; i += 2) {
+      maths::SineAndCosine first, second;
+      maths::SinCos(x[i], x[i + 1], first, second);
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
 void SinAndCosSeries(benchmark::State& state) {
   const std::vector<double>& x = Angles();
   for (auto _ : state)
@@ -90,6 +102,7 @@ BENCHMARK_CAPTURE(OneArgument, SinSeries, maths::series::Sin, Angles);
 BENCHMARK_CAPTURE(OneArgument, Cos, maths::Cos, Angles);
 BENCHMARK_CAPTURE(OneArgument, CosSeries, maths::series::Cos, Angles);
 BENCHMARK(SinCos);
+BENCHMARK(SinCosOfTwo);
 BENCHMARK(SinAndCosSeries);
 BENCHMARK_CAPTURE(TwoArguments, Atan2, maths::Atan2);
 BENCHMARK_CAPTURE(TwoArguments, Atan2Series, maths::series::Atan2);

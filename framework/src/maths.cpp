@@ -10,6 +10,8 @@
 // a fixed order, so every build with SSE2 arithmetic gives the same bits.
 #include "zelk/maths.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -665,6 +667,126 @@ SineAndCosine SinCos(double x) {
   const Reduced reduced = ReduceForTable(x);
   const NearTablePoint near = NearestTablePoint(reduced.r);
   return {a < 0x1p-26 ? x : SineFromTable(x, reduced, near, 0), SineFromTable(x, reduced, near, 1)};
+}
+
+namespace {
+
+// Two lanes of the table path's sine and cosine: SSE2's packed operations
+// are the same IEEE double operations as the scalar ones, so each lane
+// below repeats ReduceQuickly, NearestTablePoint, SinNear, CosNear and
+// RoundsSurely operation for operation, in the same order, and gives the
+// same bits. Lanes that need anything else take the scalar path.
+using Lanes = __m128d;
+
+Lanes Both(double v) { return _mm_set1_pd(v); }
+// GCC's vector arithmetic: +, - and * on both lanes (addpd, subpd, mulpd).
+Lanes NegLanes(Lanes a) { return _mm_xor_pd(a, Both(-0.0)); }
+Lanes Abs(Lanes a) { return _mm_andnot_pd(Both(-0.0), a); }
+double Low(Lanes a) { return _mm_cvtsd_f64(a); }
+double High(Lanes a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+
+struct DDLanes {
+  Lanes hi, lo;
+};
+
+[[gnu::always_inline]] inline DDLanes TwoSumLanes(Lanes a, Lanes b) {
+  const Lanes s = a + b;
+  const Lanes bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+[[gnu::always_inline]] inline DDLanes FastTwoSumLanes(Lanes a, Lanes b) {
+  const Lanes s = a + b;
+  return {s, b - (s - a)};
+}
+
+[[gnu::always_inline]] inline DDLanes TwoProdLanes(Lanes a, Lanes b) {
+  const Lanes p = a * b;
+  const Lanes ca = Both(134217729.0) * a, cb = Both(134217729.0) * b;
+  const Lanes ah = ca - (ca - a), bh = cb - (cb - b);
+  const Lanes al = a - ah, bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+[[gnu::always_inline]] inline Lanes NearestIntegerLanes(Lanes x) {
+  return (x + Both(0x1.8p52)) - Both(0x1.8p52);
+}
+
+// Per lane, whether every value within kTableBound of v rounds to v.hi.
+[[gnu::always_inline]] inline int RoundsSurelyLanes(DDLanes v) {
+  const Lanes slack = Abs(v.hi) * Both(kTableBound);
+  const Lanes up = _mm_cmpeq_pd(v.hi + (v.lo + slack), v.hi);
+  const Lanes down = _mm_cmpeq_pd(v.hi + (v.lo - slack), v.hi);
+  return _mm_movemask_pd(_mm_and_pd(up, down));
+}
+
+// sin x or, with shift 1, cos x of lane `lane`, from the table path's sine
+// and cosine of its reduced argument, as SineFromTable gives it.
+double SineOfLane(double x, int quadrant, int shift, DDLanes sin, int sinSure, DDLanes cos,
+                  int cosSure, int lane) {
+  const int q = (quadrant + shift) & 3;
+  const DDLanes& v = (q & 1) == 0 ? sin : cos;
+  if ((((q & 1) == 0 ? sinSure : cosSure) >> lane & 1) == 0)
+    return SineInQuadrant(Reduce(x), shift);
+  const double value = lane == 0 ? Low(v.hi) : High(v.hi);
+  return q >= 2 ? -value : value;
+}
+
+}  // namespace
+
+void SinCos(double x0, double x1, SineAndCosine& first, SineAndCosine& second) {
+  const Lanes x = _mm_set_pd(x1, x0);
+  const Lanes a = Abs(x);
+  // Both within [2^-26, 2^20): no special case, and ReduceQuickly applies.
+  const bool inRange =
+      _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, Both(0x1p-26)),
+                                 _mm_cmplt_pd(a, Both(kSmallReductionLimit)))) == 3;
+  const Lanes k = NearestIntegerLanes(x * Both(kTwoOverPi));
+  const Lanes start = x - k * Both(kPiOver2Parts[0]);
+  const DDLanes head = TwoSumLanes(start, NegLanes(k * Both(kPiOver2Parts[1])));
+  const bool quick = _mm_movemask_pd(_mm_cmpge_pd(Abs(head.hi), Abs(k) * Both(0x1p-40))) == 3;
+  if (!inRange || !quick) {
+    first = SinCos(x0);
+    second = SinCos(x1);
+    return;
+  }
+  const DDLanes r = FastTwoSumLanes(head.hi, head.lo - k * Both(kPiOver2Parts[2]));
+  const __m128i kInts = _mm_cvtpd_epi32(k);  // |k| < 2^20: exact
+  const int quadrant0 = _mm_cvtsi128_si32(kInts) & 3;
+  const int quadrant1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(kInts, 1)) & 3;
+  // NearestTablePoint
+  const Lanes sign = _mm_and_pd(r.hi, Both(-0.0));
+  const Lanes rh = Abs(r.hi), tl = _mm_xor_pd(r.lo, sign);
+  const Lanes j = NearestIntegerLanes(rh * Both(256));
+  const Lanes th = rh - j * Both(0x1p-8);
+  const Lanes z = th * th;
+  const Lanes cosTMinus1 = z * (Both(-0.5) + z * (Both(kCos4) + z * Both(kCos6))) - th * tl;
+  const Lanes sinTMinusT = th * z * (Both(kSin3) + z * (Both(kSin5) + z * Both(kSin7)));
+  const __m128i jInts = _mm_cvtpd_epi32(j);
+  const SinCosPoint& p0 = kSinCosPoints[_mm_cvtsi128_si32(jInts)];
+  const SinCosPoint& p1 = kSinCosPoints[_mm_cvtsi128_si32(_mm_shuffle_epi32(jInts, 1))];
+  const Lanes sinHi = _mm_set_pd(p1.sinHi, p0.sinHi), sinLo = _mm_set_pd(p1.sinLo, p0.sinLo);
+  const Lanes cosHi = _mm_set_pd(p1.cosHi, p0.cosHi), cosLo = _mm_set_pd(p1.cosLo, p0.cosLo);
+  // SinNear
+  const DDLanes cosTimesT = TwoProdLanes(cosHi, th);
+  const DDLanes sinSum = FastTwoSumLanes(sinHi, cosTimesT.hi);
+  Lanes sinLow = sinSum.lo + cosTimesT.lo + sinLo + cosLo * th + cosHi * tl;
+  sinLow = sinLow + cosHi * sinTMinusT;
+  sinLow = sinLow + sinHi * cosTMinus1;
+  DDLanes sin = FastTwoSumLanes(sinSum.hi, sinLow);
+  sin = {_mm_xor_pd(sin.hi, sign), _mm_xor_pd(sin.lo, sign)};
+  // CosNear
+  const DDLanes sinTimesT = TwoProdLanes(sinHi, th);
+  const DDLanes cosSum = FastTwoSumLanes(cosHi, NegLanes(sinTimesT.hi));
+  Lanes cosLow = cosSum.lo - sinTimesT.lo + cosLo - sinLo * th - sinHi * tl;
+  cosLow = cosLow - sinHi * sinTMinusT;
+  cosLow = cosLow + cosHi * cosTMinus1;
+  const DDLanes cos = FastTwoSumLanes(cosSum.hi, cosLow);
+  const int sinSure = RoundsSurelyLanes(sin), cosSure = RoundsSurelyLanes(cos);
+  first = {SineOfLane(x0, quadrant0, 0, sin, sinSure, cos, cosSure, 0),
+           SineOfLane(x0, quadrant0, 1, sin, sinSure, cos, cosSure, 0)};
+  second = {SineOfLane(x1, quadrant1, 0, sin, sinSure, cos, cosSure, 1),
+            SineOfLane(x1, quadrant1, 1, sin, sinSure, cos, cosSure, 1)};
 }
 
 double Atan(double x) {

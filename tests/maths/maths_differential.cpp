@@ -1,9 +1,10 @@
-// Differential check of the table path: Sin, Cos, SinCos, Atan, Atan2 and
-// Acos against the series path alone (zelk::maths::series, the functions as
-// they were before the tables), bit for bit, over the ranges the effects
-// use, random doubles of every magnitude and arguments near the points
-// where the paths change (k pi/2, the table points j/256). Too long for
-// CTest; run by hand after any change to framework/src/maths.cpp:
+// Differential check of the table path: Sin, Cos, SinCos (of one angle and
+// of two), Atan, Atan2 and Acos against the series path alone
+// (zelk::maths::series, the functions as they were before the tables), bit
+// for bit, over the ranges the effects use, random doubles of every
+// magnitude and arguments near the points where the paths change (k pi/2,
+// the table points j/256). Too long for CTest; run by hand after any change
+// to framework/src/maths.cpp:
 //
 //   cmake --build --preset linux-i686 --target maths_differential
 //   build/linux-i686/tests/maths/maths_differential [arguments per range]
@@ -130,13 +131,21 @@ const Angles kAngles[] = {
     {"near midpoints (j + 1/2)/256", NearSinCosMidpoint},
 };
 
-// Differences of Sin, Cos and SinCos from the series path at one argument.
-int SineDifferences(double x) {
-  const maths::SineAndCosine both = maths::SinCos(x);
-  const double s = maths::series::Sin(x), c = maths::series::Cos(x);
-  const int differences = !SameBits(maths::Sin(x), s) + !SameBits(maths::Cos(x), c) +
-                          !SameBits(both.sin, s) + !SameBits(both.cos, c);
-  if (differences != 0) std::printf("  differs: sin/cos %a\n", x);
+// Differences of Sin, Cos, SinCos and the two-lane SinCos from the series
+// path at two arguments.
+int SineDifferences(double x, double y) {
+  maths::SineAndCosine first, second;
+  maths::SinCos(x, y, first, second);
+  int differences =
+      !SameBits(first.sin, maths::series::Sin(x)) + !SameBits(first.cos, maths::series::Cos(x)) +
+      !SameBits(second.sin, maths::series::Sin(y)) + !SameBits(second.cos, maths::series::Cos(y));
+  for (double a : {x, y}) {
+    const maths::SineAndCosine both = maths::SinCos(a);
+    const double s = maths::series::Sin(a), c = maths::series::Cos(a);
+    differences += !SameBits(maths::Sin(a), s) + !SameBits(maths::Cos(a), c) +
+                   !SameBits(both.sin, s) + !SameBits(both.cos, c);
+  }
+  if (differences != 0) std::printf("  differs: sin/cos %a %a\n", x, y);
   return differences;
 }
 
@@ -224,9 +233,10 @@ int AcosDifferences(double x) {
 
 // Runs `count` arguments of one range on several threads, each with its own
 // seed; returns the differences.
+// `perCheck` arguments to each call of `check`.
 template <class Check>
-int64_t RunRange(const char* function, const char* range, int64_t count, uint64_t seed,
-                 Check check) {
+int64_t RunRange(const char* function, const char* range, int64_t count, uint64_t seed, Check check,
+                 int64_t perCheck = 1) {
   constexpr int kThreads = 6;
   std::atomic<int64_t> differences{0};
   std::vector<std::thread> threads;
@@ -234,7 +244,7 @@ int64_t RunRange(const char* function, const char* range, int64_t count, uint64_
     threads.emplace_back([&, t] {
       Random random{seed * 1000 + static_cast<uint64_t>(t)};
       int64_t found = 0;
-      for (int64_t i = t; i < count; i += kThreads) found += check(random);
+      for (int64_t i = t * perCheck; i < count; i += kThreads * perCheck) found += check(random);
       differences += found;
     });
   }
@@ -252,8 +262,13 @@ int main(int argc, char** argv) {
   int64_t arguments = 0, differences = 0;
   uint64_t seed = 1;
   for (const Angles& range : kAngles) {
-    differences += RunRange("sincos", range.name, count, seed++,
-                            [&](Random& r) { return SineDifferences(range.draw(r)); });
+    differences += RunRange(
+        "sincos", range.name, count, seed++,
+        [&](Random& r) {
+          const double x = range.draw(r);
+          return SineDifferences(x, range.draw(r));
+        },
+        2);
     arguments += count;
   }
   for (const Pairs& range : kPairs) {

@@ -23,6 +23,9 @@ struct SineAndCosine {
   double sin, cos;
 };
 SineAndCosine SinCos(double x);
+// SinCos of two angles at once, in the two lanes of SSE2 registers: the
+// same bits as SinCos(x0) and SinCos(x1) at less cost than both.
+void SinCos(double x0, double x1, SineAndCosine& first, SineAndCosine& second);
 double Atan(double x);
 // The angle of (x, y) in (-pi, pi], quadrant from both signs.
 double Atan2(double y, double x);

@@ -87,6 +87,18 @@ void TwoArguments(benchmark::State& state, double (*f)(double, double)) {
   state.SetItemsProcessed(state.iterations() * int64_t{kCount});
 }
 
+void Atan2OfTwo(benchmark::State& state) {
+  const std::vector<double>& a = Offsets();
+  for (auto _ : state)
+    for (size_t i = 0; i < kCount; i += 2) {
+      double first, second;
+      maths::Atan2(a[i], a[kCount - 1 - i], a[i + 1], a[kCount - 2 - i], first, second);
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
 const std::vector<double>& Cosines() {
   static const std::vector<double> cosines = Spread(-1, 1);
   return cosines;
@@ -105,6 +117,7 @@ BENCHMARK(SinCos);
 BENCHMARK(SinCosOfTwo);
 BENCHMARK(SinAndCosSeries);
 BENCHMARK_CAPTURE(TwoArguments, Atan2, maths::Atan2);
+BENCHMARK(Atan2OfTwo);
 BENCHMARK_CAPTURE(TwoArguments, Atan2Series, maths::series::Atan2);
 BENCHMARK_CAPTURE(OneArgument, Atan, maths::Atan, Ratios);
 BENCHMARK_CAPTURE(OneArgument, AtanSeries, maths::series::Atan, Ratios);

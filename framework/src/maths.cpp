@@ -807,6 +807,77 @@ double Atan2(double y, double x) {
   return series::Atan2(y, x);  // zeros, infinities, NaN and undecided roundings
 }
 
+namespace {
+
+// Per lane, a where the mask is set, else b.
+Lanes Select(Lanes mask, Lanes a, Lanes b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+[[gnu::always_inline]] inline DDLanes Select(Lanes mask, DDLanes a, DDLanes b) {
+  return {Select(mask, a.hi, b.hi), Select(mask, a.lo, b.lo)};
+}
+
+// Minus of both lanes.
+[[gnu::always_inline]] inline DDLanes MinusLanes(DD big, DDLanes small) {
+  const DDLanes s = FastTwoSumLanes(Both(big.hi), NegLanes(small.hi));
+  return FastTwoSumLanes(s.hi, s.lo + (Both(big.lo) - small.lo));
+}
+
+}  // namespace
+
+void Atan2(double y0, double x0, double y1, double x1, double& first, double& second) {
+  const Lanes y = _mm_set_pd(y1, y0), x = _mm_set_pd(x1, x0);
+  const Lanes ax = Abs(x), ay = Abs(y);
+  const Lanes zero = _mm_setzero_pd(), infinity = Both(kInfinity);
+  // AngleFromTable({ay, 0}, {ax, 0}, ...) in each lane.
+  const Lanes steep = _mm_cmpgt_pd(ay, ax);
+  const Lanes n = Select(steep, ax, ay), d = Select(steep, ay, ax);
+  const Lanes finite = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(ax, zero), _mm_cmplt_pd(ax, infinity)),
+                                  _mm_and_pd(_mm_cmpgt_pd(ay, zero), _mm_cmplt_pd(ay, infinity)));
+  const Lanes ratio = _mm_div_pd(n, d);
+  const Lanes inRange =
+      _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(d, Both(0x1p-500)), _mm_cmplt_pd(d, Both(0x1p500))),
+                 _mm_cmpge_pd(ratio, Both(0x1p-60)));
+  if (_mm_movemask_pd(_mm_and_pd(finite, inRange)) != 3) {
+    first = Atan2(y0, x0);
+    second = Atan2(y1, x1);
+    return;
+  }
+  // AtanOfRatioFromTable, the low parts of n and d being 0.
+  const Lanes j = NearestIntegerLanes(ratio * Both(256));
+  const Lanes c = j * Both(0x1p-8);
+  const DDLanes cd = TwoProdLanes(c, d);
+  const DDLanes head = TwoSumLanes(n, NegLanes(cd.hi));
+  const DDLanes numerator = TwoSumLanes(head.hi, head.lo - cd.lo + (zero - c * zero));
+  const DDLanes cn = TwoProdLanes(c, n);
+  const DDLanes sum = TwoSumLanes(d, cn.hi);
+  const DDLanes denominator = FastTwoSumLanes(sum.hi, sum.lo + cn.lo + (zero + c * zero));
+  // Div
+  const Lanes q = _mm_div_pd(numerator.hi, denominator.hi);
+  const DDLanes p = TwoProdLanes(q, denominator.hi);
+  const Lanes remainder = (((numerator.hi - p.hi) - p.lo) + numerator.lo) - q * denominator.lo;
+  const DDLanes u = FastTwoSumLanes(q, _mm_div_pd(remainder, denominator.hi));
+  // AtanFromPoint
+  const __m128i jInts = _mm_cvtpd_epi32(j);
+  const AtanPoint& p0 = kAtanPoints[_mm_cvtsi128_si32(jInts)];
+  const AtanPoint& p1 = kAtanPoints[_mm_cvtsi128_si32(_mm_shuffle_epi32(jInts, 1))];
+  const Lanes pointHi = _mm_set_pd(p1.hi, p0.hi), pointLo = _mm_set_pd(p1.lo, p0.lo);
+  const Lanes z = u.hi * u.hi;
+  const Lanes cubic =
+      u.hi * z * (Both(kAtan3) + z * (Both(kAtan5) + z * (Both(kAtan7) + z * Both(kAtan9))));
+  const DDLanes pointSum = FastTwoSumLanes(pointHi, u.hi);
+  const DDLanes atan = FastTwoSumLanes(pointSum.hi, ((pointSum.lo + pointLo) + u.lo) + cubic);
+  // The steep half and the left half-plane, as AngleFromTable takes them.
+  const DDLanes angle = Select(steep, MinusLanes(kPiOver2, atan), atan);
+  const Lanes xNegative = _mm_cmplt_pd(x, zero);  // the sign bit, x being nonzero
+  const DDLanes turned = Select(xNegative, MinusLanes(kPi, angle), angle);
+  const int sure = RoundsSurelyLanes(turned);
+  const double angle0 = Low(turned.hi), angle1 = High(turned.hi);
+  first = (sure & 1) == 0 ? series::Atan2(y0, x0) : std::signbit(y0) ? -angle0 : angle0;
+  second = (sure & 2) == 0 ? series::Atan2(y1, x1) : std::signbit(y1) ? -angle1 : angle1;
+}
+
 double Acos(double x) {
   const double a = std::fabs(x);
   if (!(a < 1.0)) return series::Acos(x);  // 1, -1 and outside the domain

@@ -1,10 +1,10 @@
 // Differential check of the table path: Sin, Cos, SinCos (of one angle and
-// of two), Atan, Atan2 and Acos against the series path alone
-// (zelk::maths::series, the functions as they were before the tables), bit
-// for bit, over the ranges the effects use, random doubles of every
-// magnitude and arguments near the points where the paths change (k pi/2,
-// the table points j/256). Too long for CTest; run by hand after any change
-// to framework/src/maths.cpp:
+// of two), Atan, Atan2 (of one point and of two) and Acos against the series
+// path alone (zelk::maths::series, the functions as they were before the
+// tables), bit for bit, over the ranges the effects use, random doubles of
+// every magnitude and arguments near the points where the paths change
+// (k pi/2, the table points j/256). Too long for CTest; run by hand after
+// any change to framework/src/maths.cpp:
 //
 //   cmake --build --preset linux-i686 --target maths_differential
 //   build/linux-i686/tests/maths/maths_differential [arguments per range]
@@ -196,12 +196,19 @@ const Pairs kPairs[] = {
     {"ratios near table points j/256", NearAtanPoint},
 };
 
-// Differences of Atan2 (and Atan of the ratio) from the series path.
-int AtanDifferences(Pair p) {
-  const double q = p.y / p.x;
-  const int differences = !SameBits(maths::Atan2(p.y, p.x), maths::series::Atan2(p.y, p.x)) +
-                          !SameBits(maths::Atan(q), maths::series::Atan(q));
-  if (differences != 0) std::printf("  differs: atan2 %a %a\n", p.y, p.x);
+// Differences of Atan2 (of one point and of two) and Atan of the ratio from
+// the series path, at two points.
+int AtanDifferences(Pair p, Pair o) {
+  double first, second;
+  maths::Atan2(p.y, p.x, o.y, o.x, first, second);
+  int differences = !SameBits(first, maths::series::Atan2(p.y, p.x)) +
+                    !SameBits(second, maths::series::Atan2(o.y, o.x));
+  for (Pair a : {p, o}) {
+    const double q = a.y / a.x;
+    differences += !SameBits(maths::Atan2(a.y, a.x), maths::series::Atan2(a.y, a.x)) +
+                   !SameBits(maths::Atan(q), maths::series::Atan(q));
+  }
+  if (differences != 0) std::printf("  differs: atan2 %a %a, %a %a\n", p.y, p.x, o.y, o.x);
   return differences;
 }
 
@@ -272,8 +279,13 @@ int main(int argc, char** argv) {
     arguments += count;
   }
   for (const Pairs& range : kPairs) {
-    differences += RunRange("atan2", range.name, count, seed++,
-                            [&](Random& r) { return AtanDifferences(range.draw(r)); });
+    differences += RunRange(
+        "atan2", range.name, count, seed++,
+        [&](Random& r) {
+          const Pair p = range.draw(r);
+          return AtanDifferences(p, range.draw(r));
+        },
+        2);
     arguments += count;
   }
   for (const Angles& range : kCosines) {

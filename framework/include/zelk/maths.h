@@ -29,6 +29,9 @@ void SinCos(double x0, double x1, SineAndCosine& first, SineAndCosine& second);
 double Atan(double x);
 // The angle of (x, y) in (-pi, pi], quadrant from both signs.
 double Atan2(double y, double x);
+// Atan2 of two points at once, in the two lanes of SSE2 registers: the same
+// bits as Atan2(y0, x0) and Atan2(y1, x1).
+void Atan2(double y0, double x0, double y1, double x1, double& first, double& second);
 // In [0, pi]; NaN outside [-1, 1].
 double Acos(double x);
 // x raised to y; NaN for a negative x and a y that is not an integer.

@@ -8,6 +8,12 @@
 // arguments within that distance of a rounding boundary. Only IEEE double
 // additions, multiplications, divisions and square roots are used, each in
 // a fixed order, so every build with SSE2 arithmetic gives the same bits.
+//
+// Sines, cosines and arc tangents first try a table path (sin, cos and atan
+// at j/256, short series in double) whose proven error bound decides the
+// rounding for all but about one argument in 5,000; the series path above
+// runs for the rest, so the bits are the series path's either way. Two-lane
+// SSE2 forms of SinCos and Atan2 repeat the table path's operations.
 #include "zelk/maths.h"
 
 #include <emmintrin.h>

@@ -81,7 +81,7 @@ DD Add(DD a, double b) {
   return FastTwoSum(s.hi, s.lo);
 }
 
-DD Mul(DD a, DD b) {
+[[gnu::always_inline]] inline DD Mul(DD a, DD b) {
   DD p = TwoProd(a.hi, b.hi);
   p.lo += a.hi * b.lo + a.lo * b.hi;
   return FastTwoSum(p.hi, p.lo);
@@ -102,7 +102,7 @@ DD Mul(DD a, double b) {
 }
 
 // For a > 0: one Newton step on the double square root.
-DD Sqrt(DD a) {
+[[gnu::always_inline]] inline DD Sqrt(DD a) {
   const double h = std::sqrt(a.hi);
   const DD square = TwoProd(h, h);
   return FastTwoSum(h, ((a.hi - square.hi) - square.lo + a.lo) / (2 * h));

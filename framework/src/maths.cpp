@@ -8,12 +8,22 @@
 // arguments within that distance of a rounding boundary. Only IEEE double
 // additions, multiplications, divisions and square roots are used, each in
 // a fixed order, so every build with SSE2 arithmetic gives the same bits.
+//
+// Sines, cosines and arc tangents first try a table path (sin, cos and atan
+// at j/256, short series in double) whose proven error bound decides the
+// rounding for all but about one argument in 5,000; the series path above
+// runs for the rest, so the bits are the series path's either way. Two-lane
+// SSE2 forms of SinCos and Atan2 repeat the table path's operations.
 #include "zelk/maths.h"
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "maths_tables.h"
 
 namespace zelk::maths {
 namespace {
@@ -26,27 +36,27 @@ struct DD {
   double hi, lo;
 };
 
-DD TwoSum(double a, double b) {
+[[gnu::always_inline]] inline DD TwoSum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // TwoSum for |a| >= |b| (or a zero).
-DD FastTwoSum(double a, double b) {
+[[gnu::always_inline]] inline DD FastTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // Veltkamp's split into two halves of 26 bits; exact for |a| < 2^995.
-void Split(double a, double& hi, double& lo) {
+[[gnu::always_inline]] inline void Split(double a, double& hi, double& lo) {
   const double c = 134217729.0 * a;  // 2^27 + 1
   hi = c - (c - a);
   lo = a - hi;
 }
 
 // Dekker's exact product, without a fused multiply-add.
-DD TwoProd(double a, double b) {
+[[gnu::always_inline]] inline DD TwoProd(double a, double b) {
   const double p = a * b;
   double ah, al, bh, bl;
   Split(a, ah, al);
@@ -54,7 +64,7 @@ DD TwoProd(double a, double b) {
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
+[[gnu::always_inline]] inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
 
 DD Add(DD a, DD b) {
   DD s = TwoSum(a.hi, b.hi);
@@ -71,7 +81,7 @@ DD Add(DD a, double b) {
   return FastTwoSum(s.hi, s.lo);
 }
 
-DD Mul(DD a, DD b) {
+[[gnu::always_inline]] inline DD Mul(DD a, DD b) {
   DD p = TwoProd(a.hi, b.hi);
   p.lo += a.hi * b.lo + a.lo * b.hi;
   return FastTwoSum(p.hi, p.lo);
@@ -84,7 +94,7 @@ DD Mul(DD a, double b) {
 }
 
 // One correction of the double quotient: good to about 2^-104.
-DD Div(DD a, DD b) {
+[[gnu::always_inline]] inline DD Div(DD a, DD b) {
   const double q = a.hi / b.hi;
   const DD p = TwoProd(q, b.hi);
   const double remainder = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;  // a.hi - p.hi is exact
@@ -92,7 +102,7 @@ DD Div(DD a, DD b) {
 }
 
 // For a > 0: one Newton step on the double square root.
-DD Sqrt(DD a) {
+[[gnu::always_inline]] inline DD Sqrt(DD a) {
   const double h = std::sqrt(a.hi);
   const DD square = TwoProd(h, h);
   return FastTwoSum(h, ((a.hi - square.hi) - square.lo + a.lo) / (2 * h));
@@ -143,7 +153,7 @@ double Rounded(Compute compute) {
 }
 
 // Adding and subtracting 1.5 * 2^52 rounds any |x| < 2^51 to an integer.
-double NearestInteger(double x) {
+[[gnu::always_inline]] inline double NearestInteger(double x) {
   constexpr double kShift = 0x1.8p52;
   return (x + kShift) - kShift;
 }
@@ -347,6 +357,166 @@ DD AngleOfRatio(double y, double x, bool quick) {
   return steep ? Add(kPiOver2, Neg(angle)) : angle;
 }
 
+// ---- Quicker first tries from tables ----
+//
+// sin, cos and atan near the nearest of the points j/256, whose values
+// maths_tables.h holds in double-double, leave series in a remainder below
+// 2^-9 that plain double evaluates well enough. Their results are within
+// 2^-67 of the exact value, relative (docs/maths-accuracy.md has the
+// proof); Ziv's test with twice that and room for the series' own error
+// (below 2^-80) keeps a result only when the exact value is certainly on
+// the same side of every rounding boundary, where the series path
+// (SineInQuadrant, AtanOfUnit) rounds to the same double. Otherwise the
+// series path runs, so the bits are the series path's either way.
+constexpr double kTableBound = 0x1p-66;
+
+// The value hi of v, or false when a value within kTableBound of it,
+// relative, could round otherwise.
+[[gnu::always_inline]] inline bool RoundsSurely(DD v, double& result) {
+  const double slack = std::fabs(v.hi) * kTableBound;
+  if (v.hi + (v.lo + slack) != v.hi || v.hi + (v.lo - slack) != v.hi) return false;
+  result = v.hi;
+  return true;
+}
+
+// Cody and Waite's reduction with pi/2 in three parts, for |x| < 2^20: x =
+// k pi/2 + r with r within |k| 2^-119 + 2^-105 |r| of the exact remainder
+// (the third product and the last sum rounded, pi/2 - parts < 2^-122).
+// False when that may exceed 2^-79 |r| (r near 0 for k != 0); Reduce then
+// gives the remainder to about 2^-100.
+[[gnu::always_inline]] inline bool ReduceQuickly(double x, Reduced& reduced) {
+  const double k = NearestInteger(x * kTwoOverPi);
+  const double first = x - k * kPiOver2Parts[0];  // both steps exact
+  const DD head = TwoSum(first, -(k * kPiOver2Parts[1]));
+  if (!(std::fabs(head.hi) >= std::fabs(k) * 0x1p-40)) return false;
+  // |head.lo - k part 2| < 2^-28 |head.hi|, so FastTwoSum suffices.
+  reduced = {FastTwoSum(head.hi, head.lo - k * kPiOver2Parts[2]),
+             static_cast<int>(static_cast<int64_t>(k) & 3)};
+  return true;
+}
+
+// Reduced for the table path: quickly when that is close enough.
+[[gnu::always_inline]] inline Reduced ReduceForTable(double x) {
+  Reduced reduced;
+  if (std::fabs(x) < kSmallReductionLimit && ReduceQuickly(x, reduced)) return reduced;
+  return Reduce(x);
+}
+
+// Taylor coefficients, rounded: -1/3!, 1/5!, -1/7! and 1/4!, -1/6!.
+constexpr double kSin3 = -0x1.5555555555555p-3, kSin5 = 0x1.1111111111111p-7,
+                 kSin7 = -0x1.a01a01a01a01ap-13;
+constexpr double kCos4 = 0x1.5555555555555p-5, kCos6 = -0x1.6c16c16c16c17p-10;
+
+// A reduced argument r (|r| <= pi/4, a hair above too) as c + t, c = j/256
+// the nearest table point to |r|, with |t| <= 2^-9 exact as th + tl.
+struct NearTablePoint {
+  const SinCosPoint* point;
+  double th, tl;
+  double cosTMinus1, sinTMinusT;  // to 2^-51 relative (tl's parts in sin t - t left out)
+  bool negative;                  // r < 0: sin is odd, cos even
+};
+
+[[gnu::always_inline]] inline NearTablePoint NearestTablePoint(DD r) {
+  const bool negative = r.hi < 0;
+  const double rh = negative ? -r.hi : r.hi, tl = negative ? -r.lo : r.lo;
+  const double j = NearestInteger(rh * 256);
+  const double th = rh - j * 0x1p-8;  // exact
+  const double z = th * th;
+  return {&kSinCosPoints[static_cast<int>(j)],
+          th,
+          tl,
+          z * (-0.5 + z * (kCos4 + z * kCos6)) - th * tl,
+          th * z * (kSin3 + z * (kSin5 + z * kSin7)),
+          negative};
+}
+
+// sin r and cos r to 2^-67 relative (docs/maths-accuracy.md has the proof):
+//   sin r = sin c + cos c t + (sin c (cos t - 1) + cos c (sin t - t))
+//   cos r = cos c - sin c t + (cos c (cos t - 1) - sin c (sin t - t))
+// the leading products exact (TwoProd), the small brackets in double.
+// sin c >= 2^-8 > |cos c t| unless j = 0 (sin c = 0), and cos c > 0.7 >
+// |sin c t|, so the first sums need only FastTwoSum.
+[[gnu::always_inline]] inline DD SinNear(const NearTablePoint& n) {
+  const SinCosPoint& p = *n.point;
+  const DD cosTimesT = TwoProd(p.cosHi, n.th);
+  const DD sum = FastTwoSum(p.sinHi, cosTimesT.hi);
+  double low = sum.lo + cosTimesT.lo + p.sinLo + p.cosLo * n.th + p.cosHi * n.tl;
+  low += p.cosHi * n.sinTMinusT;
+  low += p.sinHi * n.cosTMinus1;
+  const DD sin = FastTwoSum(sum.hi, low);
+  return n.negative ? Neg(sin) : sin;
+}
+
+[[gnu::always_inline]] inline DD CosNear(const NearTablePoint& n) {
+  const SinCosPoint& p = *n.point;
+  const DD sinTimesT = TwoProd(p.sinHi, n.th);
+  const DD sum = FastTwoSum(p.cosHi, -sinTimesT.hi);
+  double low = sum.lo - sinTimesT.lo + p.cosLo - p.sinLo * n.th - p.sinHi * n.tl;
+  low -= p.sinHi * n.sinTMinusT;
+  low += p.cosHi * n.cosTMinus1;
+  return FastTwoSum(sum.hi, low);
+}
+
+// sin x or, with shift 1, cos x rounded, from x's reduction for the table
+// path; the series path when the rounding is not certain.
+[[gnu::always_inline]] inline double SineFromTable(double x, const Reduced& reduced,
+                                                   const NearTablePoint& near, int shift) {
+  const int quadrant = (reduced.quadrant + shift) & 3;
+  double value;
+  if (!RoundsSurely((quadrant & 1) == 0 ? SinNear(near) : CosNear(near), value))
+    return SineInQuadrant(Reduce(x), shift);
+  return quadrant >= 2 ? -value : value;
+}
+
+// -1/3, 1/5, -1/7, 1/9, rounded.
+constexpr double kAtan3 = -0x1.5555555555555p-2, kAtan5 = 0x1.999999999999ap-3,
+                 kAtan7 = -0x1.2492492492492p-3, kAtan9 = 0x1.c71c71c71c71cp-4;
+
+// atan(j/256) + atan u for |u| <= 2^-9 (a hair above too), to 2^-69
+// relative: atan u = u + (-u^3/3 + ... + u^9/9) with the bracket in double.
+[[gnu::always_inline]] inline DD AtanFromPoint(int j, DD u) {
+  const AtanPoint& p = kAtanPoints[j];
+  const double z = u.hi * u.hi;
+  const double cubic = u.hi * z * (kAtan3 + z * (kAtan5 + z * (kAtan7 + z * kAtan9)));
+  const DD sum = FastTwoSum(p.hi, u.hi);  // atan(j/256) >= 2^-8.1 > |u| unless j = 0
+  return FastTwoSum(sum.hi, ((sum.lo + p.lo) + u.lo) + cubic);
+}
+
+// atan(n / d) for double-doubles n <= d (by their high parts), d.hi within
+// 2^-500 and 2^500 and n.hi / d.hi >= 2^-60: atan(c) + atan((n - c d) / (d +
+// c n)) with c = j/256 the point nearest n / d, so |u| <= 2^-9 + 2^-51. The
+// products of the high parts are exact, those of the low parts (below
+// 2^-53 of them) are rounded, which leaves the quotient within 2^-103 of
+// its value (absolute).
+[[gnu::always_inline]] inline DD AtanOfRatioFromTable(DD n, DD d) {
+  const double j = NearestInteger(n.hi / d.hi * 256);
+  const double c = j * 0x1p-8;
+  const DD cd = TwoProd(c, d.hi);
+  const DD head = TwoSum(n.hi, -cd.hi);
+  const DD numerator = TwoSum(head.hi, head.lo - cd.lo + (n.lo - c * d.lo));
+  const DD cn = TwoProd(c, n.hi);
+  const DD sum = TwoSum(d.hi, cn.hi);
+  const DD denominator = FastTwoSum(sum.hi, sum.lo + cn.lo + (d.lo + c * n.lo));
+  return AtanFromPoint(static_cast<int>(j), Div(numerator, denominator));
+}
+
+// big - small for |small| <= |big| / 2, to 2^-104 relative: no cancellation.
+[[gnu::always_inline]] inline DD Minus(DD big, DD small) {
+  const DD s = FastTwoSum(big.hi, -small.hi);
+  return FastTwoSum(s.hi, s.lo + (big.lo - small.lo));
+}
+
+// atan2(ay, ax) rounded for positive ax and ay (finite double-doubles), or
+// false when the table path does not apply or cannot decide the rounding.
+[[gnu::always_inline]] inline bool AngleFromTable(DD ay, DD ax, bool xNegative, double& result) {
+  const bool steep = ay.hi > ax.hi;
+  const DD n = steep ? ax : ay, d = steep ? ay : ax;
+  if (!(d.hi > 0x1p-500 && d.hi < 0x1p500 && n.hi / d.hi >= 0x1p-60)) return false;
+  const DD ratio = AtanOfRatioFromTable(n, d);
+  const DD angle = steep ? Minus(kPiOver2, ratio) : ratio;  // ratio <= pi/4
+  return RoundsSurely(xNegative ? Minus(kPi, angle) : angle, result);
+}
+
 // ---- Logarithm and exponential (for powers) ----
 
 // 1 / (2k+1).
@@ -417,6 +587,11 @@ DD PowerOfHalves(double x, int halves) {
 
 }  // namespace
 
+// The series path alone: the functions as they were before the table path,
+// kept as its fallback (through SineInQuadrant and AtanOfUnit) and for the
+// differential check.
+namespace series {
+
 double Sin(double x) {
   const double a = std::fabs(x);
   if (a < 0x1p-26) return x;  // sin x rounds to x (and keeps -0)
@@ -471,6 +646,252 @@ double Acos(double x) {
     const DD angle = flat ? AtanOfUnit(t, quick) : Add(kPiOver2, Neg(AtanOfUnit(t, quick)));
     return x < 0 ? Add(kPi, Neg(angle)) : angle;
   });
+}
+
+}  // namespace series
+
+double Sin(double x) {
+  const double a = std::fabs(x);
+  if (a < 0x1p-26) return x;  // sin x rounds to x (and keeps -0)
+  if (!(a < kInfinity)) return kNaN;
+  const Reduced reduced = ReduceForTable(x);
+  return SineFromTable(x, reduced, NearestTablePoint(reduced.r), 0);
+}
+
+double Cos(double x) {
+  const double a = std::fabs(x);
+  if (a < 0x1p-27) return 1.0;  // cos x rounds to 1
+  if (!(a < kInfinity)) return kNaN;
+  const Reduced reduced = ReduceForTable(x);
+  return SineFromTable(x, reduced, NearestTablePoint(reduced.r), 1);
+}
+
+SineAndCosine SinCos(double x) {
+  const double a = std::fabs(x);
+  if (!(a < kInfinity)) return {kNaN, kNaN};
+  if (a < 0x1p-27) return {x, 1.0};
+  const Reduced reduced = ReduceForTable(x);
+  const NearTablePoint near = NearestTablePoint(reduced.r);
+  return {a < 0x1p-26 ? x : SineFromTable(x, reduced, near, 0), SineFromTable(x, reduced, near, 1)};
+}
+
+namespace {
+
+// Two lanes of the table path's sine and cosine: SSE2's packed operations
+// are the same IEEE double operations as the scalar ones, so each lane
+// below repeats ReduceQuickly, NearestTablePoint, SinNear, CosNear and
+// RoundsSurely operation for operation, in the same order, and gives the
+// same bits. Lanes that need anything else take the scalar path.
+using Lanes = __m128d;
+
+Lanes Both(double v) { return _mm_set1_pd(v); }
+// GCC's vector arithmetic: +, - and * on both lanes (addpd, subpd, mulpd).
+Lanes NegLanes(Lanes a) { return _mm_xor_pd(a, Both(-0.0)); }
+Lanes Abs(Lanes a) { return _mm_andnot_pd(Both(-0.0), a); }
+double Low(Lanes a) { return _mm_cvtsd_f64(a); }
+double High(Lanes a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+
+struct DDLanes {
+  Lanes hi, lo;
+};
+
+[[gnu::always_inline]] inline DDLanes TwoSumLanes(Lanes a, Lanes b) {
+  const Lanes s = a + b;
+  const Lanes bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+[[gnu::always_inline]] inline DDLanes FastTwoSumLanes(Lanes a, Lanes b) {
+  const Lanes s = a + b;
+  return {s, b - (s - a)};
+}
+
+[[gnu::always_inline]] inline DDLanes TwoProdLanes(Lanes a, Lanes b) {
+  const Lanes p = a * b;
+  const Lanes ca = Both(134217729.0) * a, cb = Both(134217729.0) * b;
+  const Lanes ah = ca - (ca - a), bh = cb - (cb - b);
+  const Lanes al = a - ah, bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+[[gnu::always_inline]] inline Lanes NearestIntegerLanes(Lanes x) {
+  return (x + Both(0x1.8p52)) - Both(0x1.8p52);
+}
+
+// Per lane, whether every value within kTableBound of v rounds to v.hi.
+[[gnu::always_inline]] inline int RoundsSurelyLanes(DDLanes v) {
+  const Lanes slack = Abs(v.hi) * Both(kTableBound);
+  const Lanes up = _mm_cmpeq_pd(v.hi + (v.lo + slack), v.hi);
+  const Lanes down = _mm_cmpeq_pd(v.hi + (v.lo - slack), v.hi);
+  return _mm_movemask_pd(_mm_and_pd(up, down));
+}
+
+// sin x or, with shift 1, cos x of lane `lane`, from the table path's sine
+// and cosine of its reduced argument, as SineFromTable gives it.
+double SineOfLane(double x, int quadrant, int shift, DDLanes sin, int sinSure, DDLanes cos,
+                  int cosSure, int lane) {
+  const int q = (quadrant + shift) & 3;
+  const DDLanes& v = (q & 1) == 0 ? sin : cos;
+  if ((((q & 1) == 0 ? sinSure : cosSure) >> lane & 1) == 0)
+    return SineInQuadrant(Reduce(x), shift);
+  const double value = lane == 0 ? Low(v.hi) : High(v.hi);
+  return q >= 2 ? -value : value;
+}
+
+}  // namespace
+
+void SinCos(double x0, double x1, SineAndCosine& first, SineAndCosine& second) {
+  const Lanes x = _mm_set_pd(x1, x0);
+  const Lanes a = Abs(x);
+  // Both within [2^-26, 2^20): no special case, and ReduceQuickly applies.
+  const bool inRange =
+      _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, Both(0x1p-26)),
+                                 _mm_cmplt_pd(a, Both(kSmallReductionLimit)))) == 3;
+  const Lanes k = NearestIntegerLanes(x * Both(kTwoOverPi));
+  const Lanes start = x - k * Both(kPiOver2Parts[0]);
+  const DDLanes head = TwoSumLanes(start, NegLanes(k * Both(kPiOver2Parts[1])));
+  const bool quick = _mm_movemask_pd(_mm_cmpge_pd(Abs(head.hi), Abs(k) * Both(0x1p-40))) == 3;
+  if (!inRange || !quick) {
+    first = SinCos(x0);
+    second = SinCos(x1);
+    return;
+  }
+  const DDLanes r = FastTwoSumLanes(head.hi, head.lo - k * Both(kPiOver2Parts[2]));
+  const __m128i kInts = _mm_cvtpd_epi32(k);  // |k| < 2^20: exact
+  const int quadrant0 = _mm_cvtsi128_si32(kInts) & 3;
+  const int quadrant1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(kInts, 1)) & 3;
+  // NearestTablePoint
+  const Lanes sign = _mm_and_pd(r.hi, Both(-0.0));
+  const Lanes rh = Abs(r.hi), tl = _mm_xor_pd(r.lo, sign);
+  const Lanes j = NearestIntegerLanes(rh * Both(256));
+  const Lanes th = rh - j * Both(0x1p-8);
+  const Lanes z = th * th;
+  const Lanes cosTMinus1 = z * (Both(-0.5) + z * (Both(kCos4) + z * Both(kCos6))) - th * tl;
+  const Lanes sinTMinusT = th * z * (Both(kSin3) + z * (Both(kSin5) + z * Both(kSin7)));
+  const __m128i jInts = _mm_cvtpd_epi32(j);
+  const SinCosPoint& p0 = kSinCosPoints[_mm_cvtsi128_si32(jInts)];
+  const SinCosPoint& p1 = kSinCosPoints[_mm_cvtsi128_si32(_mm_shuffle_epi32(jInts, 1))];
+  const Lanes sinHi = _mm_set_pd(p1.sinHi, p0.sinHi), sinLo = _mm_set_pd(p1.sinLo, p0.sinLo);
+  const Lanes cosHi = _mm_set_pd(p1.cosHi, p0.cosHi), cosLo = _mm_set_pd(p1.cosLo, p0.cosLo);
+  // SinNear
+  const DDLanes cosTimesT = TwoProdLanes(cosHi, th);
+  const DDLanes sinSum = FastTwoSumLanes(sinHi, cosTimesT.hi);
+  Lanes sinLow = sinSum.lo + cosTimesT.lo + sinLo + cosLo * th + cosHi * tl;
+  sinLow = sinLow + cosHi * sinTMinusT;
+  sinLow = sinLow + sinHi * cosTMinus1;
+  DDLanes sin = FastTwoSumLanes(sinSum.hi, sinLow);
+  sin = {_mm_xor_pd(sin.hi, sign), _mm_xor_pd(sin.lo, sign)};
+  // CosNear
+  const DDLanes sinTimesT = TwoProdLanes(sinHi, th);
+  const DDLanes cosSum = FastTwoSumLanes(cosHi, NegLanes(sinTimesT.hi));
+  Lanes cosLow = cosSum.lo - sinTimesT.lo + cosLo - sinLo * th - sinHi * tl;
+  cosLow = cosLow - sinHi * sinTMinusT;
+  cosLow = cosLow + cosHi * cosTMinus1;
+  const DDLanes cos = FastTwoSumLanes(cosSum.hi, cosLow);
+  const int sinSure = RoundsSurelyLanes(sin), cosSure = RoundsSurelyLanes(cos);
+  first = {SineOfLane(x0, quadrant0, 0, sin, sinSure, cos, cosSure, 0),
+           SineOfLane(x0, quadrant0, 1, sin, sinSure, cos, cosSure, 0)};
+  second = {SineOfLane(x1, quadrant1, 0, sin, sinSure, cos, cosSure, 1),
+            SineOfLane(x1, quadrant1, 1, sin, sinSure, cos, cosSure, 1)};
+}
+
+double Atan(double x) {
+  const double a = std::fabs(x);
+  if (std::isnan(x)) return x;
+  if (a < 0x1p-27) return x;  // atan x rounds to x
+  double angle;
+  if (!AngleFromTable({a, 0.0}, {1.0, 0.0}, false, angle)) return series::Atan(x);
+  return x < 0 ? -angle : angle;
+}
+
+double Atan2(double y, double x) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  double angle;
+  if (ax > 0 && ax < kInfinity && ay > 0 && ay < kInfinity &&
+      AngleFromTable({ay, 0.0}, {ax, 0.0}, std::signbit(x), angle))
+    return std::signbit(y) ? -angle : angle;
+  return series::Atan2(y, x);  // zeros, infinities, NaN and undecided roundings
+}
+
+namespace {
+
+// Per lane, a where the mask is set, else b.
+Lanes Select(Lanes mask, Lanes a, Lanes b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+[[gnu::always_inline]] inline DDLanes Select(Lanes mask, DDLanes a, DDLanes b) {
+  return {Select(mask, a.hi, b.hi), Select(mask, a.lo, b.lo)};
+}
+
+// Minus of both lanes.
+[[gnu::always_inline]] inline DDLanes MinusLanes(DD big, DDLanes small) {
+  const DDLanes s = FastTwoSumLanes(Both(big.hi), NegLanes(small.hi));
+  return FastTwoSumLanes(s.hi, s.lo + (Both(big.lo) - small.lo));
+}
+
+}  // namespace
+
+void Atan2(double y0, double x0, double y1, double x1, double& first, double& second) {
+  const Lanes y = _mm_set_pd(y1, y0), x = _mm_set_pd(x1, x0);
+  const Lanes ax = Abs(x), ay = Abs(y);
+  const Lanes zero = _mm_setzero_pd(), infinity = Both(kInfinity);
+  // AngleFromTable({ay, 0}, {ax, 0}, ...) in each lane.
+  const Lanes steep = _mm_cmpgt_pd(ay, ax);
+  const Lanes n = Select(steep, ax, ay), d = Select(steep, ay, ax);
+  const Lanes finite = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(ax, zero), _mm_cmplt_pd(ax, infinity)),
+                                  _mm_and_pd(_mm_cmpgt_pd(ay, zero), _mm_cmplt_pd(ay, infinity)));
+  const Lanes ratio = _mm_div_pd(n, d);
+  const Lanes inRange =
+      _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(d, Both(0x1p-500)), _mm_cmplt_pd(d, Both(0x1p500))),
+                 _mm_cmpge_pd(ratio, Both(0x1p-60)));
+  if (_mm_movemask_pd(_mm_and_pd(finite, inRange)) != 3) {
+    first = Atan2(y0, x0);
+    second = Atan2(y1, x1);
+    return;
+  }
+  // AtanOfRatioFromTable, the low parts of n and d being 0.
+  const Lanes j = NearestIntegerLanes(ratio * Both(256));
+  const Lanes c = j * Both(0x1p-8);
+  const DDLanes cd = TwoProdLanes(c, d);
+  const DDLanes head = TwoSumLanes(n, NegLanes(cd.hi));
+  const DDLanes numerator = TwoSumLanes(head.hi, head.lo - cd.lo + (zero - c * zero));
+  const DDLanes cn = TwoProdLanes(c, n);
+  const DDLanes sum = TwoSumLanes(d, cn.hi);
+  const DDLanes denominator = FastTwoSumLanes(sum.hi, sum.lo + cn.lo + (zero + c * zero));
+  // Div
+  const Lanes q = _mm_div_pd(numerator.hi, denominator.hi);
+  const DDLanes p = TwoProdLanes(q, denominator.hi);
+  const Lanes remainder = (((numerator.hi - p.hi) - p.lo) + numerator.lo) - q * denominator.lo;
+  const DDLanes u = FastTwoSumLanes(q, _mm_div_pd(remainder, denominator.hi));
+  // AtanFromPoint
+  const __m128i jInts = _mm_cvtpd_epi32(j);
+  const AtanPoint& p0 = kAtanPoints[_mm_cvtsi128_si32(jInts)];
+  const AtanPoint& p1 = kAtanPoints[_mm_cvtsi128_si32(_mm_shuffle_epi32(jInts, 1))];
+  const Lanes pointHi = _mm_set_pd(p1.hi, p0.hi), pointLo = _mm_set_pd(p1.lo, p0.lo);
+  const Lanes z = u.hi * u.hi;
+  const Lanes cubic =
+      u.hi * z * (Both(kAtan3) + z * (Both(kAtan5) + z * (Both(kAtan7) + z * Both(kAtan9))));
+  const DDLanes pointSum = FastTwoSumLanes(pointHi, u.hi);
+  const DDLanes atan = FastTwoSumLanes(pointSum.hi, ((pointSum.lo + pointLo) + u.lo) + cubic);
+  // The steep half and the left half-plane, as AngleFromTable takes them.
+  const DDLanes angle = Select(steep, MinusLanes(kPiOver2, atan), atan);
+  const Lanes xNegative = _mm_cmplt_pd(x, zero);  // the sign bit, x being nonzero
+  const DDLanes turned = Select(xNegative, MinusLanes(kPi, angle), angle);
+  const int sure = RoundsSurelyLanes(turned);
+  const double angle0 = Low(turned.hi), angle1 = High(turned.hi);
+  first = (sure & 1) == 0 ? series::Atan2(y0, x0) : std::signbit(y0) ? -angle0 : angle0;
+  second = (sure & 2) == 0 ? series::Atan2(y1, x1) : std::signbit(y1) ? -angle1 : angle1;
+}
+
+double Acos(double x) {
+  const double a = std::fabs(x);
+  if (!(a < 1.0)) return series::Acos(x);  // 1, -1 and outside the domain
+  // acos x = atan2(sqrt(1 - x^2), x), the root to 2^-104.
+  const DD sine = Sqrt(Mul(TwoSum(1.0, -a), TwoSum(1.0, a)));
+  double result;
+  if (AngleFromTable(sine, {a, 0.0}, x < 0, result)) return result;
+  return series::Acos(x);
 }
 
 double Pow(double x, double y) {

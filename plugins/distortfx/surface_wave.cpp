@@ -65,6 +65,7 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
     // centre column (w - x) has the same offset with the other sign: each
     // pair's angle is worked out once, kept under its right-hand pixel.
     std::vector<Angle> angles(size_t(w) + 1);
+    const auto angleIndex = [&](int32_t x) { return size_t(x >= ripple.cx ? x : w - x); };
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -72,8 +73,21 @@ void WavePixels(const PackedFrame& frame, const zelk::MaskBits& mask, const Ripp
       if (!mask || mask.IsSet(x, y)) {
         const double dx = x - ripple.cx;
         const double dy = y - ripple.cy;
-        Angle& angle = angles[size_t(x >= ripple.cx ? x : w - x)];
-        if (!angle.known) angle = {zelk::maths::Atan2(std::fabs(dx), dy), true};
+        Angle& angle = angles[angleIndex(x)];
+        if (!angle.known) {
+          // The next pixel's angle is most often the next one needed and not
+          // yet known: both are taken at once (two lanes of Atan2).
+          Angle* next = x + 1 < w ? &angles[angleIndex(x + 1)] : nullptr;
+          if (next != nullptr && next != &angle && !next->known) {
+            double radians, nextRadians;
+            zelk::maths::Atan2(std::fabs(dx), dy, std::fabs(x + 1 - ripple.cx), dy, radians,
+                               nextRadians);
+            angle = {radians, true};
+            *next = {nextRadians, true};
+          } else {
+            angle = {zelk::maths::Atan2(std::fabs(dx), dy), true};
+          }
+        }
         const double atan2 = dx < 0 ? -angle.radians : angle.radians;
         double theta = atan2 * 180 / kPi;  // from the row axis, degrees
         if (theta < 0) theta += 360;

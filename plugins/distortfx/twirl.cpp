@@ -69,6 +69,7 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
     // offset is the same with the other sign. Each pair's turn is worked out
     // once, kept under the pair's right-hand pixel.
     std::vector<Turn> turns(size_t(w) + 1);
+    const auto turnIndex = [&](int32_t x) { return size_t(x >= e.cx ? x : w - x); };
     const uint8_t* own = in.Row(source, y);
     uint8_t* written = out.Row(frame.resultBits(), order.MemoryRow(y));
     for (int32_t x = 0; x < w; ++x, own += kBytesPerPixel, written += kBytesPerPixel) {
@@ -79,11 +80,26 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
         for (int b = 0; b < kBytesPerPixel; ++b) written[b] = own[b];
         continue;
       }
-      Turn& turn = turns[size_t(x >= e.cx ? x : w - x)];
+      Turn& turn = turns[turnIndex(x)];
       if (!turn.known) {
         const double fade = 1 - std::sqrt(d2) / e.r;
         const double theta = radians * (fade * fade);
-        turn = {zelk::maths::Cos(theta), zelk::maths::Sin(theta), true};
+        // The next pixel's turn is most often the next one needed and not yet
+        // known: when it lies inside the ellipse, both angles are taken at
+        // once (two lanes of SinCos).
+        Turn* nextTurn = x + 1 < w ? &turns[turnIndex(x + 1)] : nullptr;
+        const double nextX = (x + 1 - e.cx) * e.xs;
+        const double nextD2 = nextX * nextX + ny * ny;
+        zelk::maths::SineAndCosine angle;
+        if (nextTurn != nullptr && nextTurn != &turn && !nextTurn->known && nextD2 < e.r * e.r) {
+          const double nextFade = 1 - std::sqrt(nextD2) / e.r;
+          zelk::maths::SineAndCosine nextAngle;
+          zelk::maths::SinCos(theta, radians * (nextFade * nextFade), angle, nextAngle);
+          *nextTurn = {nextAngle.cos, nextAngle.sin, true};
+        } else {
+          angle = zelk::maths::SinCos(theta);
+        }
+        turn = {angle.cos, angle.sin, true};
       }
       const double c = turn.c, s = turn.s;
       const double sx = e.cx + (nx * c - ny * s) / e.xs;

@@ -99,18 +99,31 @@ class RotationalPath : public CentredPath {
     // The squares are summed as integers (64 bits, so no picture overflows them).
     rho_ = std::sqrt(static_cast<double>(int64_t{dx_} * dx_ + int64_t{dy_} * dy_));
     theta_ = zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_));
+    pairedK_ = 0;
   }
-  bool Sample(int32_t k, int32_t& sx, int32_t& sy) const {
-    const double turn =
-        static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
-    const double theta = theta_ + turn;
-    return TruncatedIndex(cx_ + rho_ * zelk::maths::Cos(theta), width_, sx) &&
-           TruncatedIndex(cy_ + rho_ * zelk::maths::Sin(theta), height_, sy);
+  bool Sample(int32_t k, int32_t& sx, int32_t& sy) {
+    // Samples come in turn (1, 2, ...): the sine and cosine of sample k + 1
+    // are taken beside those of k, two angles at once, and kept for the
+    // next call (the last pixel's one may go unused).
+    zelk::maths::SineAndCosine angle;
+    if (k == pairedK_) {
+      angle = paired_;
+    } else {
+      zelk::maths::SinCos(theta_ + Turn(k), theta_ + Turn(k + 1), angle, paired_);
+      pairedK_ = k + 1;
+    }
+    return TruncatedIndex(cx_ + rho_ * angle.cos, width_, sx) &&
+           TruncatedIndex(cy_ + rho_ * angle.sin, height_, sy);
   }
 
  private:
+  double Turn(int32_t k) const {
+    return static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
+  }
   int32_t middle_, distance_;
   double rho_ = 0, theta_ = 0;
+  int32_t pairedK_ = 0;  // the sample whose angle paired_ holds (none is 0)
+  zelk::maths::SineAndCosine paired_{};
 };
 
 // Toward the centre, sample k at the offset scaled by 1 - k * (distance / 100).

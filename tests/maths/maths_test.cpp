@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -146,6 +147,34 @@ TEST(MathsTest, LargeArgumentsAreReducedExactly) {
     EXPECT_TRUE(Same(c.sine, Sin(c.x))) << c.x;
     EXPECT_TRUE(Same(c.cosine, Cos(c.x))) << c.x;
   }
+}
+
+// SinCos of one angle and of two, and Atan2 of two points, give exactly what
+// the separate calls give, special arguments and mixed pairs (one lane
+// ordinary, the other not) included.
+TEST(MathsTest, CombinedFormsGiveTheSeparateResults) {
+  const double angles[] = {0.0,     -0.0, 0x1p-30, -0x1.8p-27, 0x1p-26, 0.3,   -2.0, kPi,
+                           kPi / 2, 1e6,  0x1p20,  -1e22,      kInf,    -kInf, kNaN, 0x1p-1074};
+  for (double x : angles) {
+    const zelk::maths::SineAndCosine one = zelk::maths::SinCos(x);
+    EXPECT_TRUE(Same(Sin(x), one.sin)) << x;
+    EXPECT_TRUE(Same(Cos(x), one.cos)) << x;
+    for (double y : angles) {
+      zelk::maths::SineAndCosine first, second;
+      zelk::maths::SinCos(x, y, first, second);
+      EXPECT_TRUE(Same(Sin(x), first.sin) && Same(Cos(x), first.cos)) << x << " " << y;
+      EXPECT_TRUE(Same(Sin(y), second.sin) && Same(Cos(y), second.cos)) << x << " " << y;
+    }
+  }
+  const double coordinates[] = {0.0, -0.0, 1.0, -3.0, 0x1p-600, 0x1p600, 1e-300, kInf, -kInf, kNaN};
+  for (double y0 : coordinates)
+    for (double x0 : coordinates)
+      for (const auto& [y1, x1] : {std::pair{5.0, -7.0}, std::pair{y0, x0}, std::pair{-0.0, 2.0}}) {
+        double first, second;
+        zelk::maths::Atan2(y0, x0, y1, x1, first, second);
+        EXPECT_TRUE(Same(Atan2(y0, x0), first)) << y0 << " " << x0;
+        EXPECT_TRUE(Same(Atan2(y1, x1), second)) << y1 << " " << x1;
+      }
 }
 
 }  // namespace

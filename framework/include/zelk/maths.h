@@ -17,12 +17,35 @@ namespace zelk::maths {
 
 double Sin(double x);
 double Cos(double x);
+// Both of one angle, from one argument reduction: the same bits as Sin(x)
+// and Cos(x) at less cost.
+struct SineAndCosine {
+  double sin, cos;
+};
+SineAndCosine SinCos(double x);
+// SinCos of two angles at once, in the two lanes of SSE2 registers: the
+// same bits as SinCos(x0) and SinCos(x1) at less cost than both.
+void SinCos(double x0, double x1, SineAndCosine& first, SineAndCosine& second);
 double Atan(double x);
 // The angle of (x, y) in (-pi, pi], quadrant from both signs.
 double Atan2(double y, double x);
+// Atan2 of two points at once, in the two lanes of SSE2 registers: the same
+// bits as Atan2(y0, x0) and Atan2(y1, x1).
+void Atan2(double y0, double x0, double y1, double x1, double& first, double& second);
 // In [0, pi]; NaN outside [-1, 1].
 double Acos(double x);
 // x raised to y; NaN for a negative x and a y that is not an integer.
 double Pow(double x, double y);
+
+// The same functions by the series path alone (slower, the same bits): the
+// fallback of the table path, kept callable for the differential check
+// (tests/maths/maths_differential.cpp).
+namespace series {
+double Sin(double x);
+double Cos(double x);
+double Atan(double x);
+double Atan2(double y, double x);
+double Acos(double x);
+}  // namespace series
 
 }  // namespace zelk::maths

@@ -19,8 +19,8 @@ namespace {
 using zelk::MaskBits;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kRotationalTurnDivisor = 0.314159265359;   // a step of d turns by d / this radians
-constexpr int32_t kLinear = 0, kRotational = 1, kZoom = 2;  // blur types; negatives are linear
+constexpr double kRotationalTurnDivisor = 0.314159265359;  // a step of d turns by d / this radians
+constexpr int32_t kRotational = 1, kZoom = 2;              // blur types; 0 and negatives are linear
 
 // The angle (degrees) that makes the linear blur run the same way on screen
 // for both storage orders. Bottom-up pictures use -(angle + 180) brought to 0

@@ -40,32 +40,14 @@ void RunBands(const BandLoop& loop);
 
 }  // namespace detail
 
-// rowWork(y) for every y in [first, last), on up to WorkerThreads() threads;
-// afterRow(y) on the calling thread for every y in increasing order, each
-// after rows first .. y are done. rowWork must touch only what row y owns.
-template <class RowWork, class AfterRow>
-void RunRows(int32_t first, int32_t last, const RowWork& rowWork, const AfterRow& afterRow) {
-  detail::BandLoop loop;
-  loop.first = first;
-  loop.last = last;
-  loop.work = [](const void* context, int32_t begin, int32_t end) {
-    const RowWork& work = *static_cast<const RowWork*>(context);
-    for (int32_t y = begin; y < end; ++y) work(y);
-  };
-  loop.workContext = &rowWork;
-  loop.after = [](const void* context, int32_t begin, int32_t end) {
-    const AfterRow& after = *static_cast<const AfterRow*>(context);
-    for (int32_t y = begin; y < end; ++y) after(y);
-  };
-  loop.afterContext = &afterRow;
-  detail::RunBands(loop);
-}
-
-// RunRows for work done a block of rows at a time (tiles across several
-// rows keep a turned source's reads close together): blockWork(begin, end)
-// writes rows [begin, end), a block of at most `blockRows` rows starting at
-// first + k * blockRows. afterRow(y) runs as in RunRows; on one thread, for
-// each row of a block once the block is written.
+// rowWork(y) for every y in [first, last), on up to WorkerThreads() threads,
+// a block of `blockRows` rows at a time: blockWork(begin, end) writes rows
+// [begin, end), a block of at most `blockRows` rows starting at
+// first + k * blockRows (tiles across several rows keep a turned source's
+// reads close together). afterRow(y) runs on the calling thread for every y
+// in increasing order, each after rows first .. y are done; on one thread,
+// for each row of a block once the block is written. The work must touch
+// only what its rows own.
 template <class BlockWork, class AfterRow>
 void RunRowBlocks(int32_t first, int32_t last, int32_t blockRows, const BlockWork& blockWork,
                   const AfterRow& afterRow) {
@@ -85,6 +67,17 @@ void RunRowBlocks(int32_t first, int32_t last, int32_t blockRows, const BlockWor
   };
   loop.afterContext = &afterRow;
   detail::RunBands(loop);
+}
+
+// The same a row at a time: rowWork(y) writes row y.
+template <class RowWork, class AfterRow>
+void RunRows(int32_t first, int32_t last, const RowWork& rowWork, const AfterRow& afterRow) {
+  RunRowBlocks(
+      first, last, 1,
+      [&rowWork](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) rowWork(y);
+      },
+      afterRow);
 }
 
 }  // namespace zelk

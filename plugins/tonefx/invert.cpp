@@ -34,7 +34,8 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
     if constexpr (kBytes == 3 && !kMasked) {
       // Every byte of the pixels is complemented: one plain byte loop.
-      for (int32_t i = 0; i < width * 3; ++i) d[i] = static_cast<uint8_t>(~s[i]);
+      const size_t bytes = size_t(width) * 3;
+      for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(~s[i]);
     } else if constexpr (kBytes == 4) {
       for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
         uint32_t flip = 0x00FFFFFFu;

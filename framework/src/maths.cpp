@@ -13,7 +13,7 @@
 // at j/256, short series in double) whose proven error bound decides the
 // rounding for all but about one argument in 5,000; the series path above
 // runs for the rest, so the bits are the series path's either way. Two-lane
-// SSE2 forms of SinCos and Atan2 repeat the table path's operations.
+// SSE2 forms of SinCos, Atan2 and Acos repeat the table path's operations.
 #include "zelk/maths.h"
 
 #include <emmintrin.h>
@@ -892,6 +892,79 @@ double Acos(double x) {
   double result;
   if (AngleFromTable(sine, {a, 0.0}, x < 0, result)) return result;
   return series::Acos(x);
+}
+
+namespace {
+
+// Div of both lanes.
+[[gnu::always_inline]] inline DDLanes DivLanes(DDLanes a, DDLanes b) {
+  const Lanes q = _mm_div_pd(a.hi, b.hi);
+  const DDLanes p = TwoProdLanes(q, b.hi);
+  const Lanes remainder = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;
+  return FastTwoSumLanes(q, _mm_div_pd(remainder, b.hi));
+}
+
+// AtanOfRatioFromTable of both lanes, the quotient n.hi / d.hi given.
+[[gnu::always_inline]] inline DDLanes AtanOfRatioLanes(DDLanes n, DDLanes d, Lanes quotient) {
+  const Lanes j = NearestIntegerLanes(quotient * Both(256));
+  const Lanes c = j * Both(0x1p-8);
+  const DDLanes cd = TwoProdLanes(c, d.hi);
+  const DDLanes head = TwoSumLanes(n.hi, NegLanes(cd.hi));
+  const DDLanes numerator = TwoSumLanes(head.hi, head.lo - cd.lo + (n.lo - c * d.lo));
+  const DDLanes cn = TwoProdLanes(c, n.hi);
+  const DDLanes sum = TwoSumLanes(d.hi, cn.hi);
+  const DDLanes denominator = FastTwoSumLanes(sum.hi, sum.lo + cn.lo + (d.lo + c * n.lo));
+  const DDLanes u = DivLanes(numerator, denominator);
+  // AtanFromPoint
+  const __m128i jInts = _mm_cvtpd_epi32(j);
+  const AtanPoint& p0 = kAtanPoints[_mm_cvtsi128_si32(jInts)];
+  const AtanPoint& p1 = kAtanPoints[_mm_cvtsi128_si32(_mm_shuffle_epi32(jInts, 1))];
+  const Lanes pointHi = _mm_set_pd(p1.hi, p0.hi), pointLo = _mm_set_pd(p1.lo, p0.lo);
+  const Lanes z = u.hi * u.hi;
+  const Lanes cubic =
+      u.hi * z * (Both(kAtan3) + z * (Both(kAtan5) + z * (Both(kAtan7) + z * Both(kAtan9))));
+  const DDLanes pointSum = FastTwoSumLanes(pointHi, u.hi);
+  return FastTwoSumLanes(pointSum.hi, ((pointSum.lo + pointLo) + u.lo) + cubic);
+}
+
+}  // namespace
+
+void Acos(double x0, double x1, double& first, double& second) {
+  const Lanes x = _mm_set_pd(x1, x0);
+  const Lanes a = Abs(x);
+  if (_mm_movemask_pd(_mm_cmplt_pd(a, Both(1.0))) != 3) {
+    first = Acos(x0);
+    second = Acos(x1);
+    return;
+  }
+  // Sqrt(Mul(TwoSum(1, -a), TwoSum(1, a))) in each lane.
+  const DDLanes below = TwoSumLanes(Both(1.0), NegLanes(a)), above = TwoSumLanes(Both(1.0), a);
+  const DDLanes product = TwoProdLanes(below.hi, above.hi);
+  const DDLanes square =
+      FastTwoSumLanes(product.hi, product.lo + (below.hi * above.lo + below.lo * above.hi));
+  const Lanes h = _mm_sqrt_pd(square.hi);
+  const DDLanes hh = TwoProdLanes(h, h);
+  const DDLanes sine =
+      FastTwoSumLanes(h, _mm_div_pd(((square.hi - hh.hi) - hh.lo + square.lo), Both(2.0) * h));
+  // AngleFromTable(sine, {a, 0}, x < 0, ...) in each lane.
+  const Lanes steep = _mm_cmpgt_pd(sine.hi, a);
+  const DDLanes cosine = {a, _mm_setzero_pd()};
+  const DDLanes n = Select(steep, cosine, sine), d = Select(steep, sine, cosine);
+  const Lanes quotient = _mm_div_pd(n.hi, d.hi);
+  const Lanes inRange =
+      _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(d.hi, Both(0x1p-500)), _mm_cmplt_pd(d.hi, Both(0x1p500))),
+                 _mm_cmpge_pd(quotient, Both(0x1p-60)));
+  if (_mm_movemask_pd(inRange) != 3) {
+    first = Acos(x0);
+    second = Acos(x1);
+    return;
+  }
+  const DDLanes ratio = AtanOfRatioLanes(n, d, quotient);
+  const DDLanes angle = Select(steep, MinusLanes(kPiOver2, ratio), ratio);
+  const DDLanes turned = Select(_mm_cmplt_pd(x, _mm_setzero_pd()), MinusLanes(kPi, angle), angle);
+  const int sure = RoundsSurelyLanes(turned);
+  first = (sure & 1) == 0 ? series::Acos(x0) : Low(turned.hi);
+  second = (sure & 2) == 0 ? series::Acos(x1) : High(turned.hi);
 }
 
 double Pow(double x, double y) {

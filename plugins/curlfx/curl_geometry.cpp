@@ -7,20 +7,8 @@
 
 namespace curlfx {
 
-bool CurlGeometry::InsideCircle(double u, double v) const {
-  const double du = u - x0, dv = v - y0;
-  return std::sqrt(du * du + dv * dv) <= y0;
-}
-
-bool CurlGeometry::Uncovered(double u, double v) const {
-  if (u > FoldAt(v)) return true;
-  return u > ContactAt(v) && v < FlapEdgeAt(u) && !InsideCircle(u, v);
-}
-
 double CurlGeometry::Angle(double u, double v) const {
-  const double du = u - a, dv = v - l;
-  const double dot = (-double(a)) * du + (-double(l)) * dv;
-  return zelk::maths::Acos(dot / (std::sqrt(du * du + dv * dv) * diagonalLength));
+  return zelk::maths::Acos(AngleCosine(u, v));
 }
 
 CurlGeometry ComputeCurlGeometry(int32_t a, int32_t l) {

@@ -6,6 +6,7 @@
 // rounded as written, so that both targets draw the same pixels.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace curlfx {
@@ -27,10 +28,23 @@ struct CurlGeometry {
   double FlapEdgeAt(double u) const { return qy + k2 * (u - qx); }
 
   // Distance from the circle's centre at most its radius.
-  bool InsideCircle(double u, double v) const;
+  bool InsideCircle(double u, double v) const {
+    const double du = u - x0, dv = v - y0;
+    return std::sqrt(du * du + dv * dv) <= y0;
+  }
   // Beyond the fold line, or in the sliver between contact and fold line
   // below the flap edge and outside the circle.
-  bool Uncovered(double u, double v) const;
+  bool Uncovered(double u, double v) const {
+    if (u > FoldAt(v)) return true;
+    return u > ContactAt(v) && v < FlapEdgeAt(u) && !InsideCircle(u, v);
+  }
+  // The cosine of Angle(u, v), as rounded: the passes take the arc cosines
+  // of two points at once.
+  double AngleCosine(double u, double v) const {
+    const double du = u - a, dv = v - l;
+    const double dot = (-double(a)) * du + (-double(l)) * dv;
+    return dot / (std::sqrt(du * du + dv * dv) * diagonalLength);
+  }
   // The angle at K between the directions to (u, v) and to (0, 0), radians;
   // not a number where the cosine rounds outside [-1, 1].
   double Angle(double u, double v) const;

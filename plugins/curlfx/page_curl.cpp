@@ -169,17 +169,19 @@ struct RenderState {
 };
 
 // Runs `point(u, v, x, y)` over the local frame, from the last local row to
-// the first, counting each row towards progress. Each local point is its own
-// pixel, so that rows are independent: each row starts from its own copy of
-// the rule.
+// the first, counting each row towards progress, and `point.EndRow()` after
+// each row. Each local point is its own pixel, so that rows are independent:
+// each row starts from its own copy of the rule.
 template <class PointRule>
 void RunPass(RenderState& s, const PointRule& rule) {
   const int32_t a = s.geometry.a, l = s.geometry.l;
   const auto row = [&](int32_t done) {
     const int32_t v = l - 1 - done;
+    const Mapping map = s.map;  // a local: the rule's stores cannot change it
     PointRule point = rule;
     point.BeginRow(v);
-    for (int32_t u = 0; u < a; ++u) point(u, v, s.map.X(u, v), s.map.Y(u, v));
+    for (int32_t u = 0; u < a; ++u) point(u, v, map.X(u, v), map.Y(u, v));
+    point.EndRow();
   };
   zelk::RunRows(0, l, row, [&](int32_t) {
     ++s.progressCounter;
@@ -191,6 +193,7 @@ void RunPass(RenderState& s, const PointRule& rule) {
 struct PagePass {
   const RenderState& s;
   void BeginRow(int32_t) {}
+  void EndRow() {}
   void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
     uint8_t* out = s.result.At(x, y);
     if (out == nullptr) return;
@@ -213,19 +216,60 @@ struct Band {
   bool Contains(int32_t u) const { return u >= diagonal && u <= fold; }
 };
 
+// The pixel of a row whose angle waits for the next pixel's, so that both
+// arc cosines are taken at once by the two-lane Acos. Each pixel depends
+// on its own values alone, so finishing it later changes nothing.
+struct WaitingPixel {
+  bool waiting = false;
+  int32_t x = 0, y = 0;
+  double cosine = 0;
+
+  // Keeps the pixel at (x, y) and returns false when none waits; otherwise
+  // returns true, leaving the waiting one's values for the caller.
+  bool Pairs(int32_t px, int32_t py, double angleCosine) {
+    if (waiting) {
+      waiting = false;
+      return true;
+    }
+    *this = {true, px, py, angleCosine};
+    return false;
+  }
+};
+
 // Pass 2: the bending page darkened towards the fold.
 struct ShadingPass {
   const RenderState& s;
   double gammaMax;
+  // Copied per row, so that stores through the result's bytes need not
+  // reload them.
+  CurlGeometry geometry{};
+  ReadPixels source{};
+  WrittenPixels result{};
   Band band{};
-  void BeginRow(int32_t v) { band.At(s.geometry, v); }
-  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
-    if (!band.Contains(u) || s.geometry.Uncovered(u, v)) return;
-    const double gamma = s.geometry.Angle(u, v);
+  WaitingPixel waiting{};
+  void BeginRow(int32_t v) {
+    geometry = s.geometry;
+    source = s.source;
+    result = s.result;
+    band.At(geometry, v);
+  }
+  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) {
+    if (!band.Contains(u) || geometry.Uncovered(u, v)) return;
+    const double cosine = geometry.AngleCosine(u, v);
+    if (!waiting.Pairs(x, y, cosine)) return;
+    double first, second;
+    zelk::maths::Acos(waiting.cosine, cosine, first, second);
+    Shade(waiting.x, waiting.y, first);
+    Shade(x, y, second);
+  }
+  void EndRow() {
+    if (waiting.waiting) Shade(waiting.x, waiting.y, zelk::maths::Acos(waiting.cosine));
+  }
+  void Shade(int32_t x, int32_t y, double gamma) const {
     if (std::isnan(gamma)) return;
     const double f = 1 - gamma / gammaMax;
-    const uint8_t* from = ReadOrOutside(s.source, x, y);
-    uint8_t* out = s.result.At(x, y);
+    const uint8_t* from = ReadOrOutside(source, x, y);
+    uint8_t* out = result.At(x, y);
     if (out == nullptr) return;
     for (int c = 0; c < kBytesPerPixel; ++c) out[c] = TruncLow8(from[c] * f);
   }
@@ -234,18 +278,44 @@ struct ShadingPass {
 // Pass 3: the flap's back painted with the curl colour over the shaded page.
 struct FlapPass {
   const RenderState& s;
+  // Copied per row, as in ShadingPass.
+  CurlGeometry geometry{};
+  WrittenPixels result{};
+  double opacity = 0;
+  uint8_t curlColor[kBytesPerPixel] = {};
   Band band{};
-  void BeginRow(int32_t v) { band.At(s.geometry, v); }
-  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
-    const CurlGeometry& g = s.geometry;
+  WaitingPixel waiting{};
+  void BeginRow(int32_t v) {
+    geometry = s.geometry;
+    result = s.result;
+    opacity = s.settings.opacity;
+    std::memcpy(curlColor, s.settings.curlColor, kBytesPerPixel);
+    band.At(geometry, v);
+  }
+  void operator()(int32_t u, int32_t v, int32_t x, int32_t y) {
+    const CurlGeometry& g = geometry;
     if (!band.Contains(u) || g.InsideCircle(u, v) || !(v >= g.FlapEdgeAt(u))) return;
-    uint8_t* pixel = s.result.At(x, y);
-    if (pixel == nullptr) return;
-    const double t =
-        zelk::maths::Pow(zelk::maths::Sin(std::numbers::pi * g.Angle(u, v) / g.gamma0), 1.5);
-    const double opacity = s.settings.opacity;
+    if (result.At(x, y) == nullptr) return;
+    const double cosine = g.AngleCosine(u, v);
+    if (!waiting.Pairs(x, y, cosine)) return;
+    double first, second;
+    zelk::maths::Acos(waiting.cosine, cosine, first, second);
+    zelk::maths::SineAndCosine one, other;
+    zelk::maths::SinCos(SineArgument(first), SineArgument(second), one, other);
+    Paint(waiting.x, waiting.y, one.sin);
+    Paint(x, y, other.sin);
+  }
+  void EndRow() {
+    if (waiting.waiting)
+      Paint(waiting.x, waiting.y,
+            zelk::maths::Sin(SineArgument(zelk::maths::Acos(waiting.cosine))));
+  }
+  double SineArgument(double angle) const { return std::numbers::pi * angle / geometry.gamma0; }
+  void Paint(int32_t x, int32_t y, double sine) const {
+    uint8_t* pixel = result.At(x, y);
+    const double t = zelk::maths::Pow(sine, 1.5);
     for (int c = 0; c < kBytesPerPixel; ++c) {
-      const uint8_t first = TruncLow8(s.settings.curlColor[c] * t * opacity);
+      const uint8_t first = TruncLow8(curlColor[c] * t * opacity);
       pixel[c] = TruncLow8(first + pixel[c] * (1 - opacity));
     }
   }

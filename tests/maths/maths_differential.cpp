@@ -1,10 +1,10 @@
 // Differential check of the table path: Sin, Cos, SinCos (of one angle and
-// of two), Atan, Atan2 (of one point and of two) and Acos against the series
-// path alone (zelk::maths::series, the functions as they were before the
-// tables), bit for bit, over the ranges the effects use, random doubles of
-// every magnitude and arguments near the points where the paths change
-// (k pi/2, the table points j/256). Too long for CTest; run by hand after
-// any change to framework/src/maths.cpp:
+// of two), Atan, Atan2 (of one point and of two) and Acos (of one argument
+// and of two) against the series path alone (zelk::maths::series, the
+// functions as they were before the tables), bit for bit, over the ranges
+// the effects use, random doubles of every magnitude and arguments near the
+// points where the paths change (k pi/2, the table points j/256). Too long
+// for CTest; run by hand after any change to framework/src/maths.cpp:
 //
 //   cmake --build --preset linux-i686 --target maths_differential
 //   build/linux-i686/tests/maths/maths_differential [arguments per range]
@@ -232,9 +232,15 @@ const Angles kCosines[] = {
     {"near cos(atan(j/256))", NearAcosPoint},
 };
 
-int AcosDifferences(double x) {
-  const int differences = !SameBits(maths::Acos(x), maths::series::Acos(x));
-  if (differences != 0) std::printf("  differs: acos %a\n", x);
+// Differences of Acos (of one argument and of two) from the series path, at
+// two arguments.
+int AcosDifferences(double x, double y) {
+  double first, second;
+  maths::Acos(x, y, first, second);
+  const double seriesX = maths::series::Acos(x), seriesY = maths::series::Acos(y);
+  const int differences = !SameBits(first, seriesX) + !SameBits(second, seriesY) +
+                          !SameBits(maths::Acos(x), seriesX) + !SameBits(maths::Acos(y), seriesY);
+  if (differences != 0) std::printf("  differs: acos %a %a\n", x, y);
   return differences;
 }
 
@@ -289,8 +295,13 @@ int main(int argc, char** argv) {
     arguments += count;
   }
   for (const Angles& range : kCosines) {
-    differences += RunRange("acos", range.name, count, seed++,
-                            [&](Random& r) { return AcosDifferences(range.draw(r)); });
+    differences += RunRange(
+        "acos", range.name, count, seed++,
+        [&](Random& r) {
+          const double x = range.draw(r);
+          return AcosDifferences(x, range.draw(r));
+        },
+        2);
     arguments += count;
   }
   std::printf("%" PRId64 " arguments, %" PRId64 " differences\n", arguments, differences);

@@ -149,7 +149,7 @@ TEST(MathsTest, LargeArgumentsAreReducedExactly) {
   }
 }
 
-// SinCos of one angle and of two, and Atan2 of two points, give exactly what
+// SinCos of one angle and of two, Atan2 and Acos of two, give exactly what
 // the separate calls give, special arguments and mixed pairs (one lane
 // ordinary, the other not) included.
 TEST(MathsTest, CombinedFormsGiveTheSeparateResults) {
@@ -175,6 +175,31 @@ TEST(MathsTest, CombinedFormsGiveTheSeparateResults) {
         EXPECT_TRUE(Same(Atan2(y0, x0), first)) << y0 << " " << x0;
         EXPECT_TRUE(Same(Atan2(y1, x1), second)) << y1 << " " << x1;
       }
+  // Cosines inside and on the edge of the domain, outside it, and those whose
+  // ratio is too small for the table (near 1 and near 0).
+  const double cosines[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.75,
+                            1.0,
+                            -1.0,
+                            0x1.fffffffffffffp-1,
+                            -0x1.fffffffffffffp-1,
+                            0x1p-70,
+                            -0x1p-1074,
+                            1.0000000000000002,
+                            kInf,
+                            -kInf,
+                            kNaN,
+                            0.7071067811865476,
+                            -0.123456789};
+  for (double x0 : cosines)
+    for (double x1 : cosines) {
+      double first, second;
+      zelk::maths::Acos(x0, x1, first, second);
+      EXPECT_TRUE(Same(Acos(x0), first)) << x0 << " " << x1;
+      EXPECT_TRUE(Same(Acos(x1), second)) << x0 << " " << x1;
+    }
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ double Atan2(double y, double x);
 void Atan2(double y0, double x0, double y1, double x1, double& first, double& second);
 // In [0, pi]; NaN outside [-1, 1].
 double Acos(double x);
+// Acos of two arguments at once, in the two lanes of SSE2 registers: the
+// same bits as Acos(x0) and Acos(x1).
+void Acos(double x0, double x1, double& first, double& second);
 // x raised to y; NaN for a negative x and a y that is not an integer.
 double Pow(double x, double y);
 
@@ -46,6 +49,9 @@ double Cos(double x);
 double Atan(double x);
 double Atan2(double y, double x);
 double Acos(double x);
+// Acos of two arguments at once, in the two lanes of SSE2 registers: the
+// same bits as Acos(x0) and Acos(x1).
+void Acos(double x0, double x1, double& first, double& second);
 }  // namespace series
 
 }  // namespace zelk::maths

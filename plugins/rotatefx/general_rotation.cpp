@@ -2,6 +2,8 @@
 // is computed in single precision, step by step as written, so that result
 // sizes and sample positions are the same on every build; pixels are then
 // sampled nearest-neighbour or bilinear with 8-bit fixed-point weights.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -75,7 +77,10 @@ struct NearestSampler {
 };
 
 // Four neighbours weighted on a scale of 256; the fourth byte is that of
-// the first neighbour.
+// the first neighbour. Where all four lie outside the source every weighted
+// sum is the background's own byte, and where all four lie inside the two
+// pairs are side by side in two rows: those points skip the per-neighbour
+// checks, and the inside ones take the same sums in 16-bit lanes.
 struct BilinearSampler {
   SourcePixels source;
 
@@ -87,9 +92,20 @@ struct BilinearSampler {
   void Write(float fx, float fy, uint8_t* d) const {
     const int32_t x0 = Below(fx), x1 = x0 + 1;
     const int32_t y0 = Below(fy), y1 = y0 + 1;
+    const uint32_t width = uint32_t(source.layout.width), height = uint32_t(source.layout.height);
+    if (uint32_t(x1) > width || uint32_t(y1) > height) {
+      std::memcpy(d, source.background, 4);
+      return;
+    }
     const auto wx0 = static_cast<int32_t>((static_cast<float>(x1) - fx) * 256.0f);
     const auto wy0 = static_cast<int32_t>((static_cast<float>(y1) - fy) * 256.0f);
     const int32_t wx1 = 256 - wx0, wy1 = 256 - wy0;
+    if (uint32_t(x1) < width && uint32_t(y1) < height && x0 >= 0 && y0 >= 0) {
+      const uint8_t* top = source.layout.Row(source.bits, y0) + size_t(x0) * 4;
+      const uint8_t* bottom = source.layout.Row(source.bits, y1) + size_t(x0) * 4;
+      WriteInside(top, bottom, wx0, wx1, wy0, wy1, d);
+      return;
+    }
     const uint8_t* p00 = source.At(x0, y0);
     const uint8_t* p10 = source.At(x1, y0);
     const uint8_t* p01 = source.At(x0, y1);
@@ -101,6 +117,29 @@ struct BilinearSampler {
       pixel |= uint32_t((top * wy0 + bottom * wy1) >> 8 & 0xFF) << (8 * c);
     }
     std::memcpy(d, &pixel, 4);  // blue in the first byte: both targets are little-endian
+  }
+
+  // The sums above for a point whose neighbour pairs start at `top` and
+  // `bottom`. Every product and sum is at most 255 x 256, so 16-bit lanes
+  // hold them exactly.
+  static void WriteInside(const uint8_t* top, const uint8_t* bottom, int32_t wx0, int32_t wx1,
+                          int32_t wy0, int32_t wy1, uint8_t* d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i across = _mm_set_epi16(int16_t(wx1), int16_t(wx1), int16_t(wx1), int16_t(wx1),
+                                         int16_t(wx0), int16_t(wx0), int16_t(wx0), int16_t(wx0));
+    const auto pair = [&](const uint8_t* first) {
+      const __m128i both = _mm_mullo_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), zero),
+          across);
+      return _mm_srli_epi16(_mm_add_epi16(both, _mm_srli_si128(both, 8)), 8);
+    };
+    const __m128i mixed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pair(top), _mm_set1_epi16(int16_t(wy0))),
+                                     _mm_mullo_epi16(pair(bottom), _mm_set1_epi16(int16_t(wy1)))),
+                       8);
+    const uint32_t channels = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+    const uint32_t pixel = (channels & 0xFFFFFF) | uint32_t{top[3]} << 24;
+    std::memcpy(d, &pixel, 4);
   }
 };
 

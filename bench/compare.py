@@ -153,6 +153,9 @@ def main():
                 if key.startswith("peer/"):
                     timed_peers.add(key)
                 take(key, server, line)
+                if key == f"ours/{effect}/{side}/1":
+                    # what that call spent in the host's newPicture, paired with it
+                    take(f"inside/{effect}/{side}/1", ours, "inside")
         print(f"round {r + 1} of {args.rounds} done after {time.time() - started:.0f} s",
               file=sys.stderr)
         report(args, effects, samples, side, growth, rounds=r + 1, quiet=r + 1 < args.rounds)
@@ -177,7 +180,12 @@ def report(args, effects, samples, side, growth, rounds, quiet):
         peer_ms = {p: m.get(f"peer/{p}/{side}", math.nan) for p in PEERS[effect]}
         timed = {p: v for p, v in peer_ms.items() if not math.isnan(v)}
         best = min(timed, key=timed.get) if timed else None
-        own = ours - floors["newpicture"]
+        # The effect's own work: each sample less the time that call spent in
+        # the host's newPicture for its result (of whatever size), best of all.
+        owns = [t - i for t, i in zip(samples.get(f"ours/{effect}/{side}/1", []),
+                                      samples.get(f"inside/{effect}/{side}/1", []))
+                if not math.isnan(t) and not math.isnan(i)]
+        own = min(owns) if owns else ours - floors["newpicture"]
         row = {
             "effect": effect,
             "ours_ms": ours,
@@ -281,7 +289,7 @@ def markdown(machine, side, floors, rows, growth):
             f"{fmt(r['ratio_to_fresh_copy'], 1)} | {fmt(r['two_cores_speedup'], 2)}x | "
             f"{fmt(r.get('growth'), 1)} | {goals} |")
     lines.append("")
-    lines.append("own: ours minus the host's newPicture; growth: time at "
+    lines.append("own: ours minus the time the call spent in the host's newPicture; growth: time at "
                  f"{side} over time at {growth[0] if growth else '–'}; 2 cores: one thread "
                  "over two threads on two pinned cores.")
     return "\n".join(lines) + "\n"

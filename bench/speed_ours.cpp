@@ -7,6 +7,9 @@
 //                              32-bit picture, with ZELK_THREADS=THREADS
 //   floor KIND SIDE            fresh (allocate and copy the picture), warm
 //                              (copy into touched memory) or newpicture
+//   inside                     the milliseconds the last effect call spent in
+//                              the host's newPicture (the host's time, not
+//                              the effect's: its own result, whatever its size)
 //   list                       the effect names, one line
 // A call the build cannot make answers "nan".
 #include <chrono>
@@ -124,9 +127,25 @@ double Milliseconds(const std::function<void()>& work) {
   return spent.count();
 }
 
+// The host's newPicture, timed, in place of the one the host offers: an
+// effect's own work is its time less what it spent waiting for its result.
+using NewPictureRoutine = zelk::abi::NewPicture::Fn;
+NewPictureRoutine* gHostNewPicture = nullptr;
+double gInsideNewPictureMs = 0;
+
+void* TimedNewPicture(int32_t width, int32_t height, int32_t depth) {
+  const auto start = std::chrono::steady_clock::now();
+  void* picture = gHostNewPicture(width, height, depth);
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  gInsideNewPictureMs += spent.count();
+  return picture;
+}
+
 class Bench {
  public:
   explicit Bench(const std::string& pluginDir) {
+    gHostNewPicture = reinterpret_cast<NewPictureRoutine*>(Host::Resolve("newPicture"));
+    host_.Offer<zelk::abi::NewPicture>(&TimedNewPicture);
     for (const auto& entry : std::filesystem::directory_iterator(pluginDir))
       if (entry.path().extension() == ".so") host_.LoadPlugin(entry.path().string());
   }
@@ -140,6 +159,7 @@ class Bench {
     Inputs in{host_, Value(Source(side, 1)), Value(Source(side, 2)), side};
     const std::vector<Value> args = call->arguments(in);
     bool made = false;
+    gInsideNewPictureMs = 0;
     const double ms = Milliseconds([&] {
       Value result = host_.Call(call->method, args);
       made = !result.IsNil();
@@ -209,6 +229,7 @@ int main(int argc, char** argv) {
     if (command == "effect" && words >> name >> side >> threads)
       ms = bench.Effect(name, side, threads);
     if (command == "floor" && words >> name >> side) ms = bench.Floor(name, side);
+    if (command == "inside") ms = gInsideNewPictureMs;
     std::cout << ms << std::endl;
   }
   return 0;

@@ -261,9 +261,10 @@ class FaultTest : public EffectTest {
   // Checks a failing run's result against what it may give.
   void RunFailing(ArmedFault& fault) {
     const std::optional<Contents> result = RunOnce(fault);
-    if (result && !undrawn_)
+    if (result && !undrawn_) {
       EXPECT_NE(std::find(expected_.begin(), expected_.end(), *result), expected_.end())
           << "a failure was reported as success";
+    }
   }
 
   const FaultCase* case_ = nullptr;

@@ -172,7 +172,9 @@ class QuickTimeFaults : public QuickTimeTest, public testing::WithParamInterface
 TEST_P(QuickTimeFaults, EndWithMemFullExactlyWhenAFaultWasInjectedAndLeaveNothingOpen) {
   const Sequence& s = GetParam();
   const std::string path = dir / "movie.mov";
-  if (s.needsTheFile) ASSERT_EQ(BuildEditAndFlatten(qt, path), noErr);
+  if (s.needsTheFile) {
+    ASSERT_EQ(BuildEditAndFlatten(qt, path), noErr);
+  }
   const StandInCounts start = Counts(qt.module());
   for (const FaultKind& kind : {Kind("any call", kZelkQTAnyCall), Kind("handle", kZelkQTHeap)}) {
     SCOPED_TRACE(kind.name);

@@ -222,7 +222,9 @@ TEST_F(ExporterTest, PicturesOfEveryDescriptionTypeOrNone) {
     const std::string path = dir / ("type" + std::to_string(index++) + ".png");
     EXPECT_EQ(Invoke(exporter, "SavePicture", {Item(path), c.picture}), Value(c.saved));
     EXPECT_EQ(Exists(path), c.saved);
-    if (c.saved) EXPECT_EQ(Decoded(path).substr(0, 3), std::string("\x00\x00\xFF", 3));
+    if (c.saved) {
+      EXPECT_EQ(Decoded(path).substr(0, 3), std::string("\x00\x00\xFF", 3));
+    }
   }
   EXPECT_EQ(Invoke(exporter, "SavePicture", {Item("/no/such/folder/x.png"), packed}), Value(false));
   EXPECT_FALSE(Exists("/no/such/folder/x.png"));

@@ -79,7 +79,9 @@ TEST_F(ChapterTest, TextOfEachSample) {
     const int32_t at = int32_t(600 * i + 300);
     Value text = Call(chapters.AsObject(), "ChapterText", {at});
     EXPECT_TRUE(SameAnswer(text, cases[i].text)) << i << ": " << text.ToString();
-    if (cases[i].text != kNilString) EXPECT_EQ(text.Encoding(), 0x600u);
+    if (cases[i].text != kNilString) {
+      EXPECT_EQ(text.Encoding(), 0x600u);
+    }
     EXPECT_EQ(Get(chapters.AsObject(), "Lasterror").AsInteger(), 0) << i;
   }
   Call(chapters.AsObject(), "ChapterText", {60000});

@@ -159,7 +159,9 @@ TEST_F(SampleDescriptionTest, EachKindGivesItsClass) {
     std::memcpy(&format, k.description.data() + 4, 4);
     const char code[4] = {char(format >> 24), char(format >> 16), char(format >> 8), char(format)};
     EXPECT_EQ(Get(any.AsObject(), "CodecType").AsString(), std::string(code, 4)) << k.what;
-    if (k.method != nullptr) EXPECT_EQ(ClassOf(Call(track, k.method, {1})), k.className);
+    if (k.method != nullptr) {
+      EXPECT_EQ(ClassOf(Call(track, k.method, {1})), k.className);
+    }
   }
 }
 

@@ -158,8 +158,9 @@ TEST_F(TimeCodeTest, ConversionsBothWays) {
     Call(track, "FrameNumberToTimeCode", {code});
     EXPECT_EQ(LastError(track), f.status) << f.frame << " flags " << f.flags;
     if (f.status != 0) continue;
-    if (f.text != nullptr)
+    if (f.text != nullptr) {
       EXPECT_EQ(Call(track, "TimeCodeToString", {code}), Value(f.text, 0x600)) << f.frame;
+    }
     Set(code, "FrameNumber", -7);
     Call(track, "TimeCodeToFrameNumber", {code});
     EXPECT_EQ(LastError(track), 0);
@@ -186,8 +187,12 @@ TEST_F(TimeCodeTest, ConversionsBothWays) {
     Set(code, "FrameNumber", -7);
     Call(track, "TimeCodeToFrameNumber", {code});
     EXPECT_EQ(LastError(track), r.status) << r.h << ":" << r.m << ":" << r.s << ";" << r.f;
-    if (r.status == 0) EXPECT_EQ(Get(code, "FrameNumber").AsInteger(), 1800);
-    if (r.status != 0) EXPECT_EQ(Get(code, "FrameNumber").AsInteger(), -7) << "left as it was";
+    if (r.status == 0) {
+      EXPECT_EQ(Get(code, "FrameNumber").AsInteger(), 1800);
+    }
+    if (r.status != 0) {
+      EXPECT_EQ(Get(code, "FrameNumber").AsInteger(), -7) << "left as it was";
+    }
   }
   // No time code, or a track whose handler is not a time code handler.
   const struct {

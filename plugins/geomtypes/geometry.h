@@ -5,6 +5,7 @@
 
 #include "zelk/host_routines.h"
 #include "zelk/records.h"
+#include "zelk/wrapping.h"
 
 namespace geomtypes {
 
@@ -27,12 +28,7 @@ extern zelk::ClassDefinition gRectClass;
 PointData& PointOf(HostObject object);
 RectData& RectOf(HostObject object);
 
-// Host integers wrap around on overflow.
-inline int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+using zelk::WrapAdd;
+using zelk::WrapSub;
 
 }  // namespace geomtypes

@@ -10,6 +10,7 @@
 #include "track.h"
 #include "units.h"
 #include "zelk/declared.h"
+#include "zelk/wrapping.h"
 
 namespace movieinspect {
 namespace {
@@ -299,14 +300,14 @@ void SetMovieWidthXKT(HostObject self, int32_t value) {
   qt::Movie m = MovieOf(self);
   if (m == nullptr) return;
   qt::QDRect box = BoxOf(m);
-  box.right = int16_t(box.left + value);
+  box.right = int16_t(zelk::WrapAdd(box.left, value));
   qt::SetMovieBox(QT(), m, &box);
 }
 void SetMovieHeightXKT(HostObject self, int32_t value) {
   qt::Movie m = MovieOf(self);
   if (m == nullptr) return;
   qt::QDRect box = BoxOf(m);
-  box.bottom = int16_t(box.top + value);
+  box.bottom = int16_t(zelk::WrapAdd(box.top, value));
   qt::SetMovieBox(QT(), m, &box);
 }
 
@@ -359,7 +360,9 @@ int32_t DrawIntoWorld(HostObject self, int32_t worldWord, const DrawRequest& req
   return status;
 }
 qt::QDRect BoxFrom(int32_t left, int32_t top, int32_t width, int32_t height) {
-  return {int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
+  // Corners in 16 bits, as QuickTime keeps them: the sums wrap like host integers.
+  return {int16_t(top), int16_t(left), int16_t(zelk::WrapAdd(top, height)),
+          int16_t(zelk::WrapAdd(left, width))};
 }
 int32_t DrawMovieGWorldXKT(HostObject self, int32_t world) {
   return DrawIntoWorld(self, world, {});

@@ -9,6 +9,7 @@
 #include "pictures.h"
 #include "units.h"
 #include "zelk/declared.h"
+#include "zelk/wrapping.h"
 
 namespace movieinspect {
 namespace {
@@ -167,7 +168,7 @@ void SetTrackMatrix(HostObject self, int32_t x, int32_t y, int32_t w, int32_t h)
   const Dimensions d = DimensionsOf(track);
   const qt::Fixed source[8] = {0, 0, d.width, 0, d.width, d.height, 0, d.height};
   const qt::Fixed left = FixedOf16(x), top = FixedOf16(y);
-  const qt::Fixed right = FixedOf16(x + w), bottom = FixedOf16(y + h);
+  const qt::Fixed right = FixedOf16(zelk::WrapAdd(x, w)), bottom = FixedOf16(zelk::WrapAdd(y, h));
   const qt::Fixed dest[8] = {left, top, right, top, right, bottom, left, bottom};
   qt::MatrixRecord matrix{};
   qt::QuadToQuadMatrix(QT(), source, dest, &matrix);

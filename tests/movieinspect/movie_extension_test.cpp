@@ -269,6 +269,8 @@ TEST_F(MovieExtension, HugeBoxesStayWithinSixteenBitsAndDrawOnlyIntoTheWorld) {
   ObjectRef movie = Open(Peers()->video);
   Set(movie, "MovieWidthXKT", 100000);  // right := left + value, as a 16-bit field
   EXPECT_EQ(Get(movie, "MovieWidthXKT").AsInteger(), int16_t(100000));
+  Set(movie, "MovieHeightXKT", 2147483647);  // the sum wraps as host integers do
+  EXPECT_EQ(Get(movie, "MovieHeightXKT").AsInteger(), int16_t(0x7FFFFFFF));
   EXPECT_TRUE(Call(movie, "MoviePictureXKT", {0.0}).IsNil()) << "no picture of an empty box";
   zelkqt::GWorldPtr world = nullptr;
   const zelkqt::QDRect bounds{0, 0, 4, 4};
@@ -277,6 +279,10 @@ TEST_F(MovieExtension, HugeBoxesStayWithinSixteenBitsAndDrawOnlyIntoTheWorld) {
   EXPECT_EQ(
       Call(movie, "DrawMovieGWorldIntoRectXKT", {word, -30000, -30000, 32767, 32767}).AsInteger(),
       0);
+  EXPECT_EQ(Call(movie, "DrawMovieGWorldIntoRectXKT",
+                 {word, 2147483647, 2147483647, 2147483647, 2147483647})
+                .AsInteger(),
+            0);
   zelkqt::DisposeGWorld(qt(), world);
 }
 

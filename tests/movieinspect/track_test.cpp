@@ -96,6 +96,11 @@ TEST_F(TrackTest, DimensionsAndAMatrixOntoARectangle) {
   EXPECT_EQ(matrix.matrix[2][1], 20 << 16);
   EXPECT_EQ(matrix.matrix[0][1], 0);
   EXPECT_EQ(matrix.matrix[1][0], 0);
+  // Corners are 16-bit: x + w wraps as host integers do, to 0 beside x's -1.
+  Call(track, "SetTrackMatrix", {2147483647, 0, 1, 120});
+  EXPECT_EQ(LastError(track), 0);
+  zelkqt::GetTrackMatrix(qt(), QuickTimeTrack(track), &matrix);
+  EXPECT_EQ(matrix.matrix[2][0], -(1 << 16));
 
   Call(track, "SetTrackDimensions", {100, 50});
   EXPECT_EQ(Call(track, "Width").AsInteger(), 100);

@@ -17,6 +17,7 @@
 #include "interpreter.h"
 #include "script_exception.h"
 #include "zelk/simhost/exceptions.h"
+#include "zelk/wrapping.h"
 
 namespace zelk::script {
 
@@ -74,16 +75,9 @@ inline Basic BasicOf(std::string_view type) {
   return Basic::kObject;  // a class or interface name, or Object
 }
 
-// 32-bit wrap-around arithmetic, free of undefined behaviour.
-inline int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t WrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+using zelk::WrapAdd;
+using zelk::WrapMul;
+using zelk::WrapSub;
 
 inline bool IsNumber(const Value& v) { return v.IsInteger() || v.IsDouble(); }
 inline bool IsObjectOrNil(const Value& v) { return v.IsObject() || v.IsNil(); }

@@ -12,13 +12,7 @@ HostObject ColorFilter(HostObject src, int32_t red, int32_t green, int32_t blue,
                        HostObject progress) {
   if (!InFilterRange(red) || !InFilterRange(green) || !InFilterRange(blue)) return nullptr;
   if (src == nullptr) return nullptr;
-  ChannelTables tables;
-  for (int32_t c = 0; c < 256; ++c) {
-    tables.red[c] = static_cast<uint8_t>(zelk::ClampChannel(c + red));
-    tables.green[c] = static_cast<uint8_t>(zelk::ClampChannel(c + green));
-    tables.blue[c] = static_cast<uint8_t>(zelk::ClampChannel(c + blue));
-  }
-  return RunColourEffect(src, mask, progress, tables);
+  return RunColourEffect(src, mask, progress, ChannelShifts{blue, green, red});
 }
 
 }  // namespace tonefx

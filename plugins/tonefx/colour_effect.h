@@ -5,8 +5,12 @@
 // effect) writes the effect's blue, green and red values for one pixel. The
 // rule is built once per call (its tables included) and inlined into a loop
 // instantiated per source and mask pixel size, so that the loop makes no
-// call per pixel other than the progress report after a row.
+// call per pixel other than the progress report after a row. A rule that
+// SSE2 can take whole also has ApplyRow(source row, result row, width) for
+// 32-bit pictures without a mask.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -31,7 +35,50 @@ struct ChannelTables {
   }
 };
 
+// Each channel moved by its own amount (-255 to 255) and clamped to 0..255:
+// a saturating addition or subtraction, which SSE2 makes sixteen bytes at a
+// time, the same values as a table of ClampChannel(c + amount).
+struct ChannelShifts {
+  int32_t blue, green, red;
+
+  void Apply(const uint8_t* source, uint8_t* effect) const {
+    effect[0] = static_cast<uint8_t>(zelk::ClampChannel(source[0] + blue));
+    effect[1] = static_cast<uint8_t>(zelk::ClampChannel(source[1] + green));
+    effect[2] = static_cast<uint8_t>(zelk::ClampChannel(source[2] + red));
+  }
+
+  // A row of 32-bit pixels; the fourth bytes of `d` stay as they are.
+  void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
+    const auto raise = [](int32_t amount) { return uint32_t(amount > 0 ? amount : 0); };
+    const auto lower = [](int32_t amount) { return uint32_t(amount < 0 ? -amount : 0); };
+    const __m128i up =
+        _mm_set1_epi32(int32_t(zelk::PackBgr(raise(blue), raise(green), raise(red))));
+    const __m128i down =
+        _mm_set1_epi32(int32_t(zelk::PackBgr(lower(blue), lower(green), lower(red))));
+    const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+      const __m128i moved = _mm_subs_epu8(
+          _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), up), down);
+      const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(d)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                       _mm_or_si128(_mm_andnot_si128(fourth, moved), kept));
+    }
+    for (; x < width; ++x, s += 4, d += 4) {
+      uint8_t e[3];
+      Apply(s, e);
+      zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
+    }
+  }
+};
+
 namespace detail {
+
+// A rule that can do a whole row of 32-bit pixels without a mask itself.
+template <class Rule>
+concept RowRule = requires(const Rule& rule, const uint8_t* s, uint8_t* d) {
+  rule.ApplyRow(s, d, int32_t{});
+};
 
 // kMaskBytes is 0 without a mask, else the mask's bytes per pixel.
 template <int kBytes, int kMaskBytes, class Rule>
@@ -45,6 +92,10 @@ void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, co
     const Rule& apply = rule;
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
+    if constexpr (kMaskBytes == 0 && kBytes == 4 && RowRule<Rule>) {
+      apply.ApplyRow(s, d, width);
+      return;
+    }
     [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
     for (int32_t x = 0; x < width; ++x, s += kBytes, d += kBytes) {
       uint8_t e[3];

@@ -127,7 +127,6 @@ bool MovieEOF(Object self, int32_t) {
   return data.currentTime >= qt::GetMovieDuration(QuickTime(), data.movie);
 }
 
-// This QuickTime has no pictures of movie frames: Picture and Poster are nil.
 namespace {
 // A host picture of a QuickTime picture, which is disposed; nil for none.
 Object HostPictureOf(qt::PicHandle picture) {

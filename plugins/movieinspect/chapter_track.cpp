@@ -1,8 +1,8 @@
 // QTChapterTrackXKT: a track (QTTrackXKT's data) whose text samples are
 // chapter names.
 #include "conversions.h"
-#include "not_built.h"
 #include "track.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {

@@ -117,4 +117,13 @@ uint32_t ColorFromRGB(const zelkqt::RGBColor& color) {
          uint32_t(color.blue >> 8);
 }
 
+void ReleaseStringField(HostObject self, ClassId id, uint32_t offset) {
+  char* field = reinterpret_cast<char*>(&DataOf<char>(self, id)) + offset;
+  HostString string;
+  std::memcpy(&string, field, sizeof string);
+  if (string == nullptr) return;
+  Host<abi::UnlockString>(string);
+  std::memset(field, 0, sizeof string);
+}
+
 }  // namespace movieinspect

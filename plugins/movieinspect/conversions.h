@@ -24,6 +24,8 @@ zelkqt::OSType CodeFromString(HostString string);
 HostString StringFromCode(zelkqt::OSType code);
 // Nil for no bytes or length 0; else a new string marked with `encoding`.
 HostString StringFromBytes(const void* bytes, int32_t length, abi::TextEncoding encoding);
+// Drops the reference a direct String field holds and clears it.
+void ReleaseStringField(HostObject self, ClassId id, uint32_t offset);
 // Nil for no bytes or a length of 0 or less, or a block without memory.
 HostObject MemoryBlockFromBytes(const void* bytes, int32_t length);
 // Whether [offset, offset + size) lies inside the MemoryBlock as the host

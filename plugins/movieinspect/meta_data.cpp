@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "conversions.h"
-#include "not_built.h"
 #include "track.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {

@@ -3,7 +3,7 @@
 // and its container object too.
 #include "conversions.h"
 #include "meta_data.h"
-#include "not_built.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "conversions.h"
-#include "not_built.h"
 #include "track.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {

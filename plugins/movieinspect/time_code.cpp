@@ -2,8 +2,9 @@
 // QuickTime's time code handler reads and writes, and its source name.
 #include <cstring>
 
-#include "not_built.h"
+#include "conversions.h"
 #include "time_codes.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {

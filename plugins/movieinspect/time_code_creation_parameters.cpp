@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "conversions.h"
-#include "not_built.h"
 #include "time_codes.h"
+#include "zelk/declared.h"
 
 namespace movieinspect {
 namespace {
@@ -40,15 +40,6 @@ void Destructor(HostObject self) {
 }
 
 }  // namespace
-
-void ReleaseStringField(HostObject self, ClassId id, uint32_t offset) {
-  char* field = reinterpret_cast<char*>(&DataOf<char>(self, id)) + offset;
-  HostString string;
-  std::memcpy(&string, field, sizeof string);
-  if (string == nullptr) return;
-  Host<abi::UnlockString>(string);
-  std::memset(field, 0, sizeof string);
-}
 
 ClassMembers TimeCodeCreationParametersMembers() {
   static const zelk::PropertyDefinition properties[] = {

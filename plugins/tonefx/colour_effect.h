@@ -72,6 +72,54 @@ struct ChannelShifts {
   }
 };
 
+// The grey levels of pixels weighted as (first + second) + third, each term
+// a weight times one channel, in double precision as the per-pixel rules
+// write it; `shift` picks a channel out of a pixel word (0 blue, 8 green,
+// 16 red).
+struct LevelWeights {
+  double first, second, third;
+  int firstShift, secondShift, thirdShift;
+
+  double Level(const uint8_t* pixel) const {
+    return (first * pixel[firstShift / 8] + second * pixel[secondShift / 8]) +
+           third * pixel[thirdShift / 8];
+  }
+  // The levels of the four 32-bit pixels of `pixels`, truncated toward zero
+  // to 32-bit integers: the same operations in two pairs of lanes.
+  __m128i FourLevels(__m128i pixels) const {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i a = _mm_and_si128(_mm_srl_epi32(pixels, _mm_cvtsi32_si128(firstShift)), byte);
+    const __m128i b = _mm_and_si128(_mm_srl_epi32(pixels, _mm_cvtsi32_si128(secondShift)), byte);
+    const __m128i c = _mm_and_si128(_mm_srl_epi32(pixels, _mm_cvtsi32_si128(thirdShift)), byte);
+    const auto pair = [&](int half) {
+      const auto lanes = [half](__m128i v) {
+        return _mm_cvtepi32_pd(half == 0 ? v : _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+      };
+      const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(first), lanes(a)),
+                                     _mm_mul_pd(_mm_set1_pd(second), lanes(b)));
+      return _mm_cvttpd_epi32(_mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(third), lanes(c))));
+    };
+    return _mm_unpacklo_epi64(pair(0), pair(1));
+  }
+};
+
+// Applies `word(level)` to each pixel of a row of 32-bit pixels, the levels
+// taken four at a time; `word` gives blue, green and red packed with a zero
+// fourth byte, and the fourth bytes of `d` stay as they are.
+template <class Word>
+void LevelRow(const LevelWeights& weights, const uint8_t* s, uint8_t* d, int32_t width,
+              const Word& word) {
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+    alignas(16) int32_t levels[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(levels),
+                    weights.FourLevels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+    for (int k = 0; k < 4; ++k) zelk::StoreKeepingFourthByte(d + 4 * k, word(levels[k]));
+  }
+  for (; x < width; ++x, s += 4, d += 4)
+    zelk::StoreKeepingFourthByte(d, word(static_cast<int32_t>(weights.Level(s))));
+}
+
 namespace detail {
 
 // A rule that can do a whole row of 32-bit pixels without a mask itself.

@@ -6,9 +6,13 @@ namespace {
 
 // Types 0 and 1: luminance weights, summed in this order in double precision.
 struct LuminanceGrey {
+  LevelWeights weights{0.2125, 0.7154, 0.0721, 16, 8, 0};  // red, green, blue
+
   void Apply(const uint8_t* s, uint8_t* e) const {
-    const double g = (0.2125 * s[2] + 0.7154 * s[1]) + 0.0721 * s[0];
-    e[0] = e[1] = e[2] = static_cast<uint8_t>(g);
+    e[0] = e[1] = e[2] = static_cast<uint8_t>(weights.Level(s));
+  }
+  void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
+    LevelRow(weights, s, d, width, [](int32_t level) { return uint32_t(level) * 0x010101u; });
   }
 };
 

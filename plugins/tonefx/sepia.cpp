@@ -7,14 +7,18 @@ namespace {
 
 // Y from the source pixel; the tint of each Y comes from tables made per call.
 struct SepiaRule {
-  ChannelTables tint;  // indexed by Y, not by the channel value
+  LevelWeights weights{0.587, 0.299, 0.114, 8, 16, 0};  // green, red, blue
+  ChannelTables tint;                                   // indexed by Y, not by the channel value
+  uint32_t tinted[256];  // the three tints of each Y packed into a pixel word
 
   void Apply(const uint8_t* s, uint8_t* e) const {
-    const double y = (0.587 * s[1] + 0.299 * s[2]) + 0.114 * s[0];
-    const uint8_t level = static_cast<uint8_t>(static_cast<int32_t>(y) & 0xFF);
+    const uint8_t level = static_cast<uint8_t>(static_cast<int32_t>(weights.Level(s)) & 0xFF);
     e[0] = tint.blue[level];
     e[1] = tint.green[level];
     e[2] = tint.red[level];
+  }
+  void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
+    LevelRow(weights, s, d, width, [this](int32_t level) { return tinted[level & 0xFF]; });
   }
 };
 
@@ -34,6 +38,7 @@ HostObject Sepia(HostObject source, int32_t value, HostObject mask, HostObject p
     rule.tint.red[y] = ClampSingle(static_cast<float>(y + redRise));
     rule.tint.green[y] = ClampSingle(static_cast<float>(y - greenFall));
     rule.tint.blue[y] = ClampSingle(static_cast<float>(y - blueFall));
+    rule.tinted[y] = zelk::PackBgr(rule.tint.blue[y], rule.tint.green[y], rule.tint.red[y]);
   }
   return RunColourEffect(source, mask, progress, rule);
 }

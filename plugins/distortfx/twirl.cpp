@@ -9,8 +9,11 @@
 // Rows are taken in memory order: the same angle turns a bottom-up picture
 // the other way on screen. An angle that is not a finite number in radians
 // gives nil.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "distortfx.h"
@@ -37,12 +40,37 @@ struct Ellipse {
   }
 };
 
-// One byte of the four neighbours, interpolated; absent neighbours are null.
-uint8_t Interpolate(const uint8_t* const p[4], int byte, double fx, double fy) {
-  const auto v = [&](int i) { return p[i] != nullptr ? double(p[i][byte]) : 0.0; };
-  const double value =
-      (v(0) * (1 - fx) + v(1) * fx) * (1 - fy) + (v(2) * (1 - fx) + v(3) * fx) * fy;
-  return static_cast<uint8_t>(static_cast<int32_t>(value));  // truncated, low 8 bits
+constexpr uint8_t kAbsent[kBytesPerPixel] = {0, 0, 0, 0};  // a neighbour outside
+
+// The four bytes of a pixel from its four neighbours (top left, top right,
+// bottom left, bottom right): each byte
+//   (p0 (1 - fx) + p1 fx) (1 - fy) + (p2 (1 - fx) + p3 fx) fy
+// truncated, low 8 bits. Bytes 0 and 1 take it in the two lanes of one SSE2
+// register and bytes 2 and 3 in another, each lane with one byte's
+// operations in their order.
+void InterpolatePixel(const uint8_t* const p[4], double fx, double fy, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    uint32_t word;
+    std::memcpy(&word, p[i], sizeof word);
+    bytes[i] = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(word)), zero), zero);
+  }
+  const __m128d restX = _mm_set1_pd(1 - fx), partX = _mm_set1_pd(fx);
+  const __m128d restY = _mm_set1_pd(1 - fy), partY = _mm_set1_pd(fy);
+  const auto pair = [&](int first) {
+    const auto v = [&](int i) {
+      return _mm_cvtepi32_pd(first == 0 ? bytes[i]
+                                        : _mm_shuffle_epi32(bytes[i], _MM_SHUFFLE(3, 2, 3, 2)));
+    };
+    const __m128d top = _mm_add_pd(_mm_mul_pd(v(0), restX), _mm_mul_pd(v(1), partX));
+    const __m128d bottom = _mm_add_pd(_mm_mul_pd(v(2), restX), _mm_mul_pd(v(3), partX));
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(top, restY), _mm_mul_pd(bottom, partY)));
+  };
+  __m128i values = _mm_and_si128(_mm_unpacklo_epi64(pair(0), pair(2)), _mm_set1_epi32(0xFF));
+  values = _mm_packs_epi32(values, values);
+  const uint32_t word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(values, values)));
+  std::memcpy(out, &word, sizeof word);
 }
 
 // The cosine and sine of a pixel's turn, once worked out.
@@ -59,7 +87,7 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
   const int32_t h = in.height;
   const Ellipse e = Ellipse::Of(w, h);
   const auto neighbour = [&](int32_t u, int32_t v) -> const uint8_t* {
-    if (u < 0 || u >= w || v < 0 || v >= h) return nullptr;
+    if (u < 0 || u >= w || v < 0 || v >= h) return kAbsent;
     return PixelAt(in.Row(source, v), u);
   };
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
@@ -102,8 +130,10 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
         turn = {angle.cos, angle.sin, true};
       }
       const double c = turn.c, s = turn.s;
-      const double sx = e.cx + (nx * c - ny * s) / e.xs;
-      const double sy = e.cy + (nx * s + ny * c) / e.ys;
+      // A scale of exactly 1 divides nothing: the quotient is the dividend.
+      const double turnedX = nx * c - ny * s, turnedY = nx * s + ny * c;
+      const double sx = e.cx + (e.xs == 1.0 ? turnedX : turnedX / e.xs);
+      const double sy = e.cy + (e.ys == 1.0 ? turnedY : turnedY / e.ys);
       // Inside the ellipse the turned point stays within (-1, W) x (-1, H).
       const int32_t x0 = static_cast<int32_t>(sx);
       const int32_t y0 = static_cast<int32_t>(sy);
@@ -111,7 +141,7 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
       const double fy = sy - y0;
       const uint8_t* const p[4] = {neighbour(x0, y0), neighbour(x0 + 1, y0), neighbour(x0, y0 + 1),
                                    neighbour(x0 + 1, y0 + 1)};
-      for (int b = 0; b < kBytesPerPixel; ++b) written[b] = Interpolate(p, b, fx, fy);
+      InterpolatePixel(p, fx, fy, written);
     }
   };
   zelk::RunRows(0, h, row, [&](int32_t y) { frame.progress().AfterRow(y, h); });

@@ -967,6 +967,26 @@ void Acos(double x0, double x1, double& first, double& second) {
   second = (sure & 2) == 0 ? series::Acos(x1) : High(turned.hi);
 }
 
+void Pow(double x0, double x1, double y, double& first, double& second) {
+  const Lanes x = _mm_set_pd(x1, x0);
+  const Lanes inside = _mm_and_pd(_mm_cmpgt_pd(x, Both(0x1p-100)), _mm_cmplt_pd(x, Both(0x1p100)));
+  if (y != 1.5 || _mm_movemask_pd(inside) != 3) {
+    first = Pow(x0, y);
+    second = Pow(x1, y);
+    return;
+  }
+  // PowerOfHalves(x, 3) in each lane: x times Sqrt({x, 0}), in double-double.
+  const Lanes h = _mm_sqrt_pd(x);
+  const DDLanes square = TwoProdLanes(h, h);
+  const DDLanes root =
+      FastTwoSumLanes(h, (((x - square.hi) - square.lo) + Both(0.0)) / (Both(2.0) * h));
+  DDLanes power = TwoProdLanes(x, root.hi);
+  power.lo = power.lo + (x * root.lo + Both(0.0) * root.hi);
+  power = FastTwoSumLanes(power.hi, power.lo);
+  first = Low(power.hi);
+  second = High(power.hi);
+}
+
 double Pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return kNaN;

@@ -302,18 +302,20 @@ struct FlapPass {
     zelk::maths::Acos(waiting.cosine, cosine, first, second);
     zelk::maths::SineAndCosine one, other;
     zelk::maths::SinCos(SineArgument(first), SineArgument(second), one, other);
-    Paint(waiting.x, waiting.y, one.sin);
-    Paint(x, y, other.sin);
+    double t0, t1;
+    zelk::maths::Pow(one.sin, other.sin, 1.5, t0, t1);
+    Paint(waiting.x, waiting.y, t0);
+    Paint(x, y, t1);
   }
   void EndRow() {
-    if (waiting.waiting)
-      Paint(waiting.x, waiting.y,
-            zelk::maths::Sin(SineArgument(zelk::maths::Acos(waiting.cosine))));
+    if (!waiting.waiting) return;
+    const double sine = zelk::maths::Sin(SineArgument(zelk::maths::Acos(waiting.cosine)));
+    Paint(waiting.x, waiting.y, zelk::maths::Pow(sine, 1.5));
   }
   double SineArgument(double angle) const { return std::numbers::pi * angle / geometry.gamma0; }
-  void Paint(int32_t x, int32_t y, double sine) const {
+  // Paints with the strength t, the power 1.5 of the sine of the pixel's angle.
+  void Paint(int32_t x, int32_t y, double t) const {
     uint8_t* pixel = result.At(x, y);
-    const double t = zelk::maths::Pow(sine, 1.5);
     for (int c = 0; c < kBytesPerPixel; ++c) {
       const uint8_t first = TruncLow8(curlColor[c] * t * opacity);
       pixel[c] = TruncLow8(first + pixel[c] * (1 - opacity));

@@ -200,6 +200,35 @@ TEST(MathsTest, CombinedFormsGiveTheSeparateResults) {
       EXPECT_TRUE(Same(Acos(x0), first)) << x0 << " " << x1;
       EXPECT_TRUE(Same(Acos(x1), second)) << x0 << " " << x1;
     }
+  // Powers of two bases: the power 1.5 in lanes, the limits of the lane
+  // path, bases it leaves to the scalar Pow, and another exponent.
+  const double bases[] = {0.0,       -0.0,
+                          1.0,       0.5,
+                          0x1p-100,  0x1.0000000000001p-100,
+                          0x1p100,   0x1.fffffffffffffp99,
+                          0.999999,  1e-10,
+                          3.7,       -0.25,
+                          kInf,      kNaN,
+                          0x1p-1074, 0.1};
+  for (double y : {1.5, 2.5})
+    for (double x0 : bases)
+      for (double x1 : bases) {
+        double first, second;
+        zelk::maths::Pow(x0, x1, y, first, second);
+        EXPECT_TRUE(Same(Pow(x0, y), first)) << x0 << " " << x1 << " " << y;
+        EXPECT_TRUE(Same(Pow(x1, y), second)) << x0 << " " << x1 << " " << y;
+      }
+  // And many bases of [0, 1], the sines whose power 1.5 PageCurl takes.
+  uint64_t state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double x0 = double(state >> 11) * 0x1p-53;
+    const double x1 = x0 * 0.75 + 0x1p-60;
+    double first, second;
+    zelk::maths::Pow(x0, x1, 1.5, first, second);
+    ASSERT_TRUE(Same(Pow(x0, 1.5), first)) << x0;
+    ASSERT_TRUE(Same(Pow(x1, 1.5), second)) << x1;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ double Acos(double x);
 void Acos(double x0, double x1, double& first, double& second);
 // x raised to y; NaN for a negative x and a y that is not an integer.
 double Pow(double x, double y);
+// Pow of two bases to one exponent, the same bits as Pow(x0, y) and
+// Pow(x1, y); the power 1.5 of bases within 2^-100 and 2^100 takes the two
+// lanes of SSE2 registers, anything else the scalar Pow for each.
+void Pow(double x0, double x1, double y, double& first, double& second);
 
 // The same functions by the series path alone (slower, the same bits): the
 // fallback of the table path, kept callable for the differential check

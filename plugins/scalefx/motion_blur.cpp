@@ -90,27 +90,54 @@ class CentredPath {
 
 // On the circle through the pixel, sample k turned by
 // (k - repetitions div 2) * distance / 0.314159265359 radians.
+//
+// The angles come in pairs (two lanes of Atan2 and SinCos, the same bits as
+// one at a time): a pixel's angle beside that of the next pixel of its row,
+// which is most often the next one started, and the sines and cosines of two
+// samples at once. A pixel's last sample, when it has no partner, pairs with
+// the first sample of the next pixel. Values kept for a pixel that is not
+// started next go unused.
 class RotationalPath : public CentredPath {
  public:
   RotationalPath(int32_t repetitions, int32_t distance, int32_t width, int32_t height)
-      : CentredPath(width, height), middle_(repetitions / 2), distance_(distance) {}
+      : CentredPath(width, height),
+        repetitions_(repetitions),
+        middle_(repetitions / 2),
+        distance_(distance) {}
   void Start(int32_t x, int32_t y) {
     dx_ = x - cx_, dy_ = y - cy_;
     // The squares are summed as integers (64 bits, so no picture overflows them).
     rho_ = std::sqrt(static_cast<double>(int64_t{dx_} * dx_ + int64_t{dy_} * dy_));
-    theta_ = zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_));
+    const bool isNext = next_.known && x == next_.x && y == next_.y;
     pairedK_ = 0;
+    if (isNext) {
+      theta_ = next_.theta;
+      if (next_.firstKnown) {
+        paired_ = next_.first;
+        pairedK_ = 1;
+      }
+      next_ = {x + 1, y, false, 0, false, {}};
+    } else {
+      double nextTheta = 0;
+      zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_),
+                         static_cast<double>(dy_), static_cast<double>(dx_ + 1), theta_, nextTheta);
+      next_ = {x + 1, y, true, nextTheta, false, {}};
+    }
   }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) {
     // Samples come in turn (1, 2, ...): the sine and cosine of sample k + 1
-    // are taken beside those of k, two angles at once, and kept for the
-    // next call (the last pixel's one may go unused).
+    // are taken beside those of k and kept for the next call.
     zelk::maths::SineAndCosine angle;
     if (k == pairedK_) {
       angle = paired_;
-    } else {
+    } else if (k + 1 < repetitions_) {
       zelk::maths::SinCos(theta_ + Turn(k), theta_ + Turn(k + 1), angle, paired_);
       pairedK_ = k + 1;
+    } else if (next_.known) {
+      zelk::maths::SinCos(theta_ + Turn(k), next_.theta + Turn(1), angle, next_.first);
+      next_.firstKnown = true;
+    } else {
+      angle = zelk::maths::SinCos(theta_ + Turn(k));
     }
     return TruncatedIndex(cx_ + rho_ * angle.cos, width_, sx) &&
            TruncatedIndex(cy_ + rho_ * angle.sin, height_, sy);
@@ -120,10 +147,19 @@ class RotationalPath : public CentredPath {
   double Turn(int32_t k) const {
     return static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
   }
-  int32_t middle_, distance_;
+  // What is known of the pixel after the one last started.
+  struct NextPixel {
+    int32_t x = 0, y = 0;
+    bool known = false;  // its angle
+    double theta = 0;
+    bool firstKnown = false;  // the sine and cosine of its first sample
+    zelk::maths::SineAndCosine first{};
+  };
+  int32_t repetitions_, middle_, distance_;
   double rho_ = 0, theta_ = 0;
   int32_t pairedK_ = 0;  // the sample whose angle paired_ holds (none is 0)
   zelk::maths::SineAndCosine paired_{};
+  NextPixel next_{};
 };
 
 // Toward the centre, sample k at the offset scaled by 1 - k * (distance / 100).

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "curl_geometry.h"
 #include "curlfx.h"
@@ -168,25 +169,9 @@ struct RenderState {
   int32_t progressCounter = 0;
 };
 
-// Runs `point(u, v, x, y)` over the local frame, from the last local row to
-// the first, counting each row towards progress, and `point.EndRow()` after
-// each row. Each local point is its own pixel, so that rows are independent:
-// each row starts from its own copy of the rule.
-template <class PointRule>
-void RunPass(RenderState& s, const PointRule& rule) {
-  const int32_t a = s.geometry.a, l = s.geometry.l;
-  const auto row = [&](int32_t done) {
-    const int32_t v = l - 1 - done;
-    const Mapping map = s.map;  // a local: the rule's stores cannot change it
-    PointRule point = rule;
-    point.BeginRow(v);
-    for (int32_t u = 0; u < a; ++u) point(u, v, map.X(u, v), map.Y(u, v));
-    point.EndRow();
-  };
-  zelk::RunRows(0, l, row, [&](int32_t) {
-    ++s.progressCounter;
-    if (s.progressCounter % 20 == 0) s.progress.Report(s.progressCounter, s.progressTotal);
-  });
+double ShadingBound(const Settings& settings, double gamma0) {
+  if (settings.automaticShading) return gamma0;
+  return gamma0 > settings.shadingLightness ? gamma0 : settings.shadingLightness;
 }
 
 // Pass 1: the page copied, the uncovered area filled with the background.
@@ -216,30 +201,35 @@ struct Band {
   bool Contains(int32_t u) const { return u >= diagonal && u <= fold; }
 };
 
-// The pixel of a row whose angle waits for the next pixel's, so that both
-// arc cosines are taken at once by the two-lane Acos. Each pixel depends
-// on its own values alone, so finishing it later changes nothing.
+// The pixel of a row whose work waits for the next pixel's, so that both
+// take the two-lane forms of the elementary functions at once. Each pixel
+// depends on its own values alone, so finishing it later changes nothing.
 struct WaitingPixel {
   bool waiting = false;
-  int32_t x = 0, y = 0;
-  double cosine = 0;
+  int32_t u = 0, x = 0, y = 0;
+  double value = 0;  // what the pass keeps of the pixel
 
-  // Keeps the pixel at (x, y) and returns false when none waits; otherwise
-  // returns true, leaving the waiting one's values for the caller.
-  bool Pairs(int32_t px, int32_t py, double angleCosine) {
+  // Keeps the pixel and returns false when none waits; otherwise returns
+  // true, leaving the waiting one's values for the caller.
+  bool Pairs(int32_t pu, int32_t px, int32_t py, double pixelValue) {
     if (waiting) {
       waiting = false;
       return true;
     }
-    *this = {true, px, py, angleCosine};
+    *this = {true, pu, px, py, pixelValue};
     return false;
   }
 };
+
+// The angles of a local row's points that the shading works out, for the
+// flap: every point the flap paints is one the shading darkened.
+constexpr double kNotWorkedOut = -1;  // an arc cosine is never negative
 
 // Pass 2: the bending page darkened towards the fold.
 struct ShadingPass {
   const RenderState& s;
   double gammaMax;
+  double* angles;  // the row's angles, by u
   // Copied per row, so that stores through the result's bytes need not
   // reload them.
   CurlGeometry geometry{};
@@ -256,14 +246,15 @@ struct ShadingPass {
   void operator()(int32_t u, int32_t v, int32_t x, int32_t y) {
     if (!band.Contains(u) || geometry.Uncovered(u, v)) return;
     const double cosine = geometry.AngleCosine(u, v);
-    if (!waiting.Pairs(x, y, cosine)) return;
-    double first, second;
-    zelk::maths::Acos(waiting.cosine, cosine, first, second);
-    Shade(waiting.x, waiting.y, first);
-    Shade(x, y, second);
+    if (!waiting.Pairs(u, x, y, cosine)) return;
+    zelk::maths::Acos(waiting.value, cosine, angles[waiting.u], angles[u]);
+    Shade(waiting.x, waiting.y, angles[waiting.u]);
+    Shade(x, y, angles[u]);
   }
   void EndRow() {
-    if (waiting.waiting) Shade(waiting.x, waiting.y, zelk::maths::Acos(waiting.cosine));
+    if (!waiting.waiting) return;
+    angles[waiting.u] = zelk::maths::Acos(waiting.value);
+    Shade(waiting.x, waiting.y, angles[waiting.u]);
   }
   void Shade(int32_t x, int32_t y, double gamma) const {
     if (std::isnan(gamma)) return;
@@ -278,6 +269,7 @@ struct ShadingPass {
 // Pass 3: the flap's back painted with the curl colour over the shaded page.
 struct FlapPass {
   const RenderState& s;
+  const double* angles;  // the row's angles the shading worked out, by u
   // Copied per row, as in ShadingPass.
   CurlGeometry geometry{};
   WrittenPixels result{};
@@ -296,12 +288,9 @@ struct FlapPass {
     const CurlGeometry& g = geometry;
     if (!band.Contains(u) || g.InsideCircle(u, v) || !(v >= g.FlapEdgeAt(u))) return;
     if (result.At(x, y) == nullptr) return;
-    const double cosine = g.AngleCosine(u, v);
-    if (!waiting.Pairs(x, y, cosine)) return;
-    double first, second;
-    zelk::maths::Acos(waiting.cosine, cosine, first, second);
+    if (!waiting.Pairs(u, x, y, Angle(u, v))) return;
     zelk::maths::SineAndCosine one, other;
-    zelk::maths::SinCos(SineArgument(first), SineArgument(second), one, other);
+    zelk::maths::SinCos(SineArgument(waiting.value), SineArgument(Angle(u, v)), one, other);
     double t0, t1;
     zelk::maths::Pow(one.sin, other.sin, 1.5, t0, t1);
     Paint(waiting.x, waiting.y, t0);
@@ -309,8 +298,12 @@ struct FlapPass {
   }
   void EndRow() {
     if (!waiting.waiting) return;
-    const double sine = zelk::maths::Sin(SineArgument(zelk::maths::Acos(waiting.cosine)));
+    const double sine = zelk::maths::Sin(SineArgument(waiting.value));
     Paint(waiting.x, waiting.y, zelk::maths::Pow(sine, 1.5));
+  }
+  // The shading's angle of the point (worked out here should it have none).
+  double Angle(int32_t u, int32_t v) const {
+    return angles[u] != kNotWorkedOut ? angles[u] : geometry.Angle(u, v);
   }
   double SineArgument(double angle) const { return std::numbers::pi * angle / geometry.gamma0; }
   // Paints with the strength t, the power 1.5 of the sine of the pixel's angle.
@@ -323,9 +316,34 @@ struct FlapPass {
   }
 };
 
-double ShadingBound(const Settings& settings, double gamma0) {
-  if (settings.automaticShading) return gamma0;
-  return gamma0 > settings.shadingLightness ? gamma0 : settings.shadingLightness;
+// The three passes over the local frame, from the last local row to the
+// first, each row counting three times towards progress. Each local point
+// is its own pixel and each pass touches only the point's pixel, so a row
+// can take all three passes before the next row: the result and the
+// reports are those of three passes over the whole frame one after the
+// other, and rows are independent (each starts from its own copies).
+void RunPasses(RenderState& s) {
+  const int32_t a = s.geometry.a, l = s.geometry.l;
+  const double gammaMax = ShadingBound(s.settings, s.geometry.gamma0);
+  const auto row = [&](int32_t done) {
+    const int32_t v = l - 1 - done;
+    const Mapping map = s.map;  // a local: the passes' stores cannot change it
+    std::vector<double> angles(a > 0 ? size_t(a) : 0, kNotWorkedOut);  // a selection may be empty
+    const auto pass = [&](auto point) {
+      point.BeginRow(v);
+      for (int32_t u = 0; u < a; ++u) point(u, v, map.X(u, v), map.Y(u, v));
+      point.EndRow();
+    };
+    pass(PagePass{s});
+    pass(ShadingPass{s, gammaMax, angles.data()});
+    pass(FlapPass{s, angles.data()});
+  };
+  zelk::RunRows(0, l, row, [&](int32_t) {
+    for (int pass = 0; pass < 3; ++pass) {
+      ++s.progressCounter;
+      if (s.progressCounter % 20 == 0) s.progress.Report(s.progressCounter, s.progressTotal);
+    }
+  });
 }
 
 // Takes the background picture when it covers the source, locks and is
@@ -392,9 +410,7 @@ HostObject PageCurl(HostObject src, int32_t cornerNumber, HostObject params) {
     // Too small for a fold: the result is the source as it is.
     if (state.settings.selection == nullptr) CopyRows(state.source, state.result);
   } else {
-    RunPass(state, PagePass{state});
-    RunPass(state, ShadingPass{state, ShadingBound(state.settings, state.geometry.gamma0)});
-    RunPass(state, FlapPass{state});
+    RunPasses(state);
   }
 
   background.Unlock();

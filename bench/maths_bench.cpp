@@ -104,6 +104,49 @@ const std::vector<double>& Cosines() {
   return cosines;
 }
 
+void AcosOfTwo(benchmark::State& state) {
+  const std::vector<double>& x = Cosines();
+  for (auto _ : state)
+    for (size_t i = 0; i < kCount; i += 2) {
+      double first, second;
+      maths::Acos(x[i], x[i + 1], first, second);
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
+void AcosOfFour(benchmark::State& state) {
+  const std::vector<double>& x = Cosines();
+  for (auto _ : state)
+    for (size_t i = 0; i + 4 <= kCount; i += 4) {
+      const double in[4] = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+      double out[4];
+      maths::Acos(in, out);
+      benchmark::DoNotOptimize(out);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
+const std::vector<double>& Bases() {
+  static const std::vector<double> bases = Spread(0, 1);
+  return bases;
+}
+
+double PowThreeHalves(double x) { return maths::Pow(x, 1.5); }
+
+void PowThreeHalvesOfTwo(benchmark::State& state) {
+  const std::vector<double>& x = Bases();
+  for (auto _ : state)
+    for (size_t i = 0; i < kCount; i += 2) {
+      double first, second;
+      maths::Pow(x[i], x[i + 1], 1.5, first, second);
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
 const std::vector<double>& Ratios() {
   static const std::vector<double> ratios = Spread(0, 4);
   return ratios;
@@ -123,6 +166,10 @@ BENCHMARK_CAPTURE(OneArgument, Atan, maths::Atan, Ratios);
 BENCHMARK_CAPTURE(OneArgument, AtanSeries, maths::series::Atan, Ratios);
 BENCHMARK_CAPTURE(OneArgument, Acos, maths::Acos, Cosines);
 BENCHMARK_CAPTURE(OneArgument, AcosSeries, maths::series::Acos, Cosines);
+BENCHMARK(AcosOfTwo);
+BENCHMARK(AcosOfFour);
+BENCHMARK_CAPTURE(OneArgument, PowThreeHalves, PowThreeHalves, Bases);
+BENCHMARK(PowThreeHalvesOfTwo);
 
 }  // namespace
 

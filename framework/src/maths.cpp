@@ -929,16 +929,24 @@ namespace {
 
 }  // namespace
 
-void Acos(double x0, double x1, double& first, double& second) {
-  const Lanes x = _mm_set_pd(x1, x0);
-  const Lanes a = Abs(x);
-  if (_mm_movemask_pd(_mm_cmplt_pd(a, Both(1.0))) != 3) {
-    first = Acos(x0);
-    second = Acos(x1);
-    return;
-  }
+namespace {
+
+// Acos of two lanes in two steps without a branch, so that two pairs can be
+// worked out side by side: the root of (1 - |x|)(1 + |x|) and the ratio the
+// arc tangent takes, then the angle.
+struct AcosLanes {
+  Lanes x, a, steep, quotient;
+  DDLanes n, d;
+  bool usable;  // both lanes inside (-1, 1) and their ratios in the table path's range
+};
+
+[[gnu::always_inline]] inline AcosLanes AcosRatio(Lanes x) {
+  AcosLanes s;
+  s.x = x;
+  s.a = Abs(x);
+  const bool inside = _mm_movemask_pd(_mm_cmplt_pd(s.a, Both(1.0))) == 3;
   // Sqrt(Mul(TwoSum(1, -a), TwoSum(1, a))) in each lane.
-  const DDLanes below = TwoSumLanes(Both(1.0), NegLanes(a)), above = TwoSumLanes(Both(1.0), a);
+  const DDLanes below = TwoSumLanes(Both(1.0), NegLanes(s.a)), above = TwoSumLanes(Both(1.0), s.a);
   const DDLanes product = TwoProdLanes(below.hi, above.hi);
   const DDLanes square =
       FastTwoSumLanes(product.hi, product.lo + (below.hi * above.lo + below.lo * above.hi));
@@ -947,24 +955,56 @@ void Acos(double x0, double x1, double& first, double& second) {
   const DDLanes sine =
       FastTwoSumLanes(h, _mm_div_pd(((square.hi - hh.hi) - hh.lo + square.lo), Both(2.0) * h));
   // AngleFromTable(sine, {a, 0}, x < 0, ...) in each lane.
-  const Lanes steep = _mm_cmpgt_pd(sine.hi, a);
-  const DDLanes cosine = {a, _mm_setzero_pd()};
-  const DDLanes n = Select(steep, cosine, sine), d = Select(steep, sine, cosine);
-  const Lanes quotient = _mm_div_pd(n.hi, d.hi);
-  const Lanes inRange =
-      _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(d.hi, Both(0x1p-500)), _mm_cmplt_pd(d.hi, Both(0x1p500))),
-                 _mm_cmpge_pd(quotient, Both(0x1p-60)));
-  if (_mm_movemask_pd(inRange) != 3) {
+  s.steep = _mm_cmpgt_pd(sine.hi, s.a);
+  const DDLanes cosine = {s.a, _mm_setzero_pd()};
+  s.n = Select(s.steep, cosine, sine);
+  s.d = Select(s.steep, sine, cosine);
+  s.quotient = _mm_div_pd(s.n.hi, s.d.hi);
+  const Lanes inRange = _mm_and_pd(
+      _mm_and_pd(_mm_cmpgt_pd(s.d.hi, Both(0x1p-500)), _mm_cmplt_pd(s.d.hi, Both(0x1p500))),
+      _mm_cmpge_pd(s.quotient, Both(0x1p-60)));
+  s.usable = inside && _mm_movemask_pd(inRange) == 3;
+  return s;
+}
+
+[[gnu::always_inline]] inline DDLanes AcosAngle(const AcosLanes& s) {
+  const DDLanes ratio = AtanOfRatioLanes(s.n, s.d, s.quotient);
+  const DDLanes angle = Select(s.steep, MinusLanes(kPiOver2, ratio), ratio);
+  return Select(_mm_cmplt_pd(s.x, _mm_setzero_pd()), MinusLanes(kPi, angle), angle);
+}
+
+// The angles of both lanes, or the series path's for a lane whose rounding
+// is not certain.
+[[gnu::always_inline]] inline void AcosResults(const DDLanes& turned, double x0, double x1,
+                                               double& first, double& second) {
+  const int sure = RoundsSurelyLanes(turned);
+  first = (sure & 1) == 0 ? series::Acos(x0) : Low(turned.hi);
+  second = (sure & 2) == 0 ? series::Acos(x1) : High(turned.hi);
+}
+
+}  // namespace
+
+void Acos(double x0, double x1, double& first, double& second) {
+  const AcosLanes s = AcosRatio(_mm_set_pd(x1, x0));
+  if (!s.usable) {
     first = Acos(x0);
     second = Acos(x1);
     return;
   }
-  const DDLanes ratio = AtanOfRatioLanes(n, d, quotient);
-  const DDLanes angle = Select(steep, MinusLanes(kPiOver2, ratio), ratio);
-  const DDLanes turned = Select(_mm_cmplt_pd(x, _mm_setzero_pd()), MinusLanes(kPi, angle), angle);
-  const int sure = RoundsSurelyLanes(turned);
-  first = (sure & 1) == 0 ? series::Acos(x0) : Low(turned.hi);
-  second = (sure & 2) == 0 ? series::Acos(x1) : High(turned.hi);
+  AcosResults(AcosAngle(s), x0, x1, first, second);
+}
+
+void Acos(const double (&x)[4], double (&angles)[4]) {
+  const AcosLanes low = AcosRatio(_mm_set_pd(x[1], x[0]));
+  const AcosLanes high = AcosRatio(_mm_set_pd(x[3], x[2]));
+  if (!low.usable || !high.usable) {
+    Acos(x[0], x[1], angles[0], angles[1]);
+    Acos(x[2], x[3], angles[2], angles[3]);
+    return;
+  }
+  const DDLanes lowAngle = AcosAngle(low), highAngle = AcosAngle(high);
+  AcosResults(lowAngle, x[0], x[1], angles[0], angles[1]);
+  AcosResults(highAngle, x[2], x[3], angles[2], angles[3]);
 }
 
 void Pow(double x0, double x1, double y, double& first, double& second) {

@@ -201,23 +201,19 @@ struct Band {
   bool Contains(int32_t u) const { return u >= diagonal && u <= fold; }
 };
 
-// The pixel of a row whose work waits for the next pixel's, so that both
-// take the two-lane forms of the elementary functions at once. Each pixel
+// Pixels of a row whose work waits for the next ones', so that they take
+// the multi-lane forms of the elementary functions together. Each pixel
 // depends on its own values alone, so finishing it later changes nothing.
-struct WaitingPixel {
-  bool waiting = false;
-  int32_t u = 0, x = 0, y = 0;
-  double value = 0;  // what the pass keeps of the pixel
+template <int kCount>
+struct WaitingPixels {
+  int count = 0;
+  int32_t u[kCount] = {}, x[kCount] = {}, y[kCount] = {};
+  double value[kCount] = {};  // what the pass keeps of each pixel
 
-  // Keeps the pixel and returns false when none waits; otherwise returns
-  // true, leaving the waiting one's values for the caller.
-  bool Pairs(int32_t pu, int32_t px, int32_t py, double pixelValue) {
-    if (waiting) {
-      waiting = false;
-      return true;
-    }
-    *this = {true, pu, px, py, pixelValue};
-    return false;
+  // Keeps the pixel; true once kCount pixels wait.
+  bool Add(int32_t pu, int32_t px, int32_t py, double pixelValue) {
+    u[count] = pu, x[count] = px, y[count] = py, value[count] = pixelValue;
+    return ++count == kCount;
   }
 };
 
@@ -236,7 +232,7 @@ struct ShadingPass {
   ReadPixels source{};
   WrittenPixels result{};
   Band band{};
-  WaitingPixel waiting{};
+  WaitingPixels<4> waiting{};
   void BeginRow(int32_t v) {
     geometry = s.geometry;
     source = s.source;
@@ -245,16 +241,26 @@ struct ShadingPass {
   }
   void operator()(int32_t u, int32_t v, int32_t x, int32_t y) {
     if (!band.Contains(u) || geometry.Uncovered(u, v)) return;
-    const double cosine = geometry.AngleCosine(u, v);
-    if (!waiting.Pairs(u, x, y, cosine)) return;
-    zelk::maths::Acos(waiting.value, cosine, angles[waiting.u], angles[u]);
-    Shade(waiting.x, waiting.y, angles[waiting.u]);
-    Shade(x, y, angles[u]);
+    if (!waiting.Add(u, x, y, geometry.AngleCosine(u, v))) return;
+    double gammas[4];
+    zelk::maths::Acos(waiting.value, gammas);
+    ShadeWaiting(gammas, 4);
   }
   void EndRow() {
-    if (!waiting.waiting) return;
-    angles[waiting.u] = zelk::maths::Acos(waiting.value);
-    Shade(waiting.x, waiting.y, angles[waiting.u]);
+    double gammas[4];
+    const int n = waiting.count;
+    if (n >= 2) zelk::maths::Acos(waiting.value[0], waiting.value[1], gammas[0], gammas[1]);
+    if (n == 3) gammas[2] = zelk::maths::Acos(waiting.value[2]);
+    if (n == 1) gammas[0] = zelk::maths::Acos(waiting.value[0]);
+    ShadeWaiting(gammas, n);
+  }
+  // Shades the first n waiting pixels with their angles and keeps the angles.
+  void ShadeWaiting(const double* gammas, int n) {
+    for (int k = 0; k < n; ++k) {
+      angles[waiting.u[k]] = gammas[k];
+      Shade(waiting.x[k], waiting.y[k], gammas[k]);
+    }
+    waiting.count = 0;
   }
   void Shade(int32_t x, int32_t y, double gamma) const {
     if (std::isnan(gamma)) return;
@@ -276,7 +282,7 @@ struct FlapPass {
   double opacity = 0;
   uint8_t curlColor[kBytesPerPixel] = {};
   Band band{};
-  WaitingPixel waiting{};
+  WaitingPixels<2> waiting{};
   void BeginRow(int32_t v) {
     geometry = s.geometry;
     result = s.result;
@@ -288,18 +294,19 @@ struct FlapPass {
     const CurlGeometry& g = geometry;
     if (!band.Contains(u) || g.InsideCircle(u, v) || !(v >= g.FlapEdgeAt(u))) return;
     if (result.At(x, y) == nullptr) return;
-    if (!waiting.Pairs(u, x, y, Angle(u, v))) return;
+    if (!waiting.Add(u, x, y, Angle(u, v))) return;
     zelk::maths::SineAndCosine one, other;
-    zelk::maths::SinCos(SineArgument(waiting.value), SineArgument(Angle(u, v)), one, other);
+    zelk::maths::SinCos(SineArgument(waiting.value[0]), SineArgument(waiting.value[1]), one, other);
     double t0, t1;
     zelk::maths::Pow(one.sin, other.sin, 1.5, t0, t1);
-    Paint(waiting.x, waiting.y, t0);
-    Paint(x, y, t1);
+    Paint(waiting.x[0], waiting.y[0], t0);
+    Paint(waiting.x[1], waiting.y[1], t1);
+    waiting.count = 0;
   }
   void EndRow() {
-    if (!waiting.waiting) return;
-    const double sine = zelk::maths::Sin(SineArgument(waiting.value));
-    Paint(waiting.x, waiting.y, zelk::maths::Pow(sine, 1.5));
+    if (waiting.count == 0) return;
+    const double sine = zelk::maths::Sin(SineArgument(waiting.value[0]));
+    Paint(waiting.x[0], waiting.y[0], zelk::maths::Pow(sine, 1.5));
   }
   // The shading's angle of the point (worked out here should it have none).
   double Angle(int32_t u, int32_t v) const {

@@ -232,14 +232,19 @@ const Angles kCosines[] = {
     {"near cos(atan(j/256))", NearAcosPoint},
 };
 
-// Differences of Acos (of one argument and of two) from the series path, at
-// two arguments.
+// Differences of Acos (of one argument, of two and of four) from the series
+// path, at two arguments.
 int AcosDifferences(double x, double y) {
   double first, second;
   maths::Acos(x, y, first, second);
   const double seriesX = maths::series::Acos(x), seriesY = maths::series::Acos(y);
+  const double four[4] = {x, y, y, x};
+  double angles[4];
+  maths::Acos(four, angles);
   const int differences = !SameBits(first, seriesX) + !SameBits(second, seriesY) +
-                          !SameBits(maths::Acos(x), seriesX) + !SameBits(maths::Acos(y), seriesY);
+                          !SameBits(maths::Acos(x), seriesX) + !SameBits(maths::Acos(y), seriesY) +
+                          !SameBits(angles[0], seriesX) + !SameBits(angles[1], seriesY) +
+                          !SameBits(angles[2], seriesY) + !SameBits(angles[3], seriesX);
   if (differences != 0) std::printf("  differs: acos %a %a\n", x, y);
   return differences;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -199,6 +200,15 @@ TEST(MathsTest, CombinedFormsGiveTheSeparateResults) {
       zelk::maths::Acos(x0, x1, first, second);
       EXPECT_TRUE(Same(Acos(x0), first)) << x0 << " " << x1;
       EXPECT_TRUE(Same(Acos(x1), second)) << x0 << " " << x1;
+      // Four at once: each case in either pair, beside ordinary arguments.
+      for (const auto& four :
+           {std::array<double, 4>{x0, 0.3, x1, -0.6}, std::array<double, 4>{0.1, x0, -0.2, x1},
+            std::array<double, 4>{x0, x1, x1, x0}}) {
+        const double in[4] = {four[0], four[1], four[2], four[3]};
+        double angles[4];
+        zelk::maths::Acos(in, angles);
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(Same(Acos(in[k]), angles[k])) << in[k];
+      }
     }
   // Powers of two bases: the power 1.5 in lanes, the limits of the lane
   // path, bases it leaves to the scalar Pow, and another exponent.

@@ -37,6 +37,9 @@ double Acos(double x);
 // Acos of two arguments at once, in the two lanes of SSE2 registers: the
 // same bits as Acos(x0) and Acos(x1).
 void Acos(double x0, double x1, double& first, double& second);
+// Acos of four arguments, two pairs of lanes worked out side by side: the
+// same bits as Acos of each.
+void Acos(const double (&x)[4], double (&angles)[4]);
 // x raised to y; NaN for a negative x and a y that is not an integer.
 double Pow(double x, double y);
 // Pow of two bases to one exponent, the same bits as Pow(x0, y) and

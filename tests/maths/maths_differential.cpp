@@ -1,6 +1,6 @@
 // Differential check of the table path: Sin, Cos, SinCos (of one angle and
-// of two), Atan, Atan2 (of one point and of two) and Acos (of one argument
-// and of two) against the series path alone (zelk::maths::series, the
+// of two), Atan, Atan2 (of one point and of two) and Acos (of one, two and
+// four arguments) against the series path alone (zelk::maths::series, the
 // functions as they were before the tables), bit for bit, over the ranges
 // the effects use, random doubles of every magnitude and arguments near the
 // points where the paths change (k pi/2, the table points j/256). Too long

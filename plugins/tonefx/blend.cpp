@@ -6,8 +6,11 @@
 // and its 1-bit mask rows from the other end. A result stored in the other
 // row order than the source has only its own rows counted from the other
 // end, so that it shows on screen the way the source does.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "tonefx.h"
 #include "zelk/binding.h"
@@ -84,6 +87,34 @@ struct Weights {
   int32_t source, fill;  // A and B: 256ths of the source and of the fill
 };
 
+// The plain mix of `count` 32-bit pixels, four at a time in 16-bit lanes
+// (A + B is at most 256, so every sum is at most 255 x 256); the fourth
+// bytes of `out` stay as they are.
+void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, Weights w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sourceWeight = _mm_set1_epi16(int16_t(w.source));
+  const __m128i fillWeight = _mm_set1_epi16(int16_t(w.fill));
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4, s += 16, f += 16, out += 16) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i fp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const auto mix = [&](__m128i sourceHalf, __m128i fillHalf) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sourceHalf, sourceWeight),
+                                          _mm_mullo_epi16(fillHalf, fillWeight)),
+                            8);
+    };
+    const __m128i low = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(fp, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(fp, zero));
+    const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(out)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(low, high)), kept));
+  }
+  for (; x < count; ++x, s += 4, f += 4, out += 4)
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<uint8_t>((w.source * s[c] + w.fill * f[c]) >> 8);
+}
+
 template <int kBytesPerPixel, class Mask>
 void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resultBits,
                const PixelLayout& resultLayout, const FillArea& area, Weights w, const Mask& mask,
@@ -97,6 +128,10 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
     const uint8_t* s = source.layout().Row(source.bits(), y) + size_t(a.x0) * kBytesPerPixel;
     const uint8_t* f = fill.layout().Row(fill.bits(), fillY) + size_t(a.x0 - a.lx) * kBytesPerPixel;
     uint8_t* out = resultLayout.Row(resultBits, order.MemoryRow(y)) + size_t(a.x0) * kBytesPerPixel;
+    if constexpr (kBytesPerPixel == 4 && std::is_same_v<Mask, NoMask>) {
+      MixRow32(s, f, out, a.x1 - a.x0, weights);
+      return;
+    }
     const auto maskRow = mask.ForRow(fillY);
     for (int32_t x = a.x0; x < a.x1; ++x) {
       const int32_t m = maskRow.Weight(x - a.lx);

@@ -1,9 +1,10 @@
 // PageCurl: a picture drawn as a page with one corner lifted and rolled back.
 //
 // The curl is computed on local points (u, v) and mapped onto the picture by
-// one affine map chosen from the corner and the mode. Three passes run over
-// the local points, each from the last local row to the first: the page and
-// the uncovered area, the shading of the bending page, and the flap's back.
+// one affine map chosen from the corner and the mode. Three passes paint
+// each local point, the local rows taken from the last to the first: the
+// page and the uncovered area, the shading of the bending page, and the
+// flap's back.
 //
 // Everything is worked out in the source's storage rows. The result (and a
 // background picture) may be stored in the other row order: their rows are

@@ -46,6 +46,34 @@ struct PixelSums {
   }
 };
 
+// A line or band shrunk to exactly half: with a ratio of 2 the position
+// only takes the values 1 and 0, each result pixel's sums are the two source
+// pixels' bytes as whole numbers, and their quotient by 2, truncated, is the
+// integer sum shifted right once.
+uint8_t HalfOfSum(int32_t a, int32_t b) { return static_cast<uint8_t>((a + b) >> 1); }
+
+void HalveLine(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* result, ptrdiff_t resultStep,
+               int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    const uint8_t* first = source + ptrdiff_t{2 * k} * sourceStep;
+    const uint8_t* second = first + sourceStep;
+    uint8_t* out = result + ptrdiff_t{k} * resultStep;
+    for (int c = 0; c < kChannels; ++c) out[c] = HalfOfSum(first[c], second[c]);
+  }
+}
+
+void HalveColumns(const uint8_t* source, uint32_t sourceStride, uint8_t* result,
+                  ptrdiff_t resultStep, int32_t m, int32_t bytesPerPixel, int32_t columns) {
+  const size_t bytes = size_t(columns) * size_t(bytesPerPixel);
+  for (int32_t k = 0; k < m; ++k) {
+    const uint8_t* first = source + size_t(2 * k) * sourceStride;
+    const uint8_t* second = first + sourceStride;
+    uint8_t* out = result + ptrdiff_t{k} * resultStep;
+    for (size_t p = 0; p < bytes; p += size_t(bytesPerPixel))
+      for (int c = 0; c < kChannels; ++c) out[p + c] = HalfOfSum(first[p + c], second[p + c]);
+  }
+}
+
 }  // namespace
 
 // Running sums and the position inside the current result pixel are doubles;
@@ -56,6 +84,7 @@ struct PixelSums {
 // the same IEEE operations, in the same order, as one channel alone would.
 void AverageLine(const uint8_t* source, ptrdiff_t sourceStep, int32_t n, uint8_t* result,
                  ptrdiff_t resultStep, int32_t m) {
+  if (n == 2 * int64_t{m}) return HalveLine(source, sourceStep, result, resultStep, m);
   const double ratio = static_cast<double>(n) / static_cast<double>(m);
   double pos = 0.0;
   PixelSums sums;
@@ -88,6 +117,8 @@ void AverageColumns(const uint8_t* source, uint32_t sourceStride, int32_t n, uin
   // every column: only the sums are the column's own. Every byte of the band
   // has its sum, the fourth of a 32-bit pixel too (never written), so that
   // each step is one plain loop over the row.
+  if (n == 2 * int64_t{m})
+    return HalveColumns(source, sourceStride, result, resultStep, m, bytesPerPixel, columns);
   const double ratio = static_cast<double>(n) / static_cast<double>(m);
   double pos = 0.0;
   const size_t bytes = size_t(columns) * size_t(bytesPerPixel);

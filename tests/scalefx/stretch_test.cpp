@@ -81,6 +81,8 @@ const LineCase kLineCases[] = {
     // Partly covered pixels are truncated: white averaged at ratio 7/3 loses one.
     {{255, 255, 255, 255, 255, 255, 255}, 3, {254, 254, 254}},
     {{9, 99}, 1, {54}},
+    // Exactly half: each pair's sum halved and truncated.
+    {{255, 254, 1, 0, 128, 129, 17, 17}, 4, {254, 0, 128, 17}},
 };
 
 TEST_F(Scaling, StretchesLinesAlongEitherAxisAtBothDepths) {

@@ -58,16 +58,25 @@ void SinCos(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kCount});
 }
 
-void SinCosOfTwo(benchmark::State& state) {
-  const std::vector<double>& x = Angles();
+// Neighbouring arguments two at a time through a two-lane form,
+// call(x0, x1, first, second).
+template <class Result, class Call>
+void PairsOf(benchmark::State& state, const std::vector<double>& x, Call call) {
   for (auto _ : state)
     for (size_t i = 0; i < kCount; i += 2) {
-      maths::SineAndCosine first, second;
-      maths::SinCos(x[i], x[i + 1], first, second);
+      Result first, second;
+      call(x[i], x[i + 1], first, second);
       benchmark::DoNotOptimize(first);
       benchmark::DoNotOptimize(second);
     }
   state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+}
+
+void SinCosOfTwo(benchmark::State& state) {
+  PairsOf<maths::SineAndCosine>(state, Angles(),
+                                [](double x0, double x1, auto& first, auto& second) {
+                                  maths::SinCos(x0, x1, first, second);
+                                });
 }
 
 void SinAndCosSeries(benchmark::State& state) {
@@ -105,15 +114,9 @@ const std::vector<double>& Cosines() {
 }
 
 void AcosOfTwo(benchmark::State& state) {
-  const std::vector<double>& x = Cosines();
-  for (auto _ : state)
-    for (size_t i = 0; i < kCount; i += 2) {
-      double first, second;
-      maths::Acos(x[i], x[i + 1], first, second);
-      benchmark::DoNotOptimize(first);
-      benchmark::DoNotOptimize(second);
-    }
-  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+  PairsOf<double>(state, Cosines(), [](double x0, double x1, double& first, double& second) {
+    maths::Acos(x0, x1, first, second);
+  });
 }
 
 void AcosOfFour(benchmark::State& state) {
@@ -136,15 +139,9 @@ const std::vector<double>& Bases() {
 double PowThreeHalves(double x) { return maths::Pow(x, 1.5); }
 
 void PowThreeHalvesOfTwo(benchmark::State& state) {
-  const std::vector<double>& x = Bases();
-  for (auto _ : state)
-    for (size_t i = 0; i < kCount; i += 2) {
-      double first, second;
-      maths::Pow(x[i], x[i + 1], 1.5, first, second);
-      benchmark::DoNotOptimize(first);
-      benchmark::DoNotOptimize(second);
-    }
-  state.SetItemsProcessed(state.iterations() * int64_t{kCount});
+  PairsOf<double>(state, Bases(), [](double x0, double x1, double& first, double& second) {
+    maths::Pow(x0, x1, 1.5, first, second);
+  });
 }
 
 const std::vector<double>& Ratios() {

@@ -85,6 +85,9 @@ struct BitMask {
 
 struct Weights {
   int32_t source, fill;  // A and B: 256ths of the source and of the fill
+
+  // The plain mix of one byte of the source and of the fill.
+  int32_t Mix(int32_t s, int32_t f) const { return (source * s + fill * f) >> 8; }
 };
 
 // The plain mix of `count` 32-bit pixels, four at a time in 16-bit lanes
@@ -111,8 +114,7 @@ void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, W
                      _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(low, high)), kept));
   }
   for (; x < count; ++x, s += 4, f += 4, out += 4)
-    for (int c = 0; c < 3; ++c)
-      out[c] = static_cast<uint8_t>((w.source * s[c] + w.fill * f[c]) >> 8);
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(w.Mix(s[c], f[c]));
 }
 
 template <int kBytesPerPixel, class Mask>
@@ -136,7 +138,7 @@ void BlendArea(const PictureLock& source, const PictureLock& fill, uint8_t* resu
     for (int32_t x = a.x0; x < a.x1; ++x) {
       const int32_t m = maskRow.Weight(x - a.lx);
       for (int c = 0; c < 3; ++c) {
-        const int32_t t = (weights.source * s[c] + weights.fill * f[c]) >> 8;
+        const int32_t t = weights.Mix(s[c], f[c]);
         out[c] = static_cast<uint8_t>(m == 0     ? t
                                       : m == 255 ? s[c]
                                                  : ((255 - m) * t + m * s[c]) >> 8);

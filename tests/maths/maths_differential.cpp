@@ -279,36 +279,22 @@ int main(int argc, char** argv) {
   const int64_t count = argc > 1 ? std::atoll(argv[1]) : 10000000;
   int64_t arguments = 0, differences = 0;
   uint64_t seed = 1;
-  for (const Angles& range : kAngles) {
-    differences += RunRange(
-        "sincos", range.name, count, seed++,
-        [&](Random& r) {
-          const double x = range.draw(r);
-          return SineDifferences(x, range.draw(r));
-        },
-        2);
-    arguments += count;
-  }
-  for (const Pairs& range : kPairs) {
-    differences += RunRange(
-        "atan2", range.name, count, seed++,
-        [&](Random& r) {
-          const Pair p = range.draw(r);
-          return AtanDifferences(p, range.draw(r));
-        },
-        2);
-    arguments += count;
-  }
-  for (const Angles& range : kCosines) {
-    differences += RunRange(
-        "acos", range.name, count, seed++,
-        [&](Random& r) {
-          const double x = range.draw(r);
-          return AcosDifferences(x, range.draw(r));
-        },
-        2);
-    arguments += count;
-  }
+  // Every range of a function, two arguments drawn for each check.
+  const auto runRanges = [&](const char* function, const auto& ranges, auto differencesOf) {
+    for (const auto& range : ranges) {
+      differences += RunRange(
+          function, range.name, count, seed++,
+          [&](Random& r) {
+            const auto first = range.draw(r);
+            return differencesOf(first, range.draw(r));
+          },
+          2);
+      arguments += count;
+    }
+  };
+  runRanges("sincos", kAngles, SineDifferences);
+  runRanges("atan2", kPairs, AtanDifferences);
+  runRanges("acos", kCosines, AcosDifferences);
   std::printf("%" PRId64 " arguments, %" PRId64 " differences\n", arguments, differences);
   return differences == 0 ? 0 : 1;
 }

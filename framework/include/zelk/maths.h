@@ -56,9 +56,6 @@ double Cos(double x);
 double Atan(double x);
 double Atan2(double y, double x);
 double Acos(double x);
-// Acos of two arguments at once, in the two lanes of SSE2 registers: the
-// same bits as Acos(x0) and Acos(x1).
-void Acos(double x0, double x1, double& first, double& second);
 }  // namespace series
 
 }  // namespace zelk::maths

@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     std::abort();
   }
-  FSSpec spec{};
+  FSSpec location{};
   int16_t ref = 0;
-  if (NativePathNameToFSSpec(qt, input.c_str(), &spec, 0) != noErr ||
-      OpenMovieFile(qt, &spec, &ref, fsRdPerm) != noErr)
+  if (NativePathNameToFSSpec(qt, input.c_str(), &location, 0) != noErr ||
+      OpenMovieFile(qt, &location, &ref, fsRdPerm) != noErr)
     return 0;
   Movie movie = nullptr;
   int16_t resourceId = 0;

@@ -83,23 +83,24 @@ HostString NativePathOf(HostObject folderItem) {
   return converted;
 }
 
-bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* spec) {
+bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location) {
   if (folderItem == nullptr) return false;
   HostString path = NativePathOf(folderItem);
   // The text is used zero-terminated: the host's buffer ends in a zero byte.
   const unsigned char* buffer = LengthPrefixedTextOf(path);
   const char* text = buffer != nullptr ? reinterpret_cast<const char*>(buffer + 1) : "";
-  const bool made = zelkqt::NativePathNameToFSSpec(QT(), text, spec, 0) == zelkqt::noErr;
+  const bool made = zelkqt::NativePathNameToFSSpec(QT(), text, location, 0) == zelkqt::noErr;
   Host<abi::UnlockString>(path);
   return made;
 }
 
-HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& spec) {
+HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& location) {
   HGLOBAL memory = GlobalAlloc(GMEM_ZEROINIT, kPathBufferBytes);
   char* buffer = memory != nullptr ? static_cast<char*>(GlobalLock(memory)) : nullptr;
   HostObject item = nullptr;
   if (buffer != nullptr) {
-    if (zelkqt::FSSpecToNativePathName(QT(), &spec, buffer, kPathBufferBytes, 0) == zelkqt::noErr)
+    if (zelkqt::FSSpecToNativePathName(QT(), &location, buffer, kPathBufferBytes, 0) ==
+        zelkqt::noErr)
       item = Host<abi::FolderItemFromPath>(buffer);
     GlobalUnlock(memory);
   }

@@ -36,10 +36,10 @@ bool BlockHolds(HostObject block, int64_t offset, int64_t size);
 // The item's native path in the system font's encoding, one reference for
 // the caller; nil for nil or an item without a path.
 HostString NativePathOf(HostObject folderItem);
-// True when QuickTime made the file specification `spec` from the item's native path.
-bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* spec);
+// True when QuickTime made `location`, the item's file, from its native path.
+bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location);
 // A new FolderItem for the file specification's native path, or nil.
-HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& spec);
+HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& location);
 
 inline constexpr abi::TextEncoding kMacRoman = 0;
 inline constexpr abi::TextEncoding kAscii = 0x600;

@@ -410,13 +410,13 @@ void DisposeFlattened(qt::Movie flattened) {
 
 int32_t SaveXKT(HostObject self, HostObject file, bool flatten, bool activeTracksOnly) {
   qt::Movie m = MovieOf(self);
-  qt::FSSpec spec{};
-  if (m == nullptr || !FileSpecFromFolderItem(file, &spec)) return -1;
+  qt::FSSpec location{};
+  if (m == nullptr || !FileSpecFromFolderItem(file, &location)) return -1;
   ShowProgress(m);
   int32_t result;
   if (!flatten) {
     int16_t fileRef = 0;
-    const qt::OSErr created = qt::CreateMovieFile(QT(), &spec, kCreator, kCurrentScript,
+    const qt::OSErr created = qt::CreateMovieFile(QT(), &location, kCreator, kCurrentScript,
                                                   kSaveCreateFlags, &fileRef, nullptr);
     if (created != qt::noErr) return created;
     int16_t resourceId = kMovieResourceId;
@@ -425,8 +425,8 @@ int32_t SaveXKT(HostObject self, HostObject file, bool flatten, bool activeTrack
   } else {
     const uint32_t flags =
         qt::flattenAddMovieToDataFork | (activeTracksOnly ? qt::flattenActiveTracksOnly : 0);
-    qt::Movie flattened =
-        qt::FlattenMovieData(QT(), m, flags, &spec, kCreator, kCurrentScript, kFlattenCreateFlags);
+    qt::Movie flattened = qt::FlattenMovieData(QT(), m, flags, &location, kCreator, kCurrentScript,
+                                               kFlattenCreateFlags);
     result = Status16(qt::GetMoviesError(QT()));
     DisposeFlattened(flattened);
   }
@@ -443,11 +443,11 @@ int32_t FlattenMovieXKT(HostObject self, HostObject file, HostString creatorCode
   // nowhere to go, so it is accepted and not written.
   (void)resourceName;
   qt::Movie m = MovieOf(self);
-  qt::FSSpec spec{};
-  if (m == nullptr || !FileSpecFromFolderItem(file, &spec)) return -1;
+  qt::FSSpec location{};
+  if (m == nullptr || !FileSpecFromFolderItem(file, &location)) return -1;
   ShowProgress(m);
-  qt::Movie flattened = qt::FlattenMovieData(QT(), m, qt::flattenAddMovieToDataFork, &spec, creator,
-                                             kSystemScript, createFlags);
+  qt::Movie flattened = qt::FlattenMovieData(QT(), m, qt::flattenAddMovieToDataFork, &location,
+                                             creator, kSystemScript, createFlags);
   const int32_t result = Status16(qt::GetMoviesError(QT()));
   DisposeFlattened(flattened);
   return result;

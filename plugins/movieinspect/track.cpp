@@ -231,10 +231,10 @@ HostObject File(HostObject self, int32_t index) {
       qt::GetMediaDataRef(QT(), media, int16_t(index), &ref, &type, &attributes);
   HostObject item = nullptr;
   if (status == qt::noErr && ref != nullptr && type == qt::AliasDataHandlerSubType) {
-    qt::FSSpec spec{};
+    qt::FSSpec location{};
     uint8_t changed = 0;
-    if (qt::ResolveAlias(QT(), nullptr, ref, &spec, &changed) == qt::noErr)
-      item = FolderItemFromFileSpec(spec);
+    if (qt::ResolveAlias(QT(), nullptr, ref, &location, &changed) == qt::noErr)
+      item = FolderItemFromFileSpec(location);
   }
   if (ref != nullptr) qt::DisposeHandle(QT(), ref);
   return item;

@@ -260,11 +260,11 @@ ObjectRef OpenMovie(Host& host, const std::string& path, std::string* error) {
   if (!fs::is_regular_file(path, ignored)) return fail("no such file");
   qt::QuickTimeLibrary* library = HostQuickTime(host);
   if (library == nullptr) return fail("QuickTime is not available");
-  qt::FSSpec spec{};
-  if (qt::NativePathNameToFSSpec(*library, path.c_str(), &spec, 0) != qt::noErr)
+  qt::FSSpec location{};
+  if (qt::NativePathNameToFSSpec(*library, path.c_str(), &location, 0) != qt::noErr)
     return fail("QuickTime cannot name this file");
   int16_t fileRef = 0;
-  if (qt::OSErr status = qt::OpenMovieFile(*library, &spec, &fileRef, qt::fsRdPerm))
+  if (qt::OSErr status = qt::OpenMovieFile(*library, &location, &fileRef, qt::fsRdPerm))
     return fail("QuickTime cannot open it (status " + std::to_string(status) + ")");
   qt::Movie movie = nullptr;
   int16_t resourceId = 0;

@@ -202,11 +202,11 @@ class GraphicsExporter : public Component {
       case ExportCall::SetInputPixels:
         return SetInputPixels(ParamPointer<PixelBuffer*>(b, 0));
       case ExportCall::SetOutputFile: {
-        const FSSpec* spec = ParamPointer<const FSSpec>(b, 0);
-        if (spec == nullptr || spec->path[0] == 0 ||
-            strnlen(spec->path, sizeof spec->path) > kMaxPathBytes)
+        const FSSpec* location = ParamPointer<const FSSpec>(b, 0);
+        if (location == nullptr || location->path[0] == 0 ||
+            strnlen(location->path, sizeof location->path) > kMaxPathBytes)
           return paramErr;
-        output_ = spec->path;
+        output_ = location->path;
         return noErr;
       }
       case ExportCall::GetDefaultFileNameExtension:

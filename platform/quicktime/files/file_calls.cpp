@@ -27,24 +27,24 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The native path of a file specification, or an error.
-OSErr PathOf(const FSSpec* spec, std::string* path) {
-  if (spec == nullptr) return paramErr;
-  size_t length = strnlen(spec->path, sizeof spec->path);
+OSErr PathOf(const FSSpec* location, std::string* path) {
+  if (location == nullptr) return paramErr;
+  size_t length = strnlen(location->path, sizeof location->path);
   if (length == 0 || length > kMaxPathBytes) return bdNamErr;
-  path->assign(spec->path, length);
+  path->assign(location->path, length);
   return noErr;
 }
 
 int32_t DoNativePathToFSSpec(const Args& a) {
   const char* path = a.PointerAt<const char>(0);
-  FSSpec* spec = a.PointerAt<FSSpec>(1);
-  if (path == nullptr || spec == nullptr) return Fail(paramErr);
+  FSSpec* location = a.PointerAt<FSSpec>(1);
+  if (path == nullptr || location == nullptr) return Fail(paramErr);
   size_t length = strnlen(path, kMaxPathBytes + 1);
   if (length == 0 || length > kMaxPathBytes) return Fail(bdNamErr);
-  std::memset(spec, 0, sizeof *spec);
+  std::memset(location, 0, sizeof *location);
   std::string native(path, length);
   std::replace(native.begin(), native.end(), '\\', '/');
-  std::memcpy(spec->path, native.c_str(), length + 1);
+  std::memcpy(location->path, native.c_str(), length + 1);
   struct stat st {};
   // A file that does not exist yet can still be named when its folder exists.
   if (::stat(FolderOf(native).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(fnfErr);

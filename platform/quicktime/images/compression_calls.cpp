@@ -94,11 +94,12 @@ int32_t DoGetCodecNameList(const Args& a) {
   auto* list = reinterpret_cast<CodecNameSpecList*>(bytes->data());
   list->count = int16_t(listed.size());
   for (size_t i = 0; i < listed.size(); ++i) {
-    CodecNameSpec spec{};
-    spec.cType = listed[i]->type;
-    spec.typeName[0] = uint8_t(std::min<size_t>(strlen(listed[i]->name), 31));
-    memcpy(spec.typeName + 1, listed[i]->name, spec.typeName[0]);
-    memcpy(bytes->data() + offsetof(CodecNameSpecList, list) + i * sizeof spec, &spec, sizeof spec);
+    CodecNameSpec entry{};
+    entry.cType = listed[i]->type;
+    entry.typeName[0] = uint8_t(std::min<size_t>(strlen(listed[i]->name), 31));
+    memcpy(entry.typeName + 1, listed[i]->name, entry.typeName[0]);
+    memcpy(bytes->data() + offsetof(CodecNameSpecList, list) + i * sizeof entry, &entry,
+           sizeof entry);
   }
   *out = list;
   AllImageObjects().codecLists.emplace(list, std::move(bytes));

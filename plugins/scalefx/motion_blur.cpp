@@ -7,7 +7,11 @@
 // Arguments refused with nil before anything is locked: a nil source, a blur
 // type above 2, and an angle that is not a finite number (it could not be
 // brought into one turn and would give no sample position).
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "scalefx.h"
 #include "zelk/maths.h"
@@ -89,77 +93,150 @@ class CentredPath {
 };
 
 // On the circle through the pixel, sample k turned by
-// (k - repetitions div 2) * distance / 0.314159265359 radians.
+// (k - repetitions div 2) * distance / 0.314159265359 radians: at
+// cx + rho * cos(theta + turn), cy + rho * sin(theta + turn), with theta the
+// pixel's angle, each step rounded to double.
 //
-// The angles come in pairs (two lanes of Atan2 and SinCos, the same bits as
-// one at a time): a pixel's angle beside that of the next pixel of its row,
-// which is most often the next one started, and the sines and cosines of two
-// samples at once. A pixel's last sample, when it has no partner, pairs with
-// the first sample of the next pixel. Values kept for a pixel that is not
-// started next go unused.
+// Only the truncated position matters, and the sum formulas give it almost
+// always without a sine per sample: rho * cos(theta + turn) is exactly
+// dx * cos(turn) - dy * sin(turn) (and rho * sin(...) is dy * cos(turn) +
+// dx * sin(turn)), with the turn's sine and cosine worked out once per call.
+// The two positions differ by less than the turn's margin (below); where the
+// position by sums lies farther than that from a whole number, no whole
+// number lies between them and both truncate alike. Elsewhere, and for the
+// sample without a turn (which lands next to a whole number by the same
+// formulas), the position is worked out as written.
+//
+// The exact angles come in pairs (two lanes of Atan2 and SinCos, the same
+// bits as one at a time): a pixel's beside that of the next pixel of its
+// row, which is most often the next one started.
 class RotationalPath : public CentredPath {
  public:
-  RotationalPath(int32_t repetitions, int32_t distance, int32_t width, int32_t height)
+  struct Turn {
+    double radians;
+    double sin, cos;
+    // Above the difference of the two positions: a bound of M * (10u +
+    // ulp(|turn| + 4) / 2), u = 2^-53, with M above |cx|, |cy|, rho and
+    // |dx| + |dy|, made four times larger. The terms: rho's square root and
+    // each product and sum rounded; the pixel's angle (within pi) and the
+    // turned angle rounded; each sine and cosine within half a unit.
+    double margin;
+    bool bySums;  // the margin leaves room for the test
+  };
+  // The turns of samples 1 .. repetitions - 1, worked out once per call for
+  // the first kTabled samples (later ones are turned as written).
+  static constexpr int32_t kTabled = 4096;
+  static std::vector<Turn> Turns(int32_t repetitions, int32_t distance, int32_t width,
+                                 int32_t height) {
+    const int32_t middle = repetitions / 2;
+    const double largest = std::max(width / 2, height / 2) + double(width) + height + 2;
+    std::vector<Turn> turns(size_t(std::clamp(repetitions, 1, kTabled)));
+    for (int32_t k = 1; k < int32_t(turns.size()); ++k) {
+      Turn& turn = turns[size_t(k)];
+      turn.radians = TurnOf(k, middle, distance);
+      const zelk::maths::SineAndCosine both = zelk::maths::SinCos(turn.radians);
+      turn.sin = both.sin, turn.cos = both.cos;
+      const double ulp = std::ldexp(1.0, std::ilogb(std::fabs(turn.radians) + 4) - 52);
+      turn.margin = largest * (std::ldexp(1.0, -47) + 2 * ulp);
+      turn.bySums = turn.radians != 0 && turn.margin < 0.25 && largest < 1 << 30;
+    }
+    return turns;
+  }
+
+  RotationalPath(int32_t repetitions, int32_t distance, int32_t width, int32_t height,
+                 const std::vector<Turn>& turns)
       : CentredPath(width, height),
-        repetitions_(repetitions),
         middle_(repetitions / 2),
-        distance_(distance) {}
+        distance_(distance),
+        turns_(turns.data()),
+        tabled_(int32_t(turns.size())),
+        centre_(_mm_set_pd(cy_, cx_)),
+        limits_(_mm_set_pd(height, width)) {}
   void Start(int32_t x, int32_t y) {
     dx_ = x - cx_, dy_ = y - cy_;
     // The squares are summed as integers (64 bits, so no picture overflows them).
     rho_ = std::sqrt(static_cast<double>(int64_t{dx_} * dx_ + int64_t{dy_} * dy_));
-    const bool isNext = next_.known && x == next_.x && y == next_.y;
-    pairedK_ = 0;
-    if (isNext) {
-      theta_ = next_.theta;
-      if (next_.firstKnown) {
-        paired_ = next_.first;
-        pairedK_ = 1;
-      }
-      next_ = {x + 1, y, false, 0, false, {}};
-    } else {
-      double nextTheta = 0;
-      zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_),
-                         static_cast<double>(dy_), static_cast<double>(dx_ + 1), theta_, nextTheta);
-      next_ = {x + 1, y, true, nextTheta, false, {}};
-    }
+    offset_ = _mm_set_pd(dy_, dx_);
+    crossed_ = _mm_set_pd(-dx_, dy_);
+    const bool isNext = x == nextX_ && y == nextY_;
+    own_ = isNext ? next_ : ExactAngle{};
+    next_ = {};
+    nextX_ = x + 1, nextY_ = y;
   }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) {
-    // Samples come in turn (1, 2, ...): the sine and cosine of sample k + 1
-    // are taken beside those of k and kept for the next call.
-    zelk::maths::SineAndCosine angle;
-    if (k == pairedK_) {
-      angle = paired_;
-    } else if (k + 1 < repetitions_) {
-      zelk::maths::SinCos(theta_ + Turn(k), theta_ + Turn(k + 1), angle, paired_);
-      pairedK_ = k + 1;
-    } else if (next_.known) {
-      zelk::maths::SinCos(theta_ + Turn(k), next_.theta + Turn(1), angle, next_.first);
-      next_.firstKnown = true;
-    } else {
-      angle = zelk::maths::SinCos(theta_ + Turn(k));
+    if (k < tabled_ && turns_[k].bySums) {
+      // Both positions in two lanes: cx + (dx * cos - dy * sin) and
+      // cy + (dy * cos - (-dx) * sin), the second the same bits as
+      // cy + (dy * cos + dx * sin). Each is decided when its distance from
+      // trunc(position) and from the next whole number is above the margin
+      // (the fraction's subtraction is exact).
+      const Turn& turn = turns_[k];
+      const __m128d position =
+          _mm_add_pd(centre_, _mm_sub_pd(_mm_mul_pd(offset_, _mm_set1_pd(turn.cos)),
+                                         _mm_mul_pd(crossed_, _mm_set1_pd(turn.sin))));
+      const __m128i truncated = _mm_cvttpd_epi32(position);
+      const __m128d fraction =
+          _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(position, _mm_cvtepi32_pd(truncated)));
+      const __m128d far = _mm_and_pd(_mm_cmpgt_pd(fraction, _mm_set1_pd(turn.margin)),
+                                     _mm_cmplt_pd(fraction, _mm_set1_pd(1 - turn.margin)));
+      if (_mm_movemask_pd(far) == 3) {
+        const __m128d inside =
+            _mm_and_pd(_mm_cmpgt_pd(position, _mm_set1_pd(-1.0)), _mm_cmplt_pd(position, limits_));
+        if (_mm_movemask_pd(inside) != 3) return false;
+        sx = _mm_cvtsi128_si32(truncated);
+        sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1));
+        return true;
+      }
     }
+    const zelk::maths::SineAndCosine angle = TurnedAngle(k);
     return TruncatedIndex(cx_ + rho_ * angle.cos, width_, sx) &&
            TruncatedIndex(cy_ + rho_ * angle.sin, height_, sy);
   }
 
  private:
-  double Turn(int32_t k) const {
-    return static_cast<double>(int64_t{k - middle_} * distance_) / kRotationalTurnDivisor;
+  static double TurnOf(int32_t k, int32_t middle, int32_t distance) {
+    return static_cast<double>(int64_t{k - middle} * distance) / kRotationalTurnDivisor;
   }
-  // What is known of the pixel after the one last started.
-  struct NextPixel {
-    int32_t x = 0, y = 0;
-    bool known = false;  // its angle
+  // The sine and cosine of the pixel's angle turned for sample k.
+  zelk::maths::SineAndCosine TurnedAngle(int32_t k) {
+    const double turn = k < tabled_ ? turns_[k].radians : TurnOf(k, middle_, distance_);
+    const double theta = Theta();
+    if (turn != 0) return zelk::maths::SinCos(theta + turn);
+    if (!own_.unturnedKnown) {
+      if (next_.thetaKnown && !next_.unturnedKnown) {
+        zelk::maths::SinCos(theta, next_.theta, own_.unturned, next_.unturned);
+        next_.unturnedKnown = true;
+      } else {
+        own_.unturned = zelk::maths::SinCos(theta);
+      }
+      own_.unturnedKnown = true;
+    }
+    return own_.unturned;
+  }
+  double Theta() {
+    if (!own_.thetaKnown) {
+      zelk::maths::Atan2(static_cast<double>(dy_), static_cast<double>(dx_),
+                         static_cast<double>(dy_), static_cast<double>(dx_ + 1), own_.theta,
+                         next_.theta);
+      own_.thetaKnown = next_.thetaKnown = true;
+    }
+    return own_.theta;
+  }
+  // What is worked out exactly of a pixel's angle.
+  struct ExactAngle {
+    bool thetaKnown = false;
     double theta = 0;
-    bool firstKnown = false;  // the sine and cosine of its first sample
-    zelk::maths::SineAndCosine first{};
+    bool unturnedKnown = false;  // the sine and cosine of theta itself
+    zelk::maths::SineAndCosine unturned{};
   };
-  int32_t repetitions_, middle_, distance_;
-  double rho_ = 0, theta_ = 0;
-  int32_t pairedK_ = 0;  // the sample whose angle paired_ holds (none is 0)
-  zelk::maths::SineAndCosine paired_{};
-  NextPixel next_{};
+  int32_t middle_, distance_;
+  const Turn* turns_;
+  int32_t tabled_;
+  __m128d centre_, limits_;  // (cx, cy) and (width, height)
+  double rho_ = 0;
+  __m128d offset_{}, crossed_{};  // (dx, dy) and (dy, -dx)
+  ExactAngle own_{}, next_{};     // of the pixel last started and of the one after it
+  int32_t nextX_ = -1, nextY_ = -1;
 };
 
 // Toward the centre, sample k at the offset scaled by 1 - k * (distance / 100).
@@ -178,21 +255,29 @@ class ZoomPath : public CentredPath {
   double stepPerSample_;
 };
 
+// Rows are blurred in tiles of kTileRows x kTileColumns pixels: the samples
+// of neighbouring pixels lie close together, and a tile's samples stay in
+// the caches while its rows are blurred (the rotational path's arcs cross
+// many source rows). Every pixel is worked out on its own, in any order.
+constexpr int32_t kTileRows = 32, kTileColumns = 32;
+
 template <int Bpp, class Path>
 void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout& out,
                 uint8_t* result, const BlurredPixels& blurred, int32_t repetitions,
                 const Path& start, const Progress& progress) {
   const zelk::RowOrder order = zelk::RowOrder::For(in, out);
-  const auto row = [&](int32_t y) {
-    Path path = start;  // each row keeps its own place on the path
-    const uint8_t* own = in.Row(source, y);
-    uint8_t* written = out.Row(result, order.MemoryRow(y));
-    for (int32_t x = 0; x < in.width; ++x, own += Bpp, written += Bpp) {
-      int64_t sums[3] = {0, 0, 0};  // 64 bits: any number of samples fits
+  // Sums of at most kFewSamples samples fit 32 bits; any number fits 64.
+  constexpr int32_t kFewSamples = INT32_MAX / 255;
+  const auto tileRow = [&]<class Sum>(Sum, Path& path, int32_t y, int32_t x0, int32_t x1) {
+    const int32_t samples = repetitions;
+    const uint8_t* own = in.Row(source, y) + size_t(x0) * Bpp;
+    uint8_t* written = out.Row(result, order.MemoryRow(y)) + size_t(x0) * Bpp;
+    for (int32_t x = x0; x < x1; ++x, own += Bpp, written += Bpp) {
+      Sum sums[3] = {0, 0, 0};
       int32_t count = 0;
       if (blurred.Blurs(x, y)) {
         path.Start(x, y);
-        for (int32_t k = 1; k < repetitions; ++k) {
+        for (int32_t k = 1; k < samples; ++k) {
           int32_t sx = 0, sy = 0;
           if (!path.Sample(k, sx, sy)) break;  // this and all later samples are outside
           const uint8_t* sample = in.Row(source, sy) + sx * Bpp;
@@ -201,13 +286,25 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
         }
       }
       for (int c = 0; c < 3; ++c)
-        written[c] =
-            count > 0
-                ? static_cast<uint8_t>(zelk::ClampChannel(static_cast<int32_t>(sums[c] / count)))
-                : own[c];
+        written[c] = count > 0 ? static_cast<uint8_t>(
+                                     zelk::ClampChannel(static_cast<int32_t>(sums[c] / Sum{count})))
+                               : own[c];
     }
   };
-  zelk::RunRows(0, in.height, row, [&](int32_t y) { progress.AfterRow(y, in.height); });
+  const auto block = [&](int32_t firstRow, int32_t endRow) {
+    Path path = start;  // each block keeps its own place on the path
+    for (int32_t x0 = 0; x0 < in.width; x0 += kTileColumns) {
+      const int32_t x1 = in.width - x0 < kTileColumns ? in.width : x0 + kTileColumns;
+      for (int32_t y = firstRow; y < endRow; ++y) {
+        if (repetitions <= kFewSamples)
+          tileRow(int32_t{}, path, y, x0, x1);
+        else
+          tileRow(int64_t{}, path, y, x0, x1);
+      }
+    }
+  };
+  zelk::RunRowBlocks(0, in.height, kTileRows, block,
+                     [&](int32_t y) { progress.AfterRow(y, in.height); });
 }
 
 template <int Bpp>
@@ -218,12 +315,14 @@ void Blur(const zelk::EffectFrame& frame, int32_t repetitions, double radians, i
     BlurPixels<Bpp>(in, frame.sourceBits(), frame.resultLayout(), frame.resultBits(), blurred,
                     repetitions, path, frame.progress());
   };
-  if (blurType == kRotational)
-    run(RotationalPath(repetitions, distance, in.width, in.height));
-  else if (blurType == kZoom)
+  if (blurType == kRotational) {
+    const auto turns = RotationalPath::Turns(repetitions, distance, in.width, in.height);
+    run(RotationalPath(repetitions, distance, in.width, in.height, turns));
+  } else if (blurType == kZoom) {
     run(ZoomPath(distance, in.width, in.height));
-  else
+  } else {
     run(LinearPath(radians, distance, in.width, in.height));
+  }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 namespace rotatefx {
 namespace {
 
-// Result rows and columns per tile of a quarter turn: the tile's source rows
-// and result rows stay in the cache while it is copied.
-constexpr int32_t kTile = 32;
+// Result rows and columns per tile of a quarter turn: tall and narrow, so
+// that the tile reads a few source rows along 128 pixels (whole cache lines
+// in order, a few pages) while its result rows, a band of 128, stay in the
+// cache until the next tiles fill them.
+constexpr int32_t kTileRows = 128, kTileColumns = 8;
 
 // Where result row y starts in the source, and the bytes from one of its
 // pixels to the next.
@@ -47,8 +49,8 @@ HostObject TurnByRightAngle(EffectFrame& frame, RightAngle turn) {
   const zelk::PixelLayout& out = frame.resultLayout();
   const RowOrder order = RowOrder::For(in, out);
   // A half turn reads rows; a quarter turn reads columns, a tile at a time.
-  const int32_t bandRows = quarter ? kTile : 1;
-  const int32_t tileWidth = quarter ? kTile : outWidth;
+  const int32_t bandRows = quarter ? kTileRows : 1;
+  const int32_t tileWidth = quarter ? kTileColumns : outWidth;
   const auto rowsOf = [&](int32_t band, auto each) {
     const int64_t y0 = int64_t{band} * bandRows, y1 = std::min<int64_t>(y0 + bandRows, rows);
     for (auto y = static_cast<int32_t>(y0); y < y1; ++y) each(y);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "lines_ahead.h"
 #include "tonefx.h"
 #include "zelk/binding.h"
 #include "zelk/effect.h"
@@ -92,16 +93,16 @@ struct Weights {
 
 // The plain mix of `count` 32-bit pixels, four at a time in 16-bit lanes
 // (A + B is at most 256, so every sum is at most 255 x 256); the fourth
-// bytes of `out` stay as they are.
+// bytes of `out` stay as they are. Three pictures stream through: the
+// lines ahead of each are asked for.
 void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, Weights w) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i sourceWeight = _mm_set1_epi16(int16_t(w.source));
   const __m128i fillWeight = _mm_set1_epi16(int16_t(w.fill));
   const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  int32_t x = 0;
-  for (; x + 4 <= count; x += 4, s += 16, f += 16, out += 16) {
-    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i fp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+  const auto mixFour = [&](const uint8_t* s4, const uint8_t* f4, uint8_t* out4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+    const __m128i fp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f4));
     const auto mix = [&](__m128i sourceHalf, __m128i fillHalf) {
       return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sourceHalf, sourceWeight),
                                           _mm_mullo_epi16(fillHalf, fillWeight)),
@@ -109,10 +110,17 @@ void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, W
     };
     const __m128i low = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(fp, zero));
     const __m128i high = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(fp, zero));
-    const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(out)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+    const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(out4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out4),
                      _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(low, high)), kept));
+  };
+  int32_t x = 0;
+  // A 64-byte line of each picture a round.
+  for (; x + 16 <= count; x += 16, s += 64, f += 64, out += 64) {
+    AskAhead(s), AskAhead(f), AskAhead(out);
+    for (int k = 0; k < 64; k += 16) mixFour(s + k, f + k, out + k);
   }
+  for (; x + 4 <= count; x += 4, s += 16, f += 16, out += 16) mixFour(s, f, out);
   for (; x < count; ++x, s += 4, f += 4, out += 4)
     for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(w.Mix(s[c], f[c]));
 }

@@ -5,14 +5,18 @@ namespace tonefx {
 namespace {
 
 // Types 0 and 1: luminance weights, summed in this order in double precision.
+constexpr LevelWeights kLuminance = LevelWeights::Of(2125, 16, 7154, 8, 721, 0, 10000);
+static_assert(kLuminance.first == 0.2125 && kLuminance.second == 0.7154 &&
+              kLuminance.third == 0.0721);  // red, green, blue
+
 struct LuminanceGrey {
-  LevelWeights weights{0.2125, 0.7154, 0.0721, 16, 8, 0};  // red, green, blue
+  LevelWeights weights = kLuminance;
 
   void Apply(const uint8_t* s, uint8_t* e) const {
     e[0] = e[1] = e[2] = static_cast<uint8_t>(weights.Level(s));
   }
   void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
-    LevelRow(weights, s, d, width, [](int32_t level) { return uint32_t(level) * 0x010101u; });
+    LevelRow(weights, s, d, width, [](__m128i grey) { return grey; });
   }
 };
 

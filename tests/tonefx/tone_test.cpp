@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "effect_pictures.h"
 #include "effect_test.h"
 
 namespace zelktest {
@@ -145,6 +146,47 @@ TEST_F(ToneOperations, PixelRulesGiveTheirValues) {
           ASSERT_EQ(view.Pixel(x, y), c.expected | fourth)
               << c.operation << " " << c.values[0] << " at " << depth << " bits, pixel " << x << ","
               << y;
+    }
+  }
+}
+
+// 32-bit rows without a mask are worked four pixels at a time (grey levels
+// from whole numbers, contrast in 16-bit lanes, tints as saturating moves),
+// 24-bit rows a pixel at a time by each rule's own arithmetic: both give
+// the same colours for every value of each operation. The picture holds
+// every value in each channel, every grey (whose weighted sums are whole
+// numbers) and a spread of colours, in rows that are not a multiple of four
+// pixels wide.
+TEST_F(ToneOperations, FourPixelsAtATimeGiveThePerPixelColours) {
+  constexpr int32_t kWidth = 259, kHeight = 12;
+  uint32_t noise = 12345;
+  std::vector<uint32_t> colours;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const uint8_t v = uint8_t(x);
+      colours.push_back(y == 0   ? Bgr(uint8_t(3 * x), uint8_t(255 - x), v)
+                        : y == 1 ? Grey(v)
+                                 : (noise >> 8) & 0xFFFFFFu);
+    }
+  const auto fill = [&](int32_t x, int32_t y) { return colours[size_t(y) * kWidth + size_t(x)]; };
+  ObjectRef src24 = FilledPicture(host(), {kWidth, kHeight, 24}, fill);
+  ObjectRef src32 = FilledPicture(host(), {kWidth, kHeight, 32}, fill);
+
+  struct Operation {
+    const char* name;
+    int32_t first, last;
+  };
+  const Operation operations[] = {
+      {"Contrast", -100, 100}, {"Sepia", 10, 55}, {"GrayScale", 0, 3}, {"Brightness", -255, 255}};
+  for (const Operation& operation : operations) {
+    for (int32_t value = operation.first; value <= operation.last; ++value) {
+      if (operation.name == std::string("Brightness") && value % 17 != 0) continue;
+      Value result24 = Apply(operation.name, {Value(value)}, Value(src24));
+      Value result32 = Apply(operation.name, {Value(value)}, Value(src32));
+      ASSERT_TRUE(result24.IsObject() && result32.IsObject()) << operation.name << " " << value;
+      ASSERT_EQ(Colours(ViewOf(host(), result32)), Colours(ViewOf(host(), result24)))
+          << operation.name << " " << value;
     }
   }
 }

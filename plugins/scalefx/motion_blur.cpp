@@ -177,9 +177,9 @@ class RotationalPath : public CentredPath {
       const __m128i truncated = _mm_cvttpd_epi32(position);
       const __m128d fraction =
           _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(position, _mm_cvtepi32_pd(truncated)));
-      const __m128d far = _mm_and_pd(_mm_cmpgt_pd(fraction, _mm_set1_pd(turn.margin)),
-                                     _mm_cmplt_pd(fraction, _mm_set1_pd(1 - turn.margin)));
-      if (_mm_movemask_pd(far) == 3) {
+      const __m128d clearOfWhole = _mm_and_pd(_mm_cmpgt_pd(fraction, _mm_set1_pd(turn.margin)),
+                                              _mm_cmplt_pd(fraction, _mm_set1_pd(1 - turn.margin)));
+      if (_mm_movemask_pd(clearOfWhole) == 3) {
         const __m128d inside =
             _mm_and_pd(_mm_cmpgt_pd(position, _mm_set1_pd(-1.0)), _mm_cmplt_pd(position, limits_));
         if (_mm_movemask_pd(inside) != 3) return false;

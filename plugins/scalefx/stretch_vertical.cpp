@@ -8,7 +8,10 @@
 namespace scalefx {
 namespace {
 
-constexpr int32_t kColumnBand = 128;  // columns averaged together
+// Columns averaged together: a band reads a piece of every source row, and
+// a halving (two rows to one, no sums kept) runs fastest on pieces of a
+// page (1024 32-bit pixels) rather than of a few cache lines.
+constexpr int32_t kColumnBand = 128, kHalvingBand = 1024;
 
 }  // namespace
 
@@ -32,10 +35,11 @@ HostObject StretchVertical(HostObject src, int32_t dstHeight, HostObject progres
         order.reversed ? -static_cast<ptrdiff_t>(out.stride) : static_cast<ptrdiff_t>(out.stride);
     // Columns in bands, each band averaged row by row: a column alone would
     // read every pixel from another page.
-    const int32_t bands = in.width / kColumnBand + (in.width % kColumnBand != 0);
+    const int32_t bandWidth = in.height == 2 * int64_t{dstHeight} ? kHalvingBand : kColumnBand;
+    const int32_t bands = in.width / bandWidth + (in.width % bandWidth != 0);
     const auto columnsOf = [&](int32_t band, auto each) {
-      const int32_t x0 = band * kColumnBand;
-      const int32_t x1 = in.width - x0 > kColumnBand ? x0 + kColumnBand : in.width;
+      const int32_t x0 = band * bandWidth;
+      const int32_t x1 = in.width - x0 > bandWidth ? x0 + bandWidth : in.width;
       each(x0, x1);
     };
     const auto averageBand = [&](int32_t band) {

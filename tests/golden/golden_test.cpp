@@ -99,6 +99,7 @@ struct EffectCase {
   std::vector<int32_t> depths;
   std::vector<MaskKind> masks;
   Arguments arguments;
+  int32_t width = kWidth, height = kHeight;  // of the source (masks keep the full size)
 };
 
 const Value kNil = Value(Nil{});
@@ -247,6 +248,8 @@ const std::vector<EffectCase>& Cases() {
       {"MotionBlur zoom", "MotionBlur", kColourDepths, kBitMasks,
        Masked({Value(6), Value(0.0), Value(5), Value(2)})},
       {"Twirl", "Twirl", {32}, kBitMasks, Masked({Value(140.0)})},
+      {"Twirl square", "Twirl", {32}, kBitMasks, Masked({Value(-230.0)}), 40, 40},
+      {"Twirl odd square", "Twirl", {32}, kBitMasks, Masked({Value(75.0)}), 41, 41},
       {"SurfaceWave", "SurfaceWave", {32}, kBitMasks, Masked({Value(4.0)})},
       {"Wave", "Wave", {32}, kBitMasks, Masked({Value(3.0), Value(0x345678)})},
       {"Pixelate grid",
@@ -352,7 +355,7 @@ class GoldenTest : public HostTest {
 
   uint64_t Run(const EffectCase& c, int32_t depth, bool topDown, MaskKind maskKind) {
     std::vector<ObjectRef> keep;
-    keep.push_back(NoisePicture(host(), {kWidth, kHeight, depth, topDown}, 1234 + depth));
+    keep.push_back(NoisePicture(host(), {c.width, c.height, depth, topDown}, 1234 + depth));
     ProgressRecorder recorder(host());
     CallInputs in{host(),
                   Value(keep.front()),

@@ -309,12 +309,12 @@ bool CommitChanges(Object self) { return Save(MovieData(self), Saver::kCommit); 
 void FlattenMovie(Object self, Object destination, bool, bool fastStart, bool showProgress) {
   qt::Movie movie = CallHost<abi::GetMovieMovie>(self);
   if (movie == nullptr) return;
-  qt::FSSpec spec{};
+  qt::FSSpec location{};
   if (destination != nullptr) {
     HostString path = CallHost<abi::PathFromFolderItem>(destination);
     const char* text = CallHost<abi::StringGetCString>(path);
     const qt::OSErr named = text != nullptr
-                                ? qt::NativePathNameToFSSpec(QuickTime(), text, &spec, 0)
+                                ? qt::NativePathNameToFSSpec(QuickTime(), text, &location, 0)
                                 : qt::OSErr(qt::bdNamErr);
     CallHost<abi::UnlockString>(path);
     if (named != qt::noErr) return;
@@ -325,7 +325,7 @@ void FlattenMovie(Object self, Object destination, bool, bool fastStart, bool sh
                 : qt::flattenAddMovieToDataFork;
   // The movie of the new file is not used; it is disposed rather than leaked.
   if (qt::Movie written = qt::FlattenMovieData(
-          QuickTime(), movie, flags, &spec, qt::FourCC("TVOD"), 0,
+          QuickTime(), movie, flags, &location, qt::FourCC("TVOD"), 0,
           qt::createMovieFileDeleteCurFile | qt::createMovieFileDontCreateResFile))
     qt::DisposeMovie(QuickTime(), written);
 }

@@ -5,15 +5,15 @@
 namespace movieedit {
 namespace {
 
-// The item's path in the encoding of the System font as a file
-// specification; false when any step fails.
-bool SpecOf(Object item, qt::FSSpec* spec) {
+// The file the item names, its path in the encoding of the System font,
+// as QuickTime locates files; false when any step fails.
+bool FileLocationOf(Object item, qt::FSSpec* location) {
   HostString path = CallHost<abi::PathFromFolderItem>(item);
   if (path == nullptr) return false;
   HostString native = CallHost<abi::ConvertString>(path, CallHost<abi::GetFontEncoding>("System"));
   const char* text = CallHost<abi::StringGetCString>(native);
   const bool named =
-      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, spec, 0) == qt::noErr;
+      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, location, 0) == qt::noErr;
   CallHost<abi::UnlockString>(native);
   CallHost<abi::UnlockString>(path);
   return named;
@@ -42,13 +42,13 @@ Object Wrap(qt::Movie movie, int16_t fileRef, bool created) {
 
 Object CreateMovie(Object item) {
   if (item == nullptr || !CallHost<abi::EnterMovies>()) return nullptr;
-  qt::FSSpec spec{};
-  if (!SpecOf(item, &spec)) return nullptr;
+  qt::FSSpec location{};
+  if (!FileLocationOf(item, &location)) return nullptr;
   int16_t fileRef = 0;
   qt::Movie movie = nullptr;
   const uint32_t flags =
       qt::createMovieFileDeleteCurFile | qt::createMovieFileDontCreateResFile | qt::newMovieActive;
-  if (qt::CreateMovieFile(QuickTime(), &spec, qt::FourCC("TVOD"), 0, flags, &fileRef, &movie) !=
+  if (qt::CreateMovieFile(QuickTime(), &location, qt::FourCC("TVOD"), 0, flags, &fileRef, &movie) !=
           qt::noErr ||
       movie == nullptr) {
     if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
@@ -59,10 +59,10 @@ Object CreateMovie(Object item) {
 
 Object OpenEditableMovie(Object item) {
   if (item == nullptr || !CallHost<abi::EnterMovies>()) return nullptr;
-  qt::FSSpec spec{};
-  if (!SpecOf(item, &spec)) return nullptr;
+  qt::FSSpec location{};
+  if (!FileLocationOf(item, &location)) return nullptr;
   int16_t fileRef = 0;
-  if (qt::OpenMovieFile(QuickTime(), &spec, &fileRef, qt::fsRdWrPerm) != qt::noErr) {
+  if (qt::OpenMovieFile(QuickTime(), &location, &fileRef, qt::fsRdWrPerm) != qt::noErr) {
     if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);
     return nullptr;
   }

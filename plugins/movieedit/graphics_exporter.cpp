@@ -17,12 +17,13 @@ qt::ComponentInstance ExporterOf(Object self) {
       ->exporter;
 }
 
-// The location's path as a file specification; false when it has none.
-bool SpecOf(Object location, qt::FSSpec* spec) {
+// The file `location` names, as QuickTime locates files; false when it
+// names none.
+bool FileLocationOf(Object location, qt::FSSpec* file) {
   HostString path = CallHost<abi::PathFromFolderItem>(location);
   const char* text = path != nullptr ? CallHost<abi::StringGetCString>(path) : nullptr;
   const bool named =
-      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, spec, 0) == qt::noErr;
+      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, file, 0) == qt::noErr;
   if (path != nullptr) CallHost<abi::UnlockString>(path);
   return named;
 }
@@ -119,10 +120,10 @@ bool RequestExporterSettings(Object self) {
 }
 
 bool SavePicture(Object self, Object location, Object image) {
-  qt::FSSpec spec{};
-  if (location != nullptr && !SpecOf(location, &spec)) return false;
+  qt::FSSpec file{};
+  if (location != nullptr && !FileLocationOf(location, &file)) return false;
   if (qt::GraphicsExportSetOutputFile(QuickTime(), ExporterOf(self),
-                                      location != nullptr ? &spec : nullptr) != qt::noErr)
+                                      location != nullptr ? &file : nullptr) != qt::noErr)
     return false;
   if (image == nullptr) return false;
   zelk::PictureDescription description{};

@@ -1,6 +1,6 @@
 // The value conversions every class of movieinspect uses: host strings,
 // four-character codes, memory blocks, colours, folder items and QuickTime
-// file specifications.
+// file locations.
 #pragma once
 
 #include <string_view>
@@ -38,7 +38,7 @@ bool BlockHolds(HostObject block, int64_t offset, int64_t size);
 HostString NativePathOf(HostObject folderItem);
 // True when QuickTime made `location`, the item's file, from its native path.
 bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location);
-// A new FolderItem for the file specification's native path, or nil.
+// A new FolderItem for the native path of the file at `location`, or nil.
 HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& location);
 
 inline constexpr abi::TextEncoding kMacRoman = 0;

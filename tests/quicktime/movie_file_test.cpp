@@ -152,7 +152,7 @@ class MovieFileTest : public QuickTimeTest {
   }
 };
 
-TEST_F(MovieFileTest, FileSpecificationsRoundTripNativePaths) {
+TEST_F(MovieFileTest, FileLocationsRoundTripNativePaths) {
   FSSpec spec = Spec(qt, dir / "new.mov");
   char path[300];
   EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, sizeof path, 0), noErr);

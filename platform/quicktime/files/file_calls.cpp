@@ -1,4 +1,4 @@
-// Calls on file specifications and movie files.
+// Calls on file locations and movie files.
 #include "file_calls.h"
 
 #include <sys/stat.h>
@@ -26,7 +26,7 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The native path of a file specification, or an error.
+// The native path of a file location, or an error.
 OSErr PathOf(const FSSpec* location, std::string* path) {
   if (location == nullptr) return paramErr;
   size_t length = strnlen(location->path, sizeof location->path);

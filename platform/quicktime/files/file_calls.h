@@ -1,4 +1,4 @@
-// The movie files family: file specifications, movie files, the movies
+// The movie files family: file locations, movie files, the movies
 // read from them and written into them, and aliases of data references.
 #pragma once
 

@@ -50,19 +50,19 @@ inline void HUnlock(QT& qt, Handle h) { qt.Call<S::HUnlock>(h); }
 inline OSErr MemError(QT& qt) { return OSErr(qt.Call<S::MemError>()); }
 
 // ---------------------------------------------------------------- files
-inline OSErr NativePathNameToFSSpec(QT& qt, const char* path, FSSpec* spec, int32_t flags) {
-  return OSErr(qt.Call<S::NativePathNameToFSSpec>(path, spec, flags));
+inline OSErr NativePathNameToFSSpec(QT& qt, const char* path, FSSpec* location, int32_t flags) {
+  return OSErr(qt.Call<S::NativePathNameToFSSpec>(path, location, flags));
 }
-inline OSErr FSSpecToNativePathName(QT& qt, const FSSpec* spec, char* path, int32_t bytes,
+inline OSErr FSSpecToNativePathName(QT& qt, const FSSpec* location, char* path, int32_t bytes,
                                     int32_t flags) {
-  return OSErr(qt.Call<S::FSSpecToNativePathName>(spec, path, bytes, flags));
+  return OSErr(qt.Call<S::FSSpecToNativePathName>(location, path, bytes, flags));
 }
-inline OSErr CreateMovieFile(QT& qt, const FSSpec* spec, OSType creator, int16_t script,
+inline OSErr CreateMovieFile(QT& qt, const FSSpec* location, OSType creator, int16_t script,
                              uint32_t flags, int16_t* fileRef, Movie* movie) {
-  return OSErr(qt.Call<S::CreateMovieFile>(spec, creator, script, flags, fileRef, movie));
+  return OSErr(qt.Call<S::CreateMovieFile>(location, creator, script, flags, fileRef, movie));
 }
-inline OSErr OpenMovieFile(QT& qt, const FSSpec* spec, int16_t* fileRef, int8_t permission) {
-  return OSErr(qt.Call<S::OpenMovieFile>(spec, fileRef, permission));
+inline OSErr OpenMovieFile(QT& qt, const FSSpec* location, int16_t* fileRef, int8_t permission) {
+  return OSErr(qt.Call<S::OpenMovieFile>(location, fileRef, permission));
 }
 inline OSErr CloseMovieFile(QT& qt, int16_t fileRef) {
   return OSErr(qt.Call<S::CloseMovieFile>(fileRef));
@@ -80,17 +80,17 @@ inline OSErr UpdateMovieResource(QT& qt, Movie movie, int16_t fileRef, int16_t r
                                  const unsigned char* name) {
   return OSErr(qt.Call<S::UpdateMovieResource>(movie, fileRef, resId, name));
 }
-inline Movie FlattenMovieData(QT& qt, Movie movie, uint32_t flattenFlags, const FSSpec* spec,
+inline Movie FlattenMovieData(QT& qt, Movie movie, uint32_t flattenFlags, const FSSpec* location,
                               OSType creator, int16_t script, uint32_t createFlags) {
-  return Object<Movie>(
-      qt, qt.Call<S::FlattenMovieData>(movie, flattenFlags, spec, creator, script, createFlags));
+  return Object<Movie>(qt, qt.Call<S::FlattenMovieData>(movie, flattenFlags, location, creator,
+                                                        script, createFlags));
 }
 inline OSErr ResolveAlias(QT& qt, const FSSpec* base, Handle alias, FSSpec* target,
                           uint8_t* changed) {
   return OSErr(qt.Call<S::ResolveAlias>(base, alias, target, changed));
 }
-inline OSErr DeleteMovieFile(QT& qt, const FSSpec* spec) {
-  return OSErr(qt.Call<S::DeleteMovieFile>(spec));
+inline OSErr DeleteMovieFile(QT& qt, const FSSpec* location) {
+  return OSErr(qt.Call<S::DeleteMovieFile>(location));
 }
 
 // ---------------------------------------------------------------- movies

@@ -120,8 +120,8 @@ inline int32_t GraphicsExportSetInputGWorld(QuickTimeLibrary& qt, ComponentInsta
   return qt.CallComponent(ci, int16_t(ExportCall::SetInputGWorld), world);
 }
 inline int32_t GraphicsExportSetOutputFile(QuickTimeLibrary& qt, ComponentInstance ci,
-                                           const FSSpec* spec) {
-  return qt.CallComponent(ci, int16_t(ExportCall::SetOutputFile), spec);
+                                           const FSSpec* location) {
+  return qt.CallComponent(ci, int16_t(ExportCall::SetOutputFile), location);
 }
 inline int32_t GraphicsExportGetDefaultFileNameExtension(QuickTimeLibrary& qt, ComponentInstance ci,
                                                          OSType* ext) {

@@ -173,7 +173,7 @@ struct TimeRecord {
 };
 static_assert(sizeof(TimeRecord) == 16);
 
-// A file specification: this platform names files by native path.
+// Where a file is, as QuickTime locates it: this platform names files by native path.
 struct FSSpec {
   int16_t vRefNum;  // always 0
   int16_t reserved;

@@ -48,11 +48,7 @@ void MixFour(const uint8_t* own, const uint8_t* const* mixed, uint8_t* written) 
   // The rounded-up average less the lost half: the sum halved and rounded down.
   const __m128i half =
       _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i kept =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(written)), fourth);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(written),
-                   _mm_or_si128(kept, _mm_andnot_si128(fourth, half)));
+  zelk::StoreFourKeepingFourthBytes(written, half);
 }
 
 // trunc(phase) mod 360 for a phase of 0 or more (degrees).

@@ -99,7 +99,6 @@ void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, W
   const __m128i zero = _mm_setzero_si128();
   const __m128i sourceWeight = _mm_set1_epi16(int16_t(w.source));
   const __m128i fillWeight = _mm_set1_epi16(int16_t(w.fill));
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
   const auto mixFour = [&](const uint8_t* s4, const uint8_t* f4, uint8_t* out4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
     const __m128i fp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f4));
@@ -110,9 +109,7 @@ void MixRow32(const uint8_t* s, const uint8_t* f, uint8_t* out, int32_t count, W
     };
     const __m128i low = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(fp, zero));
     const __m128i high = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(fp, zero));
-    const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(out4)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out4),
-                     _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(low, high)), kept));
+    zelk::StoreFourKeepingFourthBytes(out4, _mm_packus_epi16(low, high));
   };
   int32_t x = 0;
   // A 64-byte line of each picture a round.

@@ -36,6 +36,18 @@ struct ChannelTables {
   }
 };
 
+// A row of 32-bit pixels by `rule`'s per-pixel Apply; the fourth bytes of
+// `d` stay as they are: the ends of rows done in lanes, and whole rows of a
+// rule whose lanes cannot give its bytes for the values of a call.
+template <class Rule>
+void ApplyEachPixel(const Rule& rule, const uint8_t* s, uint8_t* d, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
+    uint8_t e[3];
+    rule.Apply(s, e);
+    zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
+  }
+}
+
 // Each channel moved by its own amount (-255 to 255) and clamped to 0..255:
 // a saturating addition or subtraction, which SSE2 makes sixteen bytes at a
 // time, the same values as a table of ClampChannel(c + amount).
@@ -62,44 +74,16 @@ struct ChannelShifts {
   // A row of 32-bit pixels; the fourth bytes of `d` stay as they are.
   void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
     const __m128i up = Raise(), down = Lower();
-    const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
     int32_t x = 0;
     for (; x + 4 <= width; x += 4, s += 16, d += 16) {
       AskAhead(s), AskAhead(d);
-      const __m128i moved = _mm_subs_epu8(
-          _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), up), down);
-      const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(d)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                       _mm_or_si128(_mm_andnot_si128(fourth, moved), kept));
+      zelk::StoreFourKeepingFourthBytes(
+          d, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), up),
+                           down));
     }
-    for (; x < width; ++x, s += 4, d += 4) {
-      uint8_t e[3];
-      Apply(s, e);
-      zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
-    }
+    ApplyEachPixel(*this, s, d, width - x);
   }
 };
-
-// A row of 32-bit pixels by `rule`'s per-pixel Apply; the fourth bytes of
-// `d` stay as they are: the ends of rows done in lanes, and whole rows of a
-// rule whose lanes cannot give its bytes for the values of a call.
-template <class Rule>
-void ApplyEachPixel(const Rule& rule, const uint8_t* s, uint8_t* d, int32_t width) {
-  for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-    uint8_t e[3];
-    rule.Apply(s, e);
-    zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
-  }
-}
-
-// Four 32-bit pixels written over `d` keeping its fourth bytes (`bgr` has
-// zero fourth bytes). The result's bytes are read whole: newPicture has just
-// written them, and a store brings the line in anyway.
-inline void StoreFourKeepingFourthBytes(uint8_t* d, __m128i bgr) {
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i kept = _mm_and_si128(fourth, _mm_loadu_si128(reinterpret_cast<__m128i*>(d)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(bgr, kept));
-}
 
 // The grey levels of pixels weighted as (first + second) + third, each term
 // a weight times one channel, in double precision as the per-pixel rules
@@ -256,8 +240,8 @@ void LevelRow(const LevelWeights& weights, const uint8_t* s, uint8_t* d, int32_t
     }
     __m128i low, high;
     EightGreyPixels(a, b, low, high);
-    StoreFourKeepingFourthBytes(d8, tone(low));
-    StoreFourKeepingFourthBytes(d8 + 16, tone(high));
+    zelk::StoreFourKeepingFourthBytes(d8, tone(low));
+    zelk::StoreFourKeepingFourthBytes(d8 + 16, tone(high));
   };
   int32_t x = 0;
   if (RoundsToNearest()) {
@@ -270,7 +254,7 @@ void LevelRow(const LevelWeights& weights, const uint8_t* s, uint8_t* d, int32_t
     for (; x + 8 <= width; x += 8, s += 32, d += 32) eight(s, d);
   }
   for (; x + 4 <= width; x += 4, s += 16, d += 16)
-    StoreFourKeepingFourthBytes(d, tone(GreyPixels(weights.FourLevels(load(s)))));
+    zelk::StoreFourKeepingFourthBytes(d, tone(GreyPixels(weights.FourLevels(load(s)))));
   for (; x < width; ++x, s += 4, d += 4) {
     alignas(16) uint32_t word[4];
     const int32_t level = static_cast<int32_t>(weights.Level(s));
@@ -299,17 +283,18 @@ void ColourRows(const zelk::EffectFrame& frame, const zelk::ColourMask& mask, co
     const Rule& apply = rule;
     const uint8_t* s = in.Row(frame.sourceBits(), y);
     uint8_t* d = out.Row(frame.resultBits(), order.MemoryRow(y));
-    if constexpr (kMaskBytes == 0 && kBytes == 4 && RowRule<Rule>) {
-      apply.ApplyRow(s, d, width);
+    if constexpr (kMaskBytes == 0 && kBytes == 4) {
+      if constexpr (RowRule<Rule>)
+        apply.ApplyRow(s, d, width);
+      else
+        ApplyEachPixel(apply, s, d, width);
       return;
     }
     [[maybe_unused]] const uint8_t* m = kMaskBytes != 0 ? mask.Row(y) : nullptr;
     for (int32_t x = 0; x < width; ++x, s += kBytes, d += kBytes) {
       uint8_t e[3];
       apply.Apply(s, e);
-      if constexpr (kMaskBytes == 0 && kBytes == 4) {
-        zelk::StoreKeepingFourthByte(d, zelk::PackBgr(e[0], e[1], e[2]));
-      } else if constexpr (kMaskBytes == 0) {
+      if constexpr (kMaskBytes == 0) {
         d[0] = e[0];
         d[1] = e[1];
         d[2] = e[2];

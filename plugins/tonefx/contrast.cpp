@@ -106,11 +106,9 @@ struct ContrastLanes {
 void ContrastRule::ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
   if (!inLanes) return ApplyEachPixel(*this, s, d, width);
   const ContrastLanes lanes(*this);
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
   const auto four = [&](const uint8_t* s4, uint8_t* d4) {
-    StoreFourKeepingFourthBytes(
-        d4, _mm_andnot_si128(fourth,
-                             lanes.Sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s4)))));
+    zelk::StoreFourKeepingFourthBytes(
+        d4, lanes.Sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s4))));
   };
   int32_t x = 0;
   // A 64-byte line of the source and of the result a round.

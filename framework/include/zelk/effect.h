@@ -7,6 +7,8 @@
 // the frame's destructor, exactly what was taken, in reverse order.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -200,6 +202,16 @@ inline uint32_t LoadPixelWord(const uint8_t* pixel) {
 inline void StoreKeepingFourthByte(uint8_t* pixel, uint32_t bgr) {
   const uint32_t word = (LoadPixelWord(pixel) & 0xFF000000u) | bgr;
   std::memcpy(pixel, &word, sizeof word);
+}
+// The same for four pixels: blue, green and red of each pixel of `pixels`,
+// the fourth bytes of `pixel` as they are. The result's bytes are read
+// whole: newPicture has just written them, and a store brings the line in
+// anyway.
+inline void StoreFourKeepingFourthBytes(uint8_t* pixel, __m128i pixels) {
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  auto* four = reinterpret_cast<__m128i*>(pixel);
+  _mm_storeu_si128(four, _mm_or_si128(_mm_andnot_si128(fourth, pixels),
+                                      _mm_and_si128(fourth, _mm_loadu_si128(four))));
 }
 inline uint32_t PackBgr(uint32_t blue, uint32_t green, uint32_t red) {
   return blue | green << 8 | red << 16;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "scalefx.h"
@@ -163,6 +164,29 @@ class RotationalPath : public CentredPath {
     next_ = {};
     nextX_ = x + 1, nextY_ = y;
   }
+  // Asks for the source lines that the first kAskedTurns samples of pixels
+  // [x0, x1) of row y will read, at five pixels along the row: the arcs of
+  // a large picture cross more source rows than the caches hold, and the
+  // lines arrive while the rows before are blurred (more turns would push
+  // those rows' lines out). Only addresses come of it.
+  static constexpr int32_t kAskedTurns = 32;
+  template <class RowAt>
+  void AskForSamples(int32_t y, int32_t x0, int32_t x1, int32_t repetitions, int bytesPerPixel,
+                     const RowAt& rowAt) const {
+    const int32_t asked = std::min({repetitions, tabled_, kAskedTurns});
+    for (int32_t k = 1; k < asked; ++k) {
+      const __m128d cos = _mm_set1_pd(turns_[k].cos), sin = _mm_set1_pd(turns_[k].sin);
+      for (int32_t quarter = 0; quarter <= 4; ++quarter) {
+        const int32_t x = x0 + (x1 - 1 - x0) * quarter / 4;
+        const __m128d offset = _mm_set_pd(y - cy_, x - cx_), crossed = _mm_set_pd(cx_ - x, y - cy_);
+        const __m128i at = _mm_cvttpd_epi32(
+            _mm_add_pd(centre_, _mm_sub_pd(_mm_mul_pd(offset, cos), _mm_mul_pd(crossed, sin))));
+        const int32_t sx = _mm_cvtsi128_si32(at), sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
+        if (uint32_t(sx) < uint32_t(width_) && uint32_t(sy) < uint32_t(height_))
+          __builtin_prefetch(rowAt(sy) + size_t(sx) * bytesPerPixel, 0, 2);
+      }
+    }
+  }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) {
     if (k < tabled_ && turns_[k].bySums) {
       // Both positions in two lanes: cx + (dx * cos - dy * sin) and
@@ -270,6 +294,12 @@ void BlurPixels(const PixelLayout& in, const uint8_t* source, const PixelLayout&
   constexpr int32_t kFewSamples = INT32_MAX / 255;
   const auto tileRow = [&]<class Sum>(Sum, Path& path, int32_t y, int32_t x0, int32_t x1) {
     const int32_t samples = repetitions;
+    constexpr int32_t kRowsAhead = 2;
+    if constexpr (std::is_same_v<Path, RotationalPath>) {
+      if (y + kRowsAhead < in.height)
+        path.AskForSamples(y + kRowsAhead, x0, x1, samples, Bpp,
+                           [&](int32_t row) { return in.Row(source, row); });
+    }
     const uint8_t* own = in.Row(source, y) + size_t(x0) * Bpp;
     uint8_t* written = out.Row(result, order.MemoryRow(y)) + size_t(x0) * Bpp;
     for (int32_t x = x0; x < x1; ++x, own += Bpp, written += Bpp) {

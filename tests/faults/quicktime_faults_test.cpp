@@ -92,10 +92,10 @@ OSErr BuildEditAndFlatten(QT& qt, const std::string& path) {
   Handle title = Bytes(qt, owned, {'Z', 'e', 'l', 'k'});
   if (OSErr e = GetMoviesError(qt)) return e;
   if (OSErr e = AddUserDataText(qt, data, title, FourCC("\xA9nam"), 1, 0)) return e;
-  FSSpec spec{};
-  if (OSErr e = NativePathNameToFSSpec(qt, path.c_str(), &spec, 0)) return e;
-  owned.Keep(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0,
-                              0x90000000u));
+  FSSpec fileLocation{};
+  if (OSErr e = NativePathNameToFSSpec(qt, path.c_str(), &fileLocation, 0)) return e;
+  owned.Keep(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                              0, 0x90000000u));
   return GetMoviesError(qt);
 }
 
@@ -103,10 +103,10 @@ OSErr BuildEditAndFlatten(QT& qt, const std::string& path) {
 // descriptions, a sample and the title.
 OSErr OpenAndInspect(QT& qt, const std::string& path) {
   Owned owned(qt);
-  FSSpec spec{};
-  if (OSErr e = NativePathNameToFSSpec(qt, path.c_str(), &spec, 0)) return e;
+  FSSpec fileLocation{};
+  if (OSErr e = NativePathNameToFSSpec(qt, path.c_str(), &fileLocation, 0)) return e;
   int16_t ref = 0;
-  if (OSErr e = OpenMovieFile(qt, &spec, &ref, fsRdPerm)) return e;
+  if (OSErr e = OpenMovieFile(qt, &fileLocation, &ref, fsRdPerm)) return e;
   Movie movie = nullptr;
   {
     Owned file(qt);

@@ -78,17 +78,17 @@ TEST_F(Masks, AColourMaskThatCannotBeUsedLeavesTheResultAsNewPictureMadeIt) {
 TEST_F(Masks, ALargerColourMaskPairsPixelsByColumnAndRow) {
   auto white = [](int32_t x, int32_t y) { return (x * 3 + y) % 4 == 1; };
   for (int32_t sourceDepth : {24, 32}) {
-    for (PictureShape maskSpec : {PictureShape{9, 7, 24}, PictureShape{9, 7, 32},
-                                  PictureShape{9, 7, 32, true, PixelStorage::kDibSection}}) {
+    for (PictureShape maskShape : {PictureShape{9, 7, 24}, PictureShape{9, 7, 32},
+                                   PictureShape{9, 7, 32, true, PixelStorage::kDibSection}}) {
       ObjectRef src = SolidPicture(host(), {5, 4, sourceDepth}, Bgr(100, 100, 100));
       ObjectRef mask = FilledPicture(
-          host(), maskSpec, [&](int32_t x, int32_t y) { return white(x, y) ? 0xFFFFFFu : 0u; });
+          host(), maskShape, [&](int32_t x, int32_t y) { return white(x, y) ? 0xFFFFFFu : 0u; });
       Value outPicture = Brighten(src, 50, Value(mask));
       PictureView out = ViewOf(host(), outPicture);
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
           EXPECT_EQ(Rgb(out.Pixel(x, y)), white(x, y) ? Bgr(99, 99, 99) : Bgr(150, 150, 150))
-              << sourceDepth << " / mask " << maskSpec.depth << ": " << x << "," << y;
+              << sourceDepth << " / mask " << maskShape.depth << ": " << x << "," << y;
     }
   }
 }

@@ -242,15 +242,15 @@ Object OpenProbeMovie(Object item) {
   HostString path = PathOf(item);
   if (path == nullptr) return nullptr;
   HostString native = CallHost<abi::ConvertString>(path, SystemEncoding());
-  zelkqt::FSSpec spec{};
-  const zelkqt::OSErr named =
-      native != nullptr ? zelkqt::NativePathNameToFSSpec(QuickTime(), CText(native), &spec, 0)
-                        : zelkqt::OSErr(-1);
+  zelkqt::FSSpec fileLocation{};
+  const zelkqt::OSErr named = native != nullptr ? zelkqt::NativePathNameToFSSpec(
+                                                      QuickTime(), CText(native), &fileLocation, 0)
+                                                : zelkqt::OSErr(-1);
   CallHost<abi::UnlockString>(native);
   CallHost<abi::UnlockString>(path);
   int16_t fileRef = 0;
-  if (named != zelkqt::noErr ||
-      zelkqt::OpenMovieFile(QuickTime(), &spec, &fileRef, zelkqt::fsRdPerm) != zelkqt::noErr)
+  if (named != zelkqt::noErr || zelkqt::OpenMovieFile(QuickTime(), &fileLocation, &fileRef,
+                                                      zelkqt::fsRdPerm) != zelkqt::noErr)
     return nullptr;
   zelkqt::Movie movie = nullptr;
   int16_t resourceId = 0;

@@ -7,7 +7,7 @@ namespace zelk::imagefiles {
 namespace {
 
 using testing::Bgra;
-using testing::BmpSpec;
+using testing::BmpDescription;
 using testing::BuildBmp;
 using testing::MakeImage;
 
@@ -19,14 +19,14 @@ constexpr Bgra kBlue{255, 0, 0, 255};
 
 struct BmpCase {
   const char* name;
-  BmpSpec spec;
+  BmpDescription description;
   Image expected;
 };
 
 std::vector<BmpCase> Cases() {
   std::vector<BmpCase> cases;
-  auto add = [&](const char* name, BmpSpec spec, Image expected) {
-    cases.push_back({name, std::move(spec), std::move(expected)});
+  auto add = [&](const char* name, BmpDescription description, Image expected) {
+    cases.push_back({name, std::move(description), std::move(expected)});
   };
 
   // Palettised, most significant bits first; rows bottom-up unless height < 0.
@@ -181,7 +181,7 @@ std::vector<BmpCase> Cases() {
 TEST(BmpRead, Variants) {
   for (const BmpCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Result<Image> decoded = DecodeImage(BuildBmp(c.spec), c.name);
+    Result<Image> decoded = DecodeImage(BuildBmp(c.description), c.name);
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(*decoded.value, c.expected);
   }

@@ -9,7 +9,7 @@
 namespace zelk::imagefiles {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpDescription;
 using testing::BuildBmp;
 using testing::Bytes;
 
@@ -84,10 +84,10 @@ Bytes JpegFrameHeaderOfLength(uint16_t length) {
   return jpeg;
 }
 
-Bytes Bmp24(int32_t width, int32_t height, std::function<void(BmpSpec&)> change = {}) {
-  BmpSpec spec{.width = width, .height = height, .bitsPerPixel = 24};
-  if (change) change(spec);
-  return BuildBmp(spec);
+Bytes Bmp24(int32_t width, int32_t height, std::function<void(BmpDescription&)> change = {}) {
+  BmpDescription description{.width = width, .height = height, .bitsPerPixel = 24};
+  if (change) change(description);
+  return BuildBmp(description);
 }
 
 struct DamagedCase {
@@ -101,12 +101,12 @@ std::vector<DamagedCase> Cases() {
   const Bytes jpeg = GoodFile(Format::Jpeg);
   const Bytes bmp = GoodFile(Format::Bmp);  // 4x4, 24 bits: 54 + 48 bytes, no row padding
   const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
-  const BmpSpec twoColours{.width = 4,
-                           .height = 1,
-                           .bitsPerPixel = 8,
-                           .colorsUsed = 2,
-                           .palette = {{0, 0, 0, 0}, {255, 255, 255, 0}},
-                           .rows = {{0, 1, 5, 0}}};
+  const BmpDescription twoColours{.width = 4,
+                                  .height = 1,
+                                  .bitsPerPixel = 8,
+                                  .colorsUsed = 2,
+                                  .palette = {{0, 0, 0, 0}, {255, 255, 255, 0}},
+                                  .rows = {{0, 1, 5, 0}}};
   std::vector<DamagedCase> cases = {
       {"empty", {}, "empty file"},
       {"other format", gif, "not a PNG, JPEG or BMP file"},
@@ -140,14 +140,14 @@ std::vector<DamagedCase> Cases() {
        "truncated BMP pixel data (48 bytes needed, 47 present)"},
       {"BMP pixel offset past the end",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.rows = {{1, 2, 3, 0}};
                s.pixelOffset = 0xFFFFFFF0;
              }),
        "BMP pixel offset 4294967280 past the end of the file (58 bytes)"},
       {"BMP pixel offset inside the headers",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.rows = {{1, 2, 3, 0}};
                s.pixelOffset = 20;
              }),
@@ -175,27 +175,27 @@ std::vector<DamagedCase> Cases() {
        "truncated BMP bit masks"},
       {"BMP run-length compressed",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.bitsPerPixel = 8;
                s.compression = 1;
              }),
        "unsupported BMP compression 1"},
-      {"BMP holding a JPEG", Bmp24(1, 1, [](BmpSpec& s) { s.compression = 4; }),
+      {"BMP holding a JPEG", Bmp24(1, 1, [](BmpDescription& s) { s.compression = 4; }),
        "unsupported BMP compression 4"},
       {"BMP bit fields at 24 bits",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.compression = 3;
                s.masks = {0xFF, 0xFF00, 0xFF0000};
              }),
        "unsupported BMP compression 3 at 24 bits per pixel"},
-      {"BMP of 2 bits per pixel", Bmp24(1, 1, [](BmpSpec& s) { s.bitsPerPixel = 2; }),
+      {"BMP of 2 bits per pixel", Bmp24(1, 1, [](BmpDescription& s) { s.bitsPerPixel = 2; }),
        "unsupported BMP bit depth 2"},
-      {"BMP with an OS/2 2.x header", Bmp24(1, 1, [](BmpSpec& s) { s.headerSize = 64; }),
+      {"BMP with an OS/2 2.x header", Bmp24(1, 1, [](BmpDescription& s) { s.headerSize = 64; }),
        "unsupported BMP header size 64"},
       {"BMP bit mask with a gap",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.bitsPerPixel = 16;
                s.compression = 3;
                s.masks = {0xF0F0, 0x0F00, 0x000F};
@@ -204,7 +204,7 @@ std::vector<DamagedCase> Cases() {
        "bad BMP bit masks"},
       {"BMP bit masks all zero",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.bitsPerPixel = 32;
                s.compression = 3;
                s.masks = {0, 0, 0};
@@ -213,7 +213,7 @@ std::vector<DamagedCase> Cases() {
        "bad BMP bit masks"},
       {"BMP 16-bit mask wider than the pixel",
        Bmp24(1, 1,
-             [](BmpSpec& s) {
+             [](BmpDescription& s) {
                s.bitsPerPixel = 16;
                s.compression = 3;
                s.masks = {0x1F0000, 0x07E0, 0x001F};

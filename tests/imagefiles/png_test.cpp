@@ -10,11 +10,11 @@ namespace {
 using testing::Bgra;
 using testing::Bytes;
 using testing::MakeImage;
-using testing::PngSpec;
+using testing::PngDescription;
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngDescription description;
   Image expected;
 };
 
@@ -22,8 +22,8 @@ Bgra Grey(uint8_t v, uint8_t a = 255) { return {v, v, v, a}; }
 
 std::vector<PngCase> Cases() {
   std::vector<PngCase> cases;
-  auto add = [&](const char* name, PngSpec spec, Image expected) {
-    cases.push_back({name, std::move(spec), std::move(expected)});
+  auto add = [&](const char* name, PngDescription description, Image expected) {
+    cases.push_back({name, std::move(description), std::move(expected)});
   };
   constexpr int kGrey = PNG_COLOR_TYPE_GRAY, kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA,
                 kPalette = PNG_COLOR_TYPE_PALETTE, kRgb = PNG_COLOR_TYPE_RGB,
@@ -128,7 +128,7 @@ std::vector<PngCase> Cases() {
 TEST(PngRead, ColourTypesAndDepths) {
   for (const PngCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Result<Image> decoded = DecodeImage(testing::WritePng(c.spec), c.name);
+    Result<Image> decoded = DecodeImage(testing::WritePng(c.description), c.name);
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(*decoded.value, c.expected);
   }
@@ -136,19 +136,20 @@ TEST(PngRead, ColourTypesAndDepths) {
 
 TEST(PngRead, InterlacedRowsComeOutInOrder) {
   // 11x9 RGB: every Adam7 pass holds some pixels.
-  PngSpec spec{.width = 11, .height = 9, .bitDepth = 8, .colorType = PNG_COLOR_TYPE_RGB};
+  PngDescription description{
+      .width = 11, .height = 9, .bitDepth = 8, .colorType = PNG_COLOR_TYPE_RGB};
   std::vector<Bgra> expected;
-  for (uint32_t y = 0; y < spec.height; ++y) {
+  for (uint32_t y = 0; y < description.height; ++y) {
     Bytes row;
-    for (uint32_t x = 0; x < spec.width; ++x) {
+    for (uint32_t x = 0; x < description.width; ++x) {
       const uint8_t r = uint8_t(x * 20), g = uint8_t(y * 25), b = uint8_t(x * y);
       row.insert(row.end(), {r, g, b});
       expected.push_back({b, g, r, 255});
     }
-    spec.rows.push_back(row);
+    description.rows.push_back(row);
   }
-  spec.interlaced = true;
-  Result<Image> decoded = DecodeImage(testing::WritePng(spec), "interlaced.png");
+  description.interlaced = true;
+  Result<Image> decoded = DecodeImage(testing::WritePng(description), "interlaced.png");
   ASSERT_TRUE(decoded) << decoded.error;
   EXPECT_EQ(*decoded.value, MakeImage(11, 9, expected));
 }

@@ -58,25 +58,27 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-bool RunPngWrite(png_structp png, png_infop info, const PngSpec& spec, std::vector<png_bytep>& rows,
-                 std::vector<png_color>& palette, Bytes* out) {
+bool RunPngWrite(png_structp png, png_infop info, const PngDescription& description,
+                 std::vector<png_bytep>& rows, std::vector<png_color>& palette, Bytes* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendPng, nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, description.width, description.height, description.bitDepth,
+               description.colorType,
+               description.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  if (!description.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, description.paletteAlpha.data(), int(description.paletteAlpha.size()),
+                 nullptr);
   }
-  if (!spec.transparentColour.empty()) {
+  if (!description.transparentColour.empty()) {
     png_color_16 colour{};
-    if (spec.transparentColour.size() == 1) {
-      colour.gray = spec.transparentColour[0];
+    if (description.transparentColour.size() == 1) {
+      colour.gray = description.transparentColour[0];
     } else {
-      colour.red = spec.transparentColour[0];
-      colour.green = spec.transparentColour[1];
-      colour.blue = spec.transparentColour[2];
+      colour.red = description.transparentColour[0];
+      colour.green = description.transparentColour[1];
+      colour.blue = description.transparentColour[2];
     }
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
@@ -88,16 +90,16 @@ bool RunPngWrite(png_structp png, png_infop info, const PngSpec& spec, std::vect
 
 }  // namespace
 
-Bytes WritePng(const PngSpec& spec) {
+Bytes WritePng(const PngDescription& description) {
   Bytes out;
-  std::vector<Bytes> rows = spec.rows;
+  std::vector<Bytes> rows = description.rows;
   std::vector<png_bytep> rowPointers;
   for (Bytes& row : rows) rowPointers.push_back(row.data());
   std::vector<png_color> palette;
-  for (const auto& c : spec.palette) palette.push_back(png_color{c[0], c[1], c[2]});
+  for (const auto& c : description.palette) palette.push_back(png_color{c[0], c[1], c[2]});
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  bool ok = RunPngWrite(png, info, spec, rowPointers, palette, &out);
+  bool ok = RunPngWrite(png, info, description, rowPointers, palette, &out);
   png_destroy_write_struct(&png, &info);
   EXPECT_TRUE(ok) << "test PNG could not be written";
   return out;
@@ -173,41 +175,42 @@ void Put32(Bytes& out, uint32_t v) {
 
 }  // namespace
 
-Bytes BuildBmp(const BmpSpec& spec) {
+Bytes BuildBmp(const BmpDescription& description) {
   Bytes header;
-  Put32(header, spec.headerSize);
-  if (spec.headerSize == 12) {
-    Put16(header, uint32_t(spec.width));
-    Put16(header, uint32_t(spec.height));
+  Put32(header, description.headerSize);
+  if (description.headerSize == 12) {
+    Put16(header, uint32_t(description.width));
+    Put16(header, uint32_t(description.height));
     Put16(header, 1);
-    Put16(header, spec.bitsPerPixel);
+    Put16(header, description.bitsPerPixel);
   } else {
-    Put32(header, uint32_t(spec.width));
-    Put32(header, uint32_t(spec.height));
+    Put32(header, uint32_t(description.width));
+    Put32(header, uint32_t(description.height));
     Put16(header, 1);
-    Put16(header, spec.bitsPerPixel);
-    Put32(header, spec.compression);
+    Put16(header, description.bitsPerPixel);
+    Put32(header, description.compression);
     Put32(header, 0);     // image size
     Put32(header, 2835);  // pixels per meter
     Put32(header, 2835);
-    Put32(header, spec.colorsUsed);
+    Put32(header, description.colorsUsed);
     Put32(header, 0);  // important colours
-    if (spec.headerSize > 40) {
-      for (uint32_t mask : spec.masks) Put32(header, mask);
+    if (description.headerSize > 40) {
+      for (uint32_t mask : description.masks) Put32(header, mask);
     }
-    header.resize(std::max<size_t>(header.size(), spec.headerSize), 0);
-    if (spec.headerSize == 40) {
-      for (uint32_t mask : spec.masks) Put32(header, mask);
+    header.resize(std::max<size_t>(header.size(), description.headerSize), 0);
+    if (description.headerSize == 40) {
+      for (uint32_t mask : description.masks) Put32(header, mask);
     }
   }
-  for (const Bgra& entry : spec.palette) {
-    header.insert(header.end(), entry.begin(), entry.begin() + (spec.headerSize == 12 ? 3 : 4));
+  for (const Bgra& entry : description.palette) {
+    header.insert(header.end(), entry.begin(),
+                  entry.begin() + (description.headerSize == 12 ? 3 : 4));
   }
   Bytes pixels;
-  for (const Bytes& row : spec.rows) pixels.insert(pixels.end(), row.begin(), row.end());
+  for (const Bytes& row : description.rows) pixels.insert(pixels.end(), row.begin(), row.end());
 
-  const uint32_t offset =
-      spec.pixelOffset >= 0 ? uint32_t(spec.pixelOffset) : uint32_t(14 + header.size());
+  const uint32_t offset = description.pixelOffset >= 0 ? uint32_t(description.pixelOffset)
+                                                       : uint32_t(14 + header.size());
   Bytes file = {'B', 'M'};
   Put32(file, uint32_t(14 + header.size() + pixels.size()));
   Put32(file, 0);

@@ -26,7 +26,7 @@ int MaxColourDifference(const Image& a, const Image& b);
 
 // A PNG file written by libpng from packed rows as they lie in the file
 // (bitDepth bits per sample, big-endian 16-bit samples).
-struct PngSpec {
+struct PngDescription {
   uint32_t width = 0, height = 0;
   int bitDepth = 8;
   int colorType = 0;  // PNG_COLOR_TYPE_*
@@ -36,7 +36,7 @@ struct PngSpec {
   Bytes paletteAlpha;                           // tRNS for palette pictures
   std::vector<uint16_t> transparentColour;      // tRNS for grey (1 value) or RGB (3)
 };
-Bytes WritePng(const PngSpec& spec);
+Bytes WritePng(const PngDescription& description);
 
 // A JPEG file written by libjpeg from interleaved samples of the given colour
 // space (JCS_GRAYSCALE, JCS_RGB or JCS_CMYK, one byte per sample).
@@ -44,7 +44,7 @@ Bytes WriteJpeg(uint32_t width, uint32_t height, int components, int colorSpace,
                 const Bytes& samples, bool progressive = false);
 
 // A BMP file laid out field by field, for variants the library never writes.
-struct BmpSpec {
+struct BmpDescription {
   uint32_t headerSize = 40;       // 12, 40, 52, 56, 108, 124 (others are written as given)
   int32_t width = 0, height = 0;  // pixels; negative height for top-down rows
   uint16_t bitsPerPixel = 24;
@@ -56,7 +56,7 @@ struct BmpSpec {
   std::vector<Bytes> rows;    // as stored: file order, padding included
   int64_t pixelOffset = -1;   // bytes; -1: right after the palette
 };
-Bytes BuildBmp(const BmpSpec& spec);
+Bytes BuildBmp(const BmpDescription& description);
 
 // A directory removed with everything in it when the object goes.
 class TempDir {

@@ -129,10 +129,11 @@ class CompressionTest : public QuickTimeTest {
   // Writes `frames` frames of the case into a movie file at 15 frames a
   // second, checking what the stand-in decodes of each key frame.
   void WriteMovie(const CodecCase& c, const std::string& path, int frames) {
-    FSSpec spec = Spec(qt, path);
+    FSSpec fileLocation = FileLocation(qt, path);
     int16_t ref = 0;
     Movie movie = nullptr;
-    ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+    ASSERT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie),
+              noErr);
     Track track = NewMovieTrack(qt, movie, Fixed(c.width) << 16, Fixed(c.height) << 16, 0);
     Media media = NewTrackMedia(qt, track, VideoMediaType, 15, nullptr, 0);
     ASSERT_EQ(BeginMediaEdits(qt, media), noErr);
@@ -365,9 +366,9 @@ TEST_F(CompressionTest, DamagedFramesOfEveryCodecDecodeToAStatus) {
   std::vector<std::vector<uint8_t>> damaged = {std::vector<uint8_t>(64, 0x5A),
                                                std::vector<uint8_t>(3000, 0xFF)};
   for (int i = 0; i < all->count; ++i) {
-    const CodecNameSpec& spec = all->list[i];
-    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(spec.typeName + 1), spec.typeName[0]));
-    Handle description = HandleOf(qt, RawImageDescription(16, 16, spec.cType, 24));
+    const CodecNameSpec& codec = all->list[i];
+    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(codec.typeName + 1), codec.typeName[0]));
+    Handle description = HandleOf(qt, RawImageDescription(16, 16, codec.cType, 24));
     for (const auto& bytes : damaged) {
       OSErr status =
           DecompressImage(qt, reinterpret_cast<const char*>(bytes.data()), int32_t(bytes.size()),

@@ -126,8 +126,8 @@ TEST_F(ExporterTest, WritesFilesOtherReadersOpenFromEveryInput) {
       }
       std::string path =
           dir / (std::string("out-") + std::to_string(int(input)) + "." + f.extension);
-      FSSpec spec = Spec(qt, path);
-      EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &spec), noErr);
+      FSSpec fileLocation = FileLocation(qt, path);
+      EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &fileLocation), noErr);
       uint32_t written = 0;
       EXPECT_EQ(GraphicsExportDoExport(qt, ex, &written), noErr);
       EXPECT_GT(written, 0u);
@@ -195,8 +195,8 @@ TEST_F(ExporterTest, ATargetSizeMakesASmallerJpeg) {
     EXPECT_EQ(GraphicsExportSetInputPixels(qt, ex, &master), noErr);
     EXPECT_EQ(GraphicsExportSetCompressionQuality(qt, ex, codecMaxQuality), noErr);
     EXPECT_EQ(GraphicsExportSetTargetDataSize(qt, ex, target), noErr);
-    FSSpec spec = Spec(qt, dir / ("target" + std::to_string(target) + ".jpg"));
-    EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &spec), noErr);
+    FSSpec fileLocation = FileLocation(qt, dir / ("target" + std::to_string(target) + ".jpg"));
+    EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &fileLocation), noErr);
     EXPECT_EQ(GraphicsExportDoExport(qt, ex, &sizes[target != 0]), noErr);
     EXPECT_EQ(CloseComponent(qt, ex), noErr);
   }
@@ -222,9 +222,9 @@ TEST_F(ExporterTest, FailuresLeaveNoFile) {
     std::string folder = dir / (std::string("folder.") + f.extension);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (std::string path : {dir / "missing-folder/out." + f.extension, folder}) {
-      FSSpec spec{};
-      strncpy(spec.path, path.c_str(), kMaxPathBytes);
-      EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &spec), noErr);
+      FSSpec fileLocation{};
+      strncpy(fileLocation.path, path.c_str(), kMaxPathBytes);
+      EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &fileLocation), noErr);
       EXPECT_NE(GraphicsExportDoExport(qt, ex, nullptr), noErr) << path;
       EXPECT_FALSE(Exists(path + ".partial"));
     }
@@ -235,9 +235,9 @@ TEST_F(ExporterTest, FailuresLeaveNoFile) {
     std::string readOnly = dir / "read-only." + f.extension;
     WriteFileBytes(readOnly, {'k', 'e', 'p', 't'});
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-    FSSpec spec{};
-    strncpy(spec.path, readOnly.c_str(), kMaxPathBytes);
-    EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &spec), noErr);
+    FSSpec fileLocation{};
+    strncpy(fileLocation.path, readOnly.c_str(), kMaxPathBytes);
+    EXPECT_EQ(GraphicsExportSetOutputFile(qt, ex, &fileLocation), noErr);
     EXPECT_EQ(GraphicsExportDoExport(qt, ex, nullptr), wrPermErr);
     EXPECT_EQ(ReadFileBytes(readOnly), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
     EXPECT_TRUE(stat(readOnly.c_str(), &s) == 0 && (s.st_mode & 07777) == 0444);

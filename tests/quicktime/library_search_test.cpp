@@ -124,9 +124,9 @@ TEST_F(QuickTimeAbsent, BindingFailsAndEveryCallReturnsUnbound) {
   int32_t version = 0;
   EXPECT_EQ(Gestalt(qt, kGestaltQuickTime, &version), quickTimeUnbound);
   EXPECT_EQ(version, 0);
-  FSSpec spec{};
-  EXPECT_EQ(NativePathNameToFSSpec(qt, "/tmp/x.mov", &spec, 0), quickTimeUnbound);
-  EXPECT_EQ(spec.path[0], '\0');
+  FSSpec fileLocation{};
+  EXPECT_EQ(NativePathNameToFSSpec(qt, "/tmp/x.mov", &fileLocation, 0), quickTimeUnbound);
+  EXPECT_EQ(fileLocation.path[0], '\0');
   EXPECT_EQ(NewMovie(qt, newMovieActive), nullptr);
   EXPECT_EQ(MediaGetSoundBalance(qt, nullptr, nullptr), quickTimeUnbound);
 }

@@ -111,10 +111,10 @@ class MovieFileTest : public QuickTimeTest {
  protected:
   // A movie opened from a file, and its file closed again.
   Movie Open(const std::string& path, OSErr* status = nullptr) {
-    FSSpec spec{};
-    NativePathNameToFSSpec(qt, path.c_str(), &spec, 0);
+    FSSpec fileLocation{};
+    NativePathNameToFSSpec(qt, path.c_str(), &fileLocation, 0);
     int16_t ref = 0;
-    OSErr err = OpenMovieFile(qt, &spec, &ref, fsRdPerm);
+    OSErr err = OpenMovieFile(qt, &fileLocation, &ref, fsRdPerm);
     Movie movie = nullptr;
     if (err == noErr) {
       int16_t resId = 0;
@@ -128,10 +128,11 @@ class MovieFileTest : public QuickTimeTest {
   // The movie the movie plugins would build: raw video, PCM sound, one
   // second of empty time first, a title. Saved as the file's movie.
   void WriteSampleMovie(const std::string& path) {
-    FSSpec spec = Spec(qt, path);
+    FSSpec fileLocation = FileLocation(qt, path);
     int16_t ref = 0;
     Movie movie = nullptr;
-    ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+    ASSERT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie),
+              noErr);
     ASSERT_NE(ref, 0);
     ASSERT_NE(movie, nullptr);
     AddRawVideoTrack(qt, movie, 32, 24, 10, 60, 600);
@@ -153,28 +154,30 @@ class MovieFileTest : public QuickTimeTest {
 };
 
 TEST_F(MovieFileTest, FileLocationsRoundTripNativePaths) {
-  FSSpec spec = Spec(qt, dir / "new.mov");
+  FSSpec fileLocation = FileLocation(qt, dir / "new.mov");
   char path[300];
-  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, sizeof path, 0), noErr);
+  EXPECT_EQ(FSSpecToNativePathName(qt, &fileLocation, path, sizeof path, 0), noErr);
   EXPECT_EQ(std::string(path), dir / "new.mov");
-  EXPECT_EQ(FSSpecToNativePathName(qt, &spec, path, 5, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, "", &spec, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, std::string(300, 'a').c_str(), &spec, 0), bdNamErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, (dir / "missing/x.mov").c_str(), &spec, 0), fnfErr);
-  EXPECT_EQ(NativePathNameToFSSpec(qt, nullptr, &spec, 0), paramErr);
+  EXPECT_EQ(FSSpecToNativePathName(qt, &fileLocation, path, 5, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, "", &fileLocation, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, std::string(300, 'a').c_str(), &fileLocation, 0), bdNamErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, (dir / "missing/x.mov").c_str(), &fileLocation, 0), fnfErr);
+  EXPECT_EQ(NativePathNameToFSSpec(qt, nullptr, &fileLocation, 0), paramErr);
 }
 
 TEST_F(MovieFileTest, CreateRefusesToReplaceUnlessAsked) {
   std::string path = dir / "exists.mov";
   WriteFileBytes(path, {1, 2, 3});
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
   Movie movie = nullptr;
-  EXPECT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, newMovieActive, &ref, &movie), dupFNErr);
+  EXPECT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, newMovieActive, &ref, &movie),
+            dupFNErr);
   EXPECT_EQ(ref, 0);
   EXPECT_EQ(movie, nullptr);
   // Without a movie: only the file and its reference.
-  EXPECT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), -1, 0xC0000000u, &ref, &movie), noErr);
+  EXPECT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), -1, 0xC0000000u, &ref, &movie),
+            noErr);
   EXPECT_NE(ref, 0);
   EXPECT_EQ(movie, nullptr);
   EXPECT_EQ(CloseMovieFile(qt, ref), noErr);
@@ -185,9 +188,9 @@ TEST_F(MovieFileTest, CreateRefusesToReplaceUnlessAsked) {
 TEST_F(MovieFileTest, ReadOnlyFilesTakeNoMovieResource) {
   std::string path = dir / "ro.mov";
   WriteSampleMovie(path);
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  ASSERT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdPerm), noErr);
+  ASSERT_EQ(OpenMovieFile(qt, &fileLocation, &ref, fsRdPerm), noErr);
   Movie movie = nullptr;
   ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
   EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), wrPermErr);
@@ -198,7 +201,7 @@ TEST_F(MovieFileTest, ReadOnlyFilesTakeNoMovieResource) {
   EXPECT_EQ(UpdateMovieResource(qt, movie, 999, movieInDataForkResID, nullptr), rfNumErr);
   CloseMovieFile(qt, ref);
   DisposeMovie(qt, movie);
-  FSSpec missing = Spec(qt, dir / "missing.mov");
+  FSSpec missing = FileLocation(qt, dir / "missing.mov");
   EXPECT_EQ(OpenMovieFile(qt, &missing, &ref, fsRdWrPerm), fnfErr);
 }
 
@@ -214,21 +217,21 @@ struct ReadOnlyCase {
 
 OSErr OpenForWriting(QT& qt, const std::string& path, const std::function<void()>& lock) {
   lock();
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = -1;
-  OSErr err = OpenMovieFile(qt, &spec, &ref, fsRdWrPerm);
+  OSErr err = OpenMovieFile(qt, &fileLocation, &ref, fsRdWrPerm);
   EXPECT_EQ(ref, 0);
   int16_t writeOnly = -1;
-  EXPECT_EQ(OpenMovieFile(qt, &spec, &writeOnly, fsWrPerm), err);
+  EXPECT_EQ(OpenMovieFile(qt, &fileLocation, &writeOnly, fsWrPerm), err);
   EXPECT_EQ(writeOnly, 0);
   return err;
 }
 
 OSErr OpenForReading(QT& qt, const std::string& path, const std::function<void()>& lock) {
   lock();
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  OSErr err = OpenMovieFile(qt, &spec, &ref, fsRdPerm);
+  OSErr err = OpenMovieFile(qt, &fileLocation, &ref, fsRdPerm);
   if (err != noErr) return err;
   Movie movie = nullptr;
   err = NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr);
@@ -243,10 +246,10 @@ OSErr OpenForReading(QT& qt, const std::string& path, const std::function<void()
 
 OSErr Create(QT& qt, const std::string& path, uint32_t flags, const std::function<void()>& lock) {
   lock();
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = -1;
   Movie movie = nullptr;
-  OSErr err = CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, flags, &ref, &movie);
+  OSErr err = CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, flags, &ref, &movie);
   EXPECT_EQ(ref, 0);
   EXPECT_EQ(movie, nullptr);
   return err;
@@ -255,9 +258,9 @@ OSErr Create(QT& qt, const std::string& path, uint32_t flags, const std::functio
 // Made read-only while open for writing: the next save is refused, and
 // samples added after it stay out of the file.
 OSErr UpdateAfterLocking(QT& qt, const std::string& path, const std::function<void()>& lock) {
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  EXPECT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  EXPECT_EQ(OpenMovieFile(qt, &fileLocation, &ref, fsRdWrPerm), noErr);
   Movie movie = nullptr;
   EXPECT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
   lock();
@@ -273,9 +276,9 @@ OSErr FlattenOnto(QT& qt, const std::string& path, const std::function<void()>& 
   lock();
   Movie movie = NewMovie(qt, 0);
   AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
-  FSSpec spec = Spec(qt, path);
-  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0,
-                                createMovieFileDeleteCurFile);
+  FSSpec fileLocation = FileLocation(qt, path);
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, createMovieFileDeleteCurFile);
   OSErr err = GetMoviesError(qt);
   EXPECT_EQ(flat, nullptr);
   DisposeMovie(qt, movie);
@@ -300,8 +303,8 @@ const ReadOnlyCase kReadOnlyCases[] = {
     {"delete",
      [](QT& qt, const std::string& path, const std::function<void()>& lock) {
        lock();
-       FSSpec spec = Spec(qt, path);
-       return DeleteMovieFile(qt, &spec);
+       FSSpec fileLocation = FileLocation(qt, path);
+       return DeleteMovieFile(qt, &fileLocation);
      },
      wrPermErr},
 };
@@ -337,9 +340,9 @@ TEST_F(MovieFileTest, ReadOnlyFoldersTakeNoNewOrRewrittenFile) {
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string kept = folder + "/kept.mov";
   WriteSampleMovie(kept);
-  FSSpec keptSpec = Spec(qt, kept);
+  FSSpec keptLocation = FileLocation(qt, kept);
   int16_t ref = 0;
-  ASSERT_EQ(OpenMovieFile(qt, &keptSpec, &ref, fsRdWrPerm), noErr);
+  ASSERT_EQ(OpenMovieFile(qt, &keptLocation, &ref, fsRdWrPerm), noErr);
   Movie movie = nullptr;
   ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
@@ -347,7 +350,7 @@ TEST_F(MovieFileTest, ReadOnlyFoldersTakeNoNewOrRewrittenFile) {
   AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
   const std::vector<uint8_t> before = ReadFileBytes(kept);
   EXPECT_EQ(UpdateMovieResource(qt, movie, ref, movieInDataForkResID, nullptr), wrPermErr);
-  FSSpec fresh = Spec(qt, folder + "/new.mov");
+  FSSpec fresh = FileLocation(qt, folder + "/new.mov");
   int16_t newRef = -1;
   Movie newMovie = nullptr;
   EXPECT_EQ(CreateMovieFile(qt, &fresh, FourCC("TVOD"), 0, 0x90000001u, &newRef, &newMovie),
@@ -373,9 +376,9 @@ TEST_F(MovieFileTest, RewrittenFilesKeepTheirMode) {
   const std::string path = dir / "private.mov";
   WriteSampleMovie(path);
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  ASSERT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  ASSERT_EQ(OpenMovieFile(qt, &fileLocation, &ref, fsRdWrPerm), noErr);
   Movie movie = nullptr;
   ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, 0, nullptr), noErr);
   AddRawVideoTrack(qt, movie, 4, 4, 2, 60, 600);
@@ -442,10 +445,11 @@ TEST_F(MovieFileTest, SavedMovieReopensWithItsTracksEditsAndUserData) {
 
 TEST_F(MovieFileTest, SamplesGoIntoTheMovieFileAsTheyAreAdded) {
   std::string path = dir / "growing.mov";
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
   Movie movie = nullptr;
-  ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+  ASSERT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie),
+            noErr);
   AddRawVideoTrack(qt, movie, 8, 8, 4, 60, 600);
   std::vector<uint8_t> bytes = ReadFileBytes(path);
   ASSERT_GE(bytes.size(), 28u + 4 * 8 * 8 * 3);
@@ -509,10 +513,11 @@ TEST_F(MovieFileTest, TextAndTimeCodeDescriptionsRoundTrip) {
   std::memcpy(timeCode.data(), &tc, sizeof tc);
 
   std::string path = dir / "text.mov";
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
   Movie movie = nullptr;
-  ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie), noErr);
+  ASSERT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, 0x90000001u, &ref, &movie),
+            noErr);
   struct Kind {
     OSType type;
     const std::vector<uint8_t>& description;
@@ -569,9 +574,9 @@ TEST_F(MovieFileTest, SettingsUserDataAndReferencesSurviveAFile) {
   Handle note = HandleOf(qt, {'n', 'o', 't', 'e'});
   ASSERT_EQ(AddUserData(qt, GetTrackUserData(qt, video), note, FourCC("zelk")), noErr);
   DisposeHandle(qt, note);
-  FSSpec spec = Spec(qt, dir / "settings.mov");
-  Movie flat =
-      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  FSSpec fileLocation = FileLocation(qt, dir / "settings.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   DisposeMovie(qt, movie);
 
@@ -608,9 +613,9 @@ TEST_F(MovieFileTest, SettingsUserDataAndReferencesSurviveAFile) {
 TEST_F(MovieFileTest, UpdatedMovieResourceReplacesTheOldOne) {
   std::string path = dir / "edit.mov";
   WriteSampleMovie(path);
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  ASSERT_EQ(OpenMovieFile(qt, &spec, &ref, fsRdWrPerm), noErr);
+  ASSERT_EQ(OpenMovieFile(qt, &fileLocation, &ref, fsRdWrPerm), noErr);
   Movie movie = nullptr;
   ASSERT_EQ(NewMovieFromFile(qt, &movie, ref, nullptr, nullptr, newMovieActive, nullptr), noErr);
   // Cut the empty second away, then save into the file the samples come from.
@@ -678,8 +683,9 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
   };
   for (const Case& c : cases) {
     SetTrackEnabled(qt, GetMovieIndTrack(qt, movie, 2), !c.disableSound);
-    FSSpec spec = Spec(qt, dir / c.name);
-    Movie flat = FlattenMovieData(qt, movie, c.flags, &spec, FourCC("TVOD"), -1, 0x90000000u);
+    FSSpec fileLocation = FileLocation(qt, dir / c.name);
+    Movie flat =
+        FlattenMovieData(qt, movie, c.flags, &fileLocation, FourCC("TVOD"), -1, 0x90000000u);
     ASSERT_NE(flat, nullptr) << c.name;
     EXPECT_EQ(GetMovieTrackCount(qt, flat), std::stoi(c.streams)) << c.name;
     DisposeMovie(qt, flat);
@@ -693,9 +699,10 @@ TEST_F(MovieFileTest, FlattenWritesFastStartAndActiveTracksOnly) {
         << c.name;
   }
   // Existing files are replaced only when asked.
-  FSSpec spec = Spec(qt, dir / "flat.mov");
-  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0),
-            nullptr);
+  FSSpec fileLocation = FileLocation(qt, dir / "flat.mov");
+  EXPECT_EQ(
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"), 0, 0),
+      nullptr);
   EXPECT_EQ(GetMoviesError(qt), dupFNErr);
   EXPECT_EQ(PacketHashes(dir / "flat.mov"), PacketHashes(source));
   DisposeMovie(qt, movie);
@@ -709,16 +716,17 @@ TEST_F(MovieFileTest, FlattenedMovieIsOpenUntilTheCallerDisposesIt) {
   Movie movie = Open(source);
   ASSERT_NE(movie, nullptr);
   size_t open = Counts(qt.module()).movies;
-  FSSpec spec = Spec(qt, dir / "flat.mov");
-  Movie flat =
-      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  FSSpec fileLocation = FileLocation(qt, dir / "flat.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   EXPECT_EQ(Counts(qt.module()).movies, open + 1);
   EXPECT_EQ(GetMovieTrackCount(qt, flat), 2);
   DisposeMovie(qt, flat);
   EXPECT_EQ(Counts(qt.module()).movies, open);
-  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0),
-            nullptr);
+  EXPECT_EQ(
+      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"), 0, 0),
+      nullptr);
   EXPECT_EQ(Counts(qt.module()).movies, open);
   DisposeMovie(qt, movie);
 }
@@ -805,8 +813,8 @@ TEST_P(PeerFiles, OpenWithTheirTracksAndSurviveAFlatten) {
   }
   DisposeHandle(qt, h);
 
-  FSSpec spec = Spec(qt, dir / "flattened.mov");
-  Movie flat = FlattenMovieData(qt, movie, 65, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  FSSpec fileLocation = FileLocation(qt, dir / "flattened.mov");
+  Movie flat = FlattenMovieData(qt, movie, 65, &fileLocation, FourCC("TVOD"), 0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   DisposeMovie(qt, flat);
   DisposeMovie(qt, movie);
@@ -1118,9 +1126,9 @@ TEST_F(MovieFileTest, UnknownAtomsAreNotFatal) {
   ASSERT_EQ(status, noErr);
   EXPECT_EQ(GetMovieTrackCount(qt, movie), 2);
   // A rewrite keeps the unknown atom of the track.
-  FSSpec spec = Spec(qt, dir / "kept.mov");
-  Movie flat =
-      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  FSSpec fileLocation = FileLocation(qt, dir / "kept.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   DisposeMovie(qt, flat);
   DisposeMovie(qt, movie);
@@ -1189,8 +1197,8 @@ TEST_F(MovieFileTest, RandomDamageNeverGoesPastTheData) {
       GetMediaSampleDescription(qt, media, 1, h);
     }
     DisposeHandle(qt, h);
-    FSSpec spec = Spec(qt, dir / "fuzz-flat.mov");
-    if (Movie flat = FlattenMovieData(qt, movie, 65, &spec, FourCC("TVOD"), 0, 0x90000000u))
+    FSSpec fileLocation = FileLocation(qt, dir / "fuzz-flat.mov");
+    if (Movie flat = FlattenMovieData(qt, movie, 65, &fileLocation, FourCC("TVOD"), 0, 0x90000000u))
       DisposeMovie(qt, flat);
     DisposeMovie(qt, movie);
   }

@@ -43,9 +43,9 @@ TEST_F(ProgressTest, DefaultDialogReportsRisingPercentsToTheEnd) {
   Movie movie = NewMovie(qt, newMovieActive);
   AddRawVideoTrack(qt, movie, 64, 48, 30, 20, 600);
   SetMovieProgressProc(qt, movie, -1, 0);
-  FSSpec spec = Spec(qt, dir / "flat.mov");
-  Movie flat =
-      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u);
+  FSSpec fileLocation = FileLocation(qt, dir / "flat.mov");
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, 0x90000000u);
   ASSERT_NE(flat, nullptr);
   ASSERT_EQ(InsertMovieSegment(qt, flat, movie, 0, 300, 0), noErr);
   ASSERT_EQ(ScaleMovieSegment(qt, movie, 0, 300, 600), noErr);
@@ -76,11 +76,11 @@ TEST_F(ProgressTest, OnlyMoviesShowingTheDefaultDialogReportAndFailuresNeverFini
   }
   SetMovieProgressProc(qt, movie, -1, 0);
   Reports().clear();
-  FSSpec spec = Spec(qt, dir / "flat.mov");
+  FSSpec fileLocation = FileLocation(qt, dir / "flat.mov");
   Control<ZelkQTFailMovieFileWritesProc>(qt.module(), kFailMovieFileWritesExport)(1, dskFulErr);
-  EXPECT_EQ(
-      FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0, 0x90000000u),
-      nullptr);
+  EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"), 0,
+                             0x90000000u),
+            nullptr);
   EXPECT_EQ(PercentsOf("FlattenMovieData").back(), 99) << "a full disk: never finished";
   DisposeMovie(qt, movie);
 }

@@ -136,10 +136,10 @@ std::vector<uint8_t> BytesOf(QT& qt, Handle h) {
   return std::vector<uint8_t>(*h, *h + std::max(size, 0));
 }
 
-FSSpec Spec(QT& qt, const std::string& path) {
-  FSSpec spec{};
-  EXPECT_EQ(NativePathNameToFSSpec(qt, path.c_str(), &spec, 0), noErr) << path;
-  return spec;
+FSSpec FileLocation(QT& qt, const std::string& path) {
+  FSSpec fileLocation{};
+  EXPECT_EQ(NativePathNameToFSSpec(qt, path.c_str(), &fileLocation, 0), noErr) << path;
+  return fileLocation;
 }
 
 std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height, OSType codec,

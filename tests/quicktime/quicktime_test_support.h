@@ -78,7 +78,7 @@ class QuickTimeTest : public ::testing::Test {
 // Little helpers over the wrappers.
 Handle HandleOf(QT& qt, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> BytesOf(QT& qt, Handle h);
-FSSpec Spec(QT& qt, const std::string& path);
+FSSpec FileLocation(QT& qt, const std::string& path);
 
 // An 86-byte image description (memory order) for raw RGB frames.
 std::vector<uint8_t> RawImageDescription(int16_t width, int16_t height,

@@ -5,18 +5,18 @@
 namespace zelkqt::test {
 
 bool SaveMovieAs(QT& qt, Movie movie, const std::string& path) {
-  FSSpec spec = Spec(qt, path);
-  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &spec, FourCC("TVOD"), 0,
-                                createMovieFileDeleteCurFile);
+  FSSpec fileLocation = FileLocation(qt, path);
+  Movie flat = FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &fileLocation, FourCC("TVOD"),
+                                0, createMovieFileDeleteCurFile);
   if (flat == nullptr) return false;
   DisposeMovie(qt, flat);
   return true;
 }
 
 Movie OpenMovieAt(QT& qt, const std::string& path) {
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t ref = 0;
-  if (OpenMovieFile(qt, &spec, &ref, fsRdPerm) != noErr) return nullptr;
+  if (OpenMovieFile(qt, &fileLocation, &ref, fsRdPerm) != noErr) return nullptr;
   Movie movie = nullptr;
   int16_t resId = 0;
   if (NewMovieFromFile(qt, &movie, ref, &resId, nullptr, newMovieActive, nullptr) != noErr) {

@@ -20,10 +20,11 @@ class WriteFaultTest : public QuickTimeTest {
 
 TEST_F(WriteFaultTest, FailedWritesKeepTheOldFileAndLaterWritesSucceed) {
   const std::string path = dir / "movie.mov";
-  FSSpec spec = Spec(qt, path);
+  FSSpec fileLocation = FileLocation(qt, path);
   int16_t fileRef = 0;
   Movie movie = nullptr;
-  ASSERT_EQ(CreateMovieFile(qt, &spec, FourCC("TVOD"), 0, 0x90000001u, &fileRef, &movie), noErr);
+  ASSERT_EQ(CreateMovieFile(qt, &fileLocation, FourCC("TVOD"), 0, 0x90000001u, &fileRef, &movie),
+            noErr);
   AddRawVideoTrack(qt, movie, 8, 6, 3, 100, 600);
   int16_t resourceId = movieInDataForkResID;
   ASSERT_EQ(AddMovieResource(qt, movie, fileRef, &resourceId, nullptr), noErr);
@@ -45,9 +46,9 @@ TEST_F(WriteFaultTest, FailedWritesKeepTheOldFileAndLaterWritesSucceed) {
         EXPECT_EQ(ReadFileBytes(path), saved);
       }
     } else {
-      FSSpec flatSpec = Spec(qt, dir / "flat.mov");
-      EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &flatSpec, FourCC("TVOD"), 0,
-                                 0x90000000u),
+      FSSpec flatLocation = FileLocation(qt, dir / "flat.mov");
+      EXPECT_EQ(FlattenMovieData(qt, movie, flattenAddMovieToDataFork, &flatLocation,
+                                 FourCC("TVOD"), 0, 0x90000000u),
                 nullptr);
       EXPECT_EQ(GetMoviesError(qt), row.status);
       EXPECT_TRUE(ReadFileBytes(dir / "flat.mov").empty()) << "no file is left behind";

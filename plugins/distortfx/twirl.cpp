@@ -25,7 +25,7 @@
 namespace distortfx {
 namespace {
 
-constexpr int32_t kBlockRows = 16, kTileColumns = 64;  // rows and columns of a tile
+constexpr int32_t kBlockRows = 16, kTileColumns = 256;  // rows and columns of a tile
 
 // The ellipse as a circle of radius r after scaling offsets by xs and ys.
 struct Ellipse {
@@ -60,11 +60,13 @@ struct Turn {
 //
 // The table holds rows in groups of kGroupRows side by side, entry (m, k)
 // at k * kGroupRows + m % kGroupRows of m's group: a tile of a block of
-// rows reads its turns in whole runs, both across the table's rows and,
-// swapped, down its columns.
+// rows reads its turns in whole runs, across the table's rows (a block's
+// rows of each column) and, swapped, down its columns (a group's rows of
+// each of the block's columns, kGroupRows turns in a row; groups of 64
+// rows read from memory much faster than groups of 16 there).
 class Turns {
  public:
-  static constexpr int32_t kGroupShift = 4, kGroupRows = 1 << kGroupShift;
+  static constexpr int32_t kGroupShift = 6, kGroupRows = 1 << kGroupShift;
 
   Turns(const Ellipse& e, double radians, int32_t width, int32_t height)
       : e_(e),
@@ -306,6 +308,8 @@ void SampleColumns(const SourcePixels& source, const Ellipse& e, const Turns::Ro
     sample.y0 = y0;
     sample.p = nullptr;
     if (uint32_t(x0) < lastColumn && uint32_t(y0) < lastRow) {
+      // The neighbours are read when the row is mixed, right after, in an
+      // order the processor does not foresee: fetched into the cache now.
       sample.p = src.bits + size_t(y0) * src.stride + size_t(x0) * kBytesPerPixel;
       __builtin_prefetch(sample.p);
       __builtin_prefetch(sample.p + src.stride);
@@ -393,10 +397,15 @@ void TwirlPixels(const PackedFrame& frame, const zelk::MaskBits& mask, double ra
 
   // A block of rows in tiles of kTileColumns columns on or past the centre,
   // each with its mirrored tile left of the centre, so that the reads of
-  // neighbouring pixels, turned alike, stay close together.
+  // neighbouring pixels, turned alike, stay close together; every other
+  // block takes its tiles the other way, starting where the block before
+  // ended (whose source rows and turns are still in the caches).
+  const int32_t tiles = (w - firstColumn) / kTileColumns + 1;
   const auto block = [&](int32_t firstRow, int32_t endRow) {
     Sample right[kTileColumns], left[kTileColumns];
-    for (int32_t k0 = firstColumn; k0 <= w; k0 += kTileColumns) {
+    const bool backwards = (firstRow / kBlockRows) % 2 != 0;
+    for (int32_t i = 0; i < tiles; ++i) {
+      const int32_t k0 = firstColumn + (backwards ? tiles - 1 - i : i) * kTileColumns;
       const int32_t k1 = std::min(w + 1, k0 + kTileColumns);
       for (int32_t y = firstRow; y < endRow; ++y) twirlRow(y, k0, k1, right, left);
     }

@@ -83,7 +83,7 @@ HostString NativePathOf(HostObject folderItem) {
   return converted;
 }
 
-bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location) {
+bool FileLocationFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location) {
   if (folderItem == nullptr) return false;
   HostString path = NativePathOf(folderItem);
   // The text is used zero-terminated: the host's buffer ends in a zero byte.
@@ -94,7 +94,7 @@ bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location) {
   return made;
 }
 
-HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& location) {
+HostObject FolderItemFromFileLocation(const zelkqt::FSSpec& location) {
   HGLOBAL memory = GlobalAlloc(GMEM_ZEROINIT, kPathBufferBytes);
   char* buffer = memory != nullptr ? static_cast<char*>(GlobalLock(memory)) : nullptr;
   HostObject item = nullptr;

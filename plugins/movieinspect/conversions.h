@@ -37,9 +37,9 @@ bool BlockHolds(HostObject block, int64_t offset, int64_t size);
 // the caller; nil for nil or an item without a path.
 HostString NativePathOf(HostObject folderItem);
 // True when QuickTime made `location`, the item's file, from its native path.
-bool FileSpecFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location);
+bool FileLocationFromFolderItem(HostObject folderItem, zelkqt::FSSpec* location);
 // A new FolderItem for the native path of the file at `location`, or nil.
-HostObject FolderItemFromFileSpec(const zelkqt::FSSpec& location);
+HostObject FolderItemFromFileLocation(const zelkqt::FSSpec& location);
 
 inline constexpr abi::TextEncoding kMacRoman = 0;
 inline constexpr abi::TextEncoding kAscii = 0x600;

@@ -411,7 +411,7 @@ void DisposeFlattened(qt::Movie flattened) {
 int32_t SaveXKT(HostObject self, HostObject file, bool flatten, bool activeTracksOnly) {
   qt::Movie m = MovieOf(self);
   qt::FSSpec location{};
-  if (m == nullptr || !FileSpecFromFolderItem(file, &location)) return -1;
+  if (m == nullptr || !FileLocationFromFolderItem(file, &location)) return -1;
   ShowProgress(m);
   int32_t result;
   if (!flatten) {
@@ -444,7 +444,7 @@ int32_t FlattenMovieXKT(HostObject self, HostObject file, HostString creatorCode
   (void)resourceName;
   qt::Movie m = MovieOf(self);
   qt::FSSpec location{};
-  if (m == nullptr || !FileSpecFromFolderItem(file, &location)) return -1;
+  if (m == nullptr || !FileLocationFromFolderItem(file, &location)) return -1;
   ShowProgress(m);
   qt::Movie flattened = qt::FlattenMovieData(QT(), m, qt::flattenAddMovieToDataFork, &location,
                                              creator, kSystemScript, createFlags);

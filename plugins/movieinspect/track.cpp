@@ -234,7 +234,7 @@ HostObject File(HostObject self, int32_t index) {
     qt::FSSpec location{};
     uint8_t changed = 0;
     if (qt::ResolveAlias(QT(), nullptr, ref, &location, &changed) == qt::noErr)
-      item = FolderItemFromFileSpec(location);
+      item = FolderItemFromFileLocation(location);
   }
   if (ref != nullptr) qt::DisposeHandle(QT(), ref);
   return item;

@@ -175,12 +175,10 @@ class RotationalPath : public CentredPath {
                      const RowAt& rowAt) const {
     const int32_t asked = std::min({repetitions, tabled_, kAskedTurns});
     for (int32_t k = 1; k < asked; ++k) {
-      const __m128d cos = _mm_set1_pd(turns_[k].cos), sin = _mm_set1_pd(turns_[k].sin);
       for (int32_t quarter = 0; quarter <= 4; ++quarter) {
         const int32_t x = x0 + (x1 - 1 - x0) * quarter / 4;
-        const __m128d offset = _mm_set_pd(y - cy_, x - cx_), crossed = _mm_set_pd(cx_ - x, y - cy_);
         const __m128i at = _mm_cvttpd_epi32(
-            _mm_add_pd(centre_, _mm_sub_pd(_mm_mul_pd(offset, cos), _mm_mul_pd(crossed, sin))));
+            BySums(_mm_set_pd(y - cy_, x - cx_), _mm_set_pd(cx_ - x, y - cy_), turns_[k]));
         const int32_t sx = _mm_cvtsi128_si32(at), sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
         if (uint32_t(sx) < uint32_t(width_) && uint32_t(sy) < uint32_t(height_))
           __builtin_prefetch(rowAt(sy) + size_t(sx) * bytesPerPixel, 0, 2);
@@ -189,15 +187,11 @@ class RotationalPath : public CentredPath {
   }
   bool Sample(int32_t k, int32_t& sx, int32_t& sy) {
     if (k < tabled_ && turns_[k].bySums) {
-      // Both positions in two lanes: cx + (dx * cos - dy * sin) and
-      // cy + (dy * cos - (-dx) * sin), the second the same bits as
-      // cy + (dy * cos + dx * sin). Each is decided when its distance from
-      // trunc(position) and from the next whole number is above the margin
-      // (the fraction's subtraction is exact).
+      // Each position is decided when its distance from trunc(position)
+      // and from the next whole number is above the margin (the fraction's
+      // subtraction is exact).
       const Turn& turn = turns_[k];
-      const __m128d position =
-          _mm_add_pd(centre_, _mm_sub_pd(_mm_mul_pd(offset_, _mm_set1_pd(turn.cos)),
-                                         _mm_mul_pd(crossed_, _mm_set1_pd(turn.sin))));
+      const __m128d position = BySums(offset_, crossed_, turn);
       const __m128i truncated = _mm_cvttpd_epi32(position);
       const __m128d fraction =
           _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(position, _mm_cvtepi32_pd(truncated)));
@@ -218,6 +212,14 @@ class RotationalPath : public CentredPath {
   }
 
  private:
+  // Both positions of an offset (dx, dy) turned by `turn`, in two lanes:
+  // cx + (dx * cos - dy * sin) and cy + (dy * cos - (-dx) * sin), the
+  // second the same bits as cy + (dy * cos + dx * sin); `crossed` is
+  // (dy, -dx).
+  __m128d BySums(__m128d offset, __m128d crossed, const Turn& turn) const {
+    return _mm_add_pd(centre_, _mm_sub_pd(_mm_mul_pd(offset, _mm_set1_pd(turn.cos)),
+                                          _mm_mul_pd(crossed, _mm_set1_pd(turn.sin))));
+  }
   static double TurnOf(int32_t k, int32_t middle, int32_t distance) {
     return static_cast<double>(int64_t{k - middle} * distance) / kRotationalTurnDivisor;
   }

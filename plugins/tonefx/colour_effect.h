@@ -74,14 +74,11 @@ struct ChannelShifts {
   // A row of 32-bit pixels; the fourth bytes of `d` stay as they are.
   void ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
     const __m128i up = Raise(), down = Lower();
-    int32_t x = 0;
-    for (; x + 4 <= width; x += 4, s += 16, d += 16) {
-      AskAhead(s), AskAhead(d);
-      zelk::StoreFourKeepingFourthBytes(
-          d, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), up),
-                           down));
-    }
-    ApplyEachPixel(*this, s, d, width - x);
+    const int32_t done = EachFourPixels(s, d, width, [&](const uint8_t* s4, uint8_t* d4) {
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+      zelk::StoreFourKeepingFourthBytes(d4, _mm_subs_epu8(_mm_adds_epu8(pixels, up), down));
+    });
+    ApplyEachPixel(*this, s + 4 * done, d + 4 * done, width - done);
   }
 };
 

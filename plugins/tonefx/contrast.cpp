@@ -106,18 +106,11 @@ struct ContrastLanes {
 void ContrastRule::ApplyRow(const uint8_t* s, uint8_t* d, int32_t width) const {
   if (!inLanes) return ApplyEachPixel(*this, s, d, width);
   const ContrastLanes lanes(*this);
-  const auto four = [&](const uint8_t* s4, uint8_t* d4) {
+  const int32_t done = EachFourPixels(s, d, width, [&](const uint8_t* s4, uint8_t* d4) {
     zelk::StoreFourKeepingFourthBytes(
         d4, lanes.Sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s4))));
-  };
-  int32_t x = 0;
-  // A 64-byte line of the source and of the result a round.
-  for (; x + 16 <= width; x += 16, s += 64, d += 64) {
-    AskAhead(s), AskAhead(d);
-    for (int k = 0; k < 64; k += 16) four(s + k, d + k);
-  }
-  for (; x + 4 <= width; x += 4, s += 16, d += 16) four(s, d);
-  ApplyEachPixel(*this, s, d, width - x);
+  });
+  ApplyEachPixel(*this, s + 4 * done, d + 4 * done, width - done);
 }
 
 }  // namespace

@@ -21,4 +21,19 @@ inline void AskAhead(const void* p) {
                _MM_HINT_T0);
 }
 
+// Runs four(s4, d4) on each group of four 32-bit pixels of a row of `width`
+// pixels, a 64-byte line of the source and of the result a round with the
+// lines ahead of both asked for; returns the pixels done, a multiple of
+// four (the rest are the caller's).
+template <class Four>
+int32_t EachFourPixels(const uint8_t* s, uint8_t* d, int32_t width, const Four& four) {
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16, s += 64, d += 64) {
+    AskAhead(s), AskAhead(d);
+    for (int k = 0; k < 64; k += 16) four(s + k, d + k);
+  }
+  for (; x + 4 <= width; x += 4, s += 16, d += 16) four(s, d);
+  return x;
+}
+
 }  // namespace tonefx

@@ -310,15 +310,7 @@ void FlattenMovie(Object self, Object destination, bool, bool fastStart, bool sh
   qt::Movie movie = CallHost<abi::GetMovieMovie>(self);
   if (movie == nullptr) return;
   qt::FSSpec location{};
-  if (destination != nullptr) {
-    HostString path = CallHost<abi::PathFromFolderItem>(destination);
-    const char* text = CallHost<abi::StringGetCString>(path);
-    const qt::OSErr named = text != nullptr
-                                ? qt::NativePathNameToFSSpec(QuickTime(), text, &location, 0)
-                                : qt::OSErr(qt::bdNamErr);
-    CallHost<abi::UnlockString>(path);
-    if (named != qt::noErr) return;
-  }
+  if (destination != nullptr && !FileLocationOf(destination, &location)) return;
   if (showProgress) ShowDefaultProgress(movie);
   const uint32_t flags =
       fastStart ? qt::flattenAddMovieToDataFork | qt::flattenForceMovieResourceBeforeMovieData

@@ -5,9 +5,10 @@
 namespace movieedit {
 namespace {
 
-// The file the item names, its path in the encoding of the System font,
-// as QuickTime locates files; false when any step fails.
-bool FileLocationOf(Object item, qt::FSSpec* location) {
+// The file the item names, as QuickTime locates files, from its path in
+// the encoding of the System font (the files a movie is made or opened
+// in); false when any step fails.
+bool SystemFileLocationOf(Object item, qt::FSSpec* location) {
   HostString path = CallHost<abi::PathFromFolderItem>(item);
   if (path == nullptr) return false;
   HostString native = CallHost<abi::ConvertString>(path, CallHost<abi::GetFontEncoding>("System"));
@@ -43,7 +44,7 @@ Object Wrap(qt::Movie movie, int16_t fileRef, bool created) {
 Object CreateMovie(Object item) {
   if (item == nullptr || !CallHost<abi::EnterMovies>()) return nullptr;
   qt::FSSpec location{};
-  if (!FileLocationOf(item, &location)) return nullptr;
+  if (!SystemFileLocationOf(item, &location)) return nullptr;
   int16_t fileRef = 0;
   qt::Movie movie = nullptr;
   const uint32_t flags =
@@ -60,7 +61,7 @@ Object CreateMovie(Object item) {
 Object OpenEditableMovie(Object item) {
   if (item == nullptr || !CallHost<abi::EnterMovies>()) return nullptr;
   qt::FSSpec location{};
-  if (!FileLocationOf(item, &location)) return nullptr;
+  if (!SystemFileLocationOf(item, &location)) return nullptr;
   int16_t fileRef = 0;
   if (qt::OpenMovieFile(QuickTime(), &location, &fileRef, qt::fsRdWrPerm) != qt::noErr) {
     if (fileRef != 0) qt::CloseMovieFile(QuickTime(), fileRef);

@@ -17,17 +17,6 @@ qt::ComponentInstance ExporterOf(Object self) {
       ->exporter;
 }
 
-// The file `location` names, as QuickTime locates files; false when it
-// names none.
-bool FileLocationOf(Object location, qt::FSSpec* file) {
-  HostString path = CallHost<abi::PathFromFolderItem>(location);
-  const char* text = path != nullptr ? CallHost<abi::StringGetCString>(path) : nullptr;
-  const bool named =
-      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, file, 0) == qt::noErr;
-  if (path != nullptr) CallHost<abi::UnlockString>(path);
-  return named;
-}
-
 struct TypeAndCreator {
   qt::OSType type = 0;
   qt::OSType creator = 0;

@@ -187,6 +187,9 @@ HostString StringOfHandle(qt::Handle handle);
 // description holds: a QuickTime picture, a graphics world or a packed
 // bitmap (made a QuickTime picture for the drawing).
 void DrawHostPicture(Object picture, const qt::QDRect& rect);
+// The file a folder item names, as QuickTime locates files, from the path
+// the host gives; false when it names none.
+bool FileLocationOf(Object item, qt::FSSpec* location);
 // QuickTime's default progress dialog for `movie`.
 void ShowDefaultProgress(qt::Movie movie);
 

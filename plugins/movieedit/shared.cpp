@@ -1,5 +1,6 @@
 // Helpers every class of the plugin uses: the change counter, time
-// conversions, four-character codes and the bytes of host strings.
+// conversions, four-character codes, the bytes of host strings and the
+// files folder items name.
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,15 @@ HostString StringOfHandle(qt::Handle handle) {
   HostString string = CallHost<abi::BuildString>(size > 0 ? *handle : "", size > 0 ? size : 0);
   qt::HUnlock(QuickTime(), handle);
   return string;
+}
+
+bool FileLocationOf(Object item, qt::FSSpec* location) {
+  HostString path = CallHost<abi::PathFromFolderItem>(item);
+  const char* text = path != nullptr ? CallHost<abi::StringGetCString>(path) : nullptr;
+  const bool named =
+      text != nullptr && qt::NativePathNameToFSSpec(QuickTime(), text, location, 0) == qt::noErr;
+  if (path != nullptr) CallHost<abi::UnlockString>(path);
+  return named;
 }
 
 void ShowDefaultProgress(qt::Movie movie) { qt::SetMovieProgressProc(QuickTime(), movie, -1, 0); }

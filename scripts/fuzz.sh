@@ -71,11 +71,19 @@ for target in "${targets[@]}"; do
     # the real host. A script may loop forever or fill the memory, as the
     # language lets it (zelk stops those with --timeout and "out of memory");
     # the target runs scripts without a time limit, so neither is a finding.
-    options+=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1)
+    options+=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout_exitcode=70)
   fi
   echo "fuzz: $target for ${each}s"
-  if ! "$build/fuzz/${target}_fuzz" "${options[@]}" "$corpus" "$seeds/$target" \
-      >"$build/$target.log" 2>&1; then
+  rc=0
+  "$build/fuzz/${target}_fuzz" "${options[@]}" "$corpus" "$seeds/$target" \
+    >"$build/$target.log" 2>&1 || rc=$?
+  if [ "$target" = zelk_scripts ] && { [ $rc -eq 70 ] || [ $rc -eq 71 ]; }; then
+    # In fork mode libFuzzer exits with the code of the last child it ran,
+    # even when that child's timeout (70) or out-of-memory (71) is one of
+    # those ignored above; a crash or a leak exits with another code.
+    rc=0
+  fi
+  if [ $rc -ne 0 ]; then
     echo "fuzz: $target found a fault; see $build/$target.log and $build/crashes/" >&2
     tail -n 40 "$build/$target.log" >&2
     status=1

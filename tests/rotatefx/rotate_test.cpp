@@ -28,6 +28,7 @@ class Rotation : public EffectTest {
                                          Value(method), std::move(progress)});
   }
   Screen ScreenOf(const Value& picture) { return ScreenPixels(ViewOf(host(), picture)); }
+  void RightAnglesTurn(int32_t w, int32_t h);
 };
 
 TEST_F(Rotation, RegistersItsThreeMethodsInOrder) {
@@ -46,9 +47,20 @@ TEST_F(Rotation, RegistersItsThreeMethodsInOrder) {
 }
 
 // On screen, (x, y) from the top left: a counter-clockwise quarter turn
-// takes the top-right corner to the top left.
+// takes the top-right corner to the top left. The larger picture's quarter
+// turns cross bands of result rows and tiles of result columns, with rows
+// and columns left over.
 TEST_F(Rotation, RightAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
-  const int32_t w = 4, h = 3;
+  struct Size {
+    int32_t w, h;
+  };
+  for (const Size size : {Size{4, 3}, Size{133, 70}}) {
+    RightAnglesTurn(size.w, size.h);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void Rotation::RightAnglesTurn(int32_t w, int32_t h) {
   struct Case {
     double angle;
     int32_t quarterTurns;  // counter-clockwise
@@ -68,7 +80,7 @@ TEST_F(Rotation, RightAnglesTurnCounterClockwiseOnScreenForBothRowOrders) {
                                     : c.quarterTurns == 2 ? Distinct(w - 1 - x, h - 1 - y)
                                                           : Distinct(y, h - 1 - x);
           ASSERT_EQ(out[y][x], expected)
-              << c.angle << (topDown ? " top-down " : " ") << x << "," << y;
+              << w << "x" << h << " " << c.angle << (topDown ? " top-down " : " ") << x << "," << y;
         }
     }
   }

@@ -41,7 +41,13 @@ struct BlockRows {
       // picture's edge has none.
       const bool gridColumn = drawsGrid && !gridRow && x0 + blockSize - 1 < x1;
       const int32_t plainEnd = gridColumn ? x1 - 1 : x1;
-      for (int32_t x = x0; x < plainEnd; ++x) paint(x, colour);
+      int32_t x = x0;
+      if constexpr (!kMasked) {
+        const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+        for (; plainEnd - x >= 4; x += 4)
+          zelk::StoreFourKeepingFourthBytes(written + size_t(x) * kBytesPerPixel, four);
+      }
+      for (; x < plainEnd; ++x) paint(x, colour);
       if (gridColumn) paint(plainEnd, grid);
     }
   }

@@ -3,6 +3,8 @@
 // the last column and row of every block are drawn in the grid colour. A
 // negative size makes blocks of its magnitude and never draws grid lines;
 // size 0 gives nil.
+#include <emmintrin.h>
+
 #include "wavefx.h"
 #include "zelk/rows.h"
 

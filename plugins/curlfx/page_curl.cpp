@@ -10,6 +10,9 @@
 // background picture) may be stored in the other row order: their rows are
 // then addressed from the other end, so that the result shows on screen the
 // way the source does.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -32,12 +35,33 @@ using zelk::PixelLayout;
 
 constexpr int32_t kBytesPerPixel = 4;
 
-// Truncation toward zero keeping the low 8 bits, as a 32-bit x86 conversion
-// does: values outside the 32-bit range and values that are not a number
-// give 0 (the conversion's "indefinite" integer has zero low bits).
-uint8_t TruncLow8(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return 0;
-  return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
+// A pixel's four channels as doubles: channels 0 and 1, and 2 and 3.
+struct FourChannels {
+  __m128d low, high;
+  static FourChannels Of(const uint8_t* pixel) {
+    uint32_t word;
+    std::memcpy(&word, pixel, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(word)), zero), zero);
+    return {_mm_cvtepi32_pd(words), _mm_cvtepi32_pd(_mm_srli_si128(words, 8))};
+  }
+};
+
+// Two values truncated toward zero keeping the low 8 bits, as a 32-bit x86
+// conversion does, in the low two 32-bit lanes: values outside the 32-bit
+// range and values that are not a number give 0 (the conversion's
+// "indefinite" integer has zero low bits).
+__m128i TruncLow8Lanes(__m128d values) {
+  return _mm_and_si128(_mm_cvttpd_epi32(values), _mm_set1_epi32(0xFF));
+}
+
+// TruncLow8Lanes of four values, stored as a pixel's four bytes.
+void StoreTruncLow8(const FourChannels& values, uint8_t* pixel) {
+  const __m128i bytes = _mm_unpacklo_epi64(TruncLow8Lanes(values.low), TruncLow8Lanes(values.high));
+  const __m128i halves = _mm_packs_epi32(bytes, bytes);
+  const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+  std::memcpy(pixel, &word, sizeof word);
 }
 
 // 32-bit pixels addressed by column and the source's storage row; reads
@@ -175,11 +199,47 @@ double ShadingBound(const Settings& settings, double gamma0) {
   return gamma0 > settings.shadingLightness ? gamma0 : settings.shadingLightness;
 }
 
+// The points u of 0 .. a-1 with u > c: from the first such point on.
+int32_t FirstPointAbove(double c, int32_t a) {
+  if (!(c >= 0)) return std::isnan(c) ? a : 0;
+  return c < a - 1 ? static_cast<int32_t>(c) + 1 : a;  // truncation is floor for c >= 0
+}
+
 // Pass 1: the page copied, the uncovered area filled with the background.
 struct PagePass {
   const RenderState& s;
-  void BeginRow(int32_t) {}
-  void EndRow() {}
+  // Row v: its points up to the contact and fold lines are covered by the
+  // page whatever the flap's shape (all of them where the source shows
+  // through), so they copy the source pixel at the same place; the row's
+  // other points are tested one by one.
+  void Row(int32_t v, const Mapping& map) const {
+    const CurlGeometry& g = s.geometry;
+    const int32_t a = g.a;
+    const int32_t covered =
+        s.settings.useOriginalBackground
+            ? a
+            : std::min(FirstPointAbove(g.ContactAt(v), a), FirstPointAbove(g.FoldAt(v), a));
+    CopyCovered(map, v, covered);
+    for (int32_t u = covered; u < a; ++u) (*this)(u, v, map.X(u, v), map.Y(u, v));
+  }
+  // Points 0 .. count-1 of row v: along a storage row one run of pixels
+  // (the local row runs either way), else one pixel at a time.
+  void CopyCovered(const Mapping& map, int32_t v, int32_t count) const {
+    if (count == 0) return;
+    const int32_t y = map.Y(0, v), xFirst = map.X(0, v), xLast = map.X(count - 1, v);
+    const int32_t x = std::min(xFirst, xLast);
+    if (map.yu == 0 && (map.xu == 1 || map.xu == -1) && s.result.At(x, y) != nullptr &&
+        s.source.At(x, y) != nullptr && s.result.At(x + count - 1, y) != nullptr &&
+        s.source.At(x + count - 1, y) != nullptr) {
+      std::memcpy(s.result.At(x, y), s.source.At(x, y), size_t(count) * kBytesPerPixel);
+      return;
+    }
+    for (int32_t u = 0; u < count; ++u) {
+      const int32_t ux = map.X(u, v), uy = map.Y(u, v);
+      if (uint8_t* out = s.result.At(ux, uy))
+        std::memcpy(out, ReadOrOutside(s.source, ux, uy), kBytesPerPixel);
+    }
+  }
   void operator()(int32_t u, int32_t v, int32_t x, int32_t y) const {
     uint8_t* out = s.result.At(x, y);
     if (out == nullptr) return;
@@ -269,7 +329,9 @@ struct ShadingPass {
     const uint8_t* from = ReadOrOutside(source, x, y);
     uint8_t* out = result.At(x, y);
     if (out == nullptr) return;
-    for (int c = 0; c < kBytesPerPixel; ++c) out[c] = TruncLow8(from[c] * f);
+    const FourChannels channels = FourChannels::Of(from);
+    const __m128d factor = _mm_set1_pd(f);
+    StoreTruncLow8({_mm_mul_pd(channels.low, factor), _mm_mul_pd(channels.high, factor)}, out);
   }
 };
 
@@ -281,14 +343,14 @@ struct FlapPass {
   CurlGeometry geometry{};
   WrittenPixels result{};
   double opacity = 0;
-  uint8_t curlColor[kBytesPerPixel] = {};
+  FourChannels curlColor{};
   Band band{};
   WaitingPixels<2> waiting{};
   void BeginRow(int32_t v) {
     geometry = s.geometry;
     result = s.result;
     opacity = s.settings.opacity;
-    std::memcpy(curlColor, s.settings.curlColor, kBytesPerPixel);
+    curlColor = FourChannels::Of(s.settings.curlColor);
     band.At(geometry, v);
   }
   void operator()(int32_t u, int32_t v, int32_t x, int32_t y) {
@@ -315,12 +377,21 @@ struct FlapPass {
   }
   double SineArgument(double angle) const { return std::numbers::pi * angle / geometry.gamma0; }
   // Paints with the strength t, the power 1.5 of the sine of the pixel's angle.
+  // Each channel c: TruncLow8Lanes(first + pixel[c] (1 - opacity)), where
+  // first is TruncLow8Lanes(curlColor[c] t opacity); two channels to a
+  // register.
   void Paint(int32_t x, int32_t y, double t) const {
     uint8_t* pixel = result.At(x, y);
-    for (int c = 0; c < kBytesPerPixel; ++c) {
-      const uint8_t first = TruncLow8(curlColor[c] * t * opacity);
-      pixel[c] = TruncLow8(first + pixel[c] * (1 - opacity));
-    }
+    const __m128d strength = _mm_set1_pd(t), opaque = _mm_set1_pd(opacity);
+    const __m128d kept = _mm_set1_pd(1 - opacity);
+    const auto channels = [&](__m128d curl, __m128d below) {
+      const __m128d first =
+          _mm_cvtepi32_pd(TruncLow8Lanes(_mm_mul_pd(_mm_mul_pd(curl, strength), opaque)));
+      return _mm_add_pd(first, _mm_mul_pd(below, kept));
+    };
+    const FourChannels below = FourChannels::Of(pixel);
+    StoreTruncLow8({channels(curlColor.low, below.low), channels(curlColor.high, below.high)},
+                   pixel);
   }
 };
 
@@ -342,7 +413,7 @@ void RunPasses(RenderState& s) {
       for (int32_t u = 0; u < a; ++u) point(u, v, map.X(u, v), map.Y(u, v));
       point.EndRow();
     };
-    pass(PagePass{s});
+    PagePass{s}.Row(v, map);
     pass(ShadingPass{s, gammaMax, angles.data()});
     pass(FlapPass{s, angles.data()});
   };

@@ -66,6 +66,8 @@ TEST_F(CurlTest, SettingsChangeTheSamplePoints) {
   const SettingCase cases[] = {
       {"opacity 0 leaves the shaded page", none, 0.0, 75, 70, Bytes4(139)},
       {"an unvalidated opacity wraps in the low 8 bits", none, 3.0, 75, 70, Bytes4(25)},
+      {"products beyond the 32-bit range give 0", none, 1e10, 75, 70, Bytes4(0)},
+      {"a negative opacity too", none, -1e10, 75, 70, Bytes4(0)},
       {"original background shows the source", set("UseOriginalBackground", Value(true)), 0.75, 95,
        5, kSource},
       {"original background still paints the flap", set("UseOriginalBackground", Value(true)), 0.75,

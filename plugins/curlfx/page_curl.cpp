@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <vector>
 
 #include "curl_geometry.h"
 #include "curlfx.h"
@@ -208,33 +207,34 @@ int32_t FirstPointAbove(double c, int32_t a) {
 // Pass 1: the page copied, the uncovered area filled with the background.
 struct PagePass {
   const RenderState& s;
-  // Row v: its points up to the contact and fold lines are covered by the
-  // page whatever the flap's shape (all of them where the source shows
-  // through), so they copy the source pixel at the same place; the row's
-  // other points are tested one by one.
-  void Row(int32_t v, const Mapping& map) const {
+  // Points [u0, u1) of row v. A row's points up to the contact and fold
+  // lines are covered by the page whatever the flap's shape (all of them
+  // where the source shows through), so they copy the source pixel at the
+  // same place; the others are tested one by one.
+  void Span(int32_t v, int32_t u0, int32_t u1, const Mapping& map) const {
     const CurlGeometry& g = s.geometry;
     const int32_t a = g.a;
     const int32_t covered =
         s.settings.useOriginalBackground
             ? a
             : std::min(FirstPointAbove(g.ContactAt(v), a), FirstPointAbove(g.FoldAt(v), a));
-    CopyCovered(map, v, covered);
-    for (int32_t u = covered; u < a; ++u) (*this)(u, v, map.X(u, v), map.Y(u, v));
+    const int32_t copied = std::clamp(covered, u0, u1);
+    CopyCovered(map, v, u0, copied);
+    for (int32_t u = copied; u < u1; ++u) (*this)(u, v, map.X(u, v), map.Y(u, v));
   }
-  // Points 0 .. count-1 of row v: along a storage row one run of pixels
-  // (the local row runs either way), else one pixel at a time.
-  void CopyCovered(const Mapping& map, int32_t v, int32_t count) const {
-    if (count == 0) return;
-    const int32_t y = map.Y(0, v), xFirst = map.X(0, v), xLast = map.X(count - 1, v);
-    const int32_t x = std::min(xFirst, xLast);
+  // Points [u0, u1) of row v: along a storage row one run of pixels (the
+  // local row runs either way), else one pixel at a time.
+  void CopyCovered(const Mapping& map, int32_t v, int32_t u0, int32_t u1) const {
+    if (u0 == u1) return;
+    const int32_t count = u1 - u0;
+    const int32_t y = map.Y(u0, v), x = std::min(map.X(u0, v), map.X(u1 - 1, v));
     if (map.yu == 0 && (map.xu == 1 || map.xu == -1) && s.result.At(x, y) != nullptr &&
         s.source.At(x, y) != nullptr && s.result.At(x + count - 1, y) != nullptr &&
         s.source.At(x + count - 1, y) != nullptr) {
       std::memcpy(s.result.At(x, y), s.source.At(x, y), size_t(count) * kBytesPerPixel);
       return;
     }
-    for (int32_t u = 0; u < count; ++u) {
+    for (int32_t u = u0; u < u1; ++u) {
       const int32_t ux = map.X(u, v), uy = map.Y(u, v);
       if (uint8_t* out = s.result.At(ux, uy))
         std::memcpy(out, ReadOrOutside(s.source, ux, uy), kBytesPerPixel);
@@ -279,14 +279,20 @@ struct WaitingPixels {
 };
 
 // The angles of a local row's points that the shading works out, for the
-// flap: every point the flap paints is one the shading darkened.
+// flap: every point the flap paints is one the shading darkened. A pass
+// works on a span of the row at a time, and keeps the span's angles.
 constexpr double kNotWorkedOut = -1;  // an arc cosine is never negative
+struct SpanAngles {
+  double* values;  // of the points first, first + 1, ...
+  int32_t first;
+  double& operator[](int32_t u) const { return values[u - first]; }
+};
 
 // Pass 2: the bending page darkened towards the fold.
 struct ShadingPass {
   const RenderState& s;
   double gammaMax;
-  double* angles;  // the row's angles, by u
+  SpanAngles angles;
   // Copied per row, so that stores through the result's bytes need not
   // reload them.
   CurlGeometry geometry{};
@@ -338,7 +344,7 @@ struct ShadingPass {
 // Pass 3: the flap's back painted with the curl colour over the shaded page.
 struct FlapPass {
   const RenderState& s;
-  const double* angles;  // the row's angles the shading worked out, by u
+  SpanAngles angles;  // those the shading worked out
   // Copied per row, as in ShadingPass.
   CurlGeometry geometry{};
   WrittenPixels result{};
@@ -395,29 +401,44 @@ struct FlapPass {
   }
 };
 
+// Local rows and points per tile of the passes. A sideways curl's local
+// rows are columns of the picture, 16 of them to a 64-byte line: in tiles
+// of 16 local rows over 256 points the lines one column reads and writes
+// are still cached for the next 15, where a whole column (4096 storage
+// rows of a 4096 x 4096 picture) would have left the caches.
+constexpr int32_t kTileRows = 16, kTilePoints = 256;
+
 // The three passes over the local frame, from the last local row to the
 // first, each row counting three times towards progress. Each local point
-// is its own pixel and each pass touches only the point's pixel, so a row
-// can take all three passes before the next row: the result and the
-// reports are those of three passes over the whole frame one after the
-// other, and rows are independent (each starts from its own copies).
+// is its own pixel and each pass touches only the point's pixel, so a span
+// of a row can take all three passes before the next span: the result and
+// the reports are those of three passes over the whole frame one after the
+// other, and tiles of rows are independent (each row span starts from its
+// own copies).
 void RunPasses(RenderState& s) {
   const int32_t a = s.geometry.a, l = s.geometry.l;
   const double gammaMax = ShadingBound(s.settings, s.geometry.gamma0);
-  const auto row = [&](int32_t done) {
-    const int32_t v = l - 1 - done;
+  const auto rows = [&](int32_t firstDone, int32_t endDone) {
     const Mapping map = s.map;  // a local: the passes' stores cannot change it
-    std::vector<double> angles(a > 0 ? size_t(a) : 0, kNotWorkedOut);  // a selection may be empty
-    const auto pass = [&](auto point) {
-      point.BeginRow(v);
-      for (int32_t u = 0; u < a; ++u) point(u, v, map.X(u, v), map.Y(u, v));
-      point.EndRow();
-    };
-    PagePass{s}.Row(v, map);
-    pass(ShadingPass{s, gammaMax, angles.data()});
-    pass(FlapPass{s, angles.data()});
+    double spanAngles[kTilePoints];
+    for (int32_t u0 = 0, u1; u0 < a; u0 = u1) {
+      u1 = u0 + std::min(kTilePoints, a - u0);
+      for (int32_t done = firstDone; done < endDone; ++done) {
+        const int32_t v = l - 1 - done;
+        std::fill(spanAngles, spanAngles + (u1 - u0), kNotWorkedOut);
+        const SpanAngles angles{spanAngles, u0};
+        const auto pass = [&](auto point) {
+          point.BeginRow(v);
+          for (int32_t u = u0; u < u1; ++u) point(u, v, map.X(u, v), map.Y(u, v));
+          point.EndRow();
+        };
+        PagePass{s}.Span(v, u0, u1, map);
+        pass(ShadingPass{s, gammaMax, angles});
+        pass(FlapPass{s, angles});
+      }
+    }
   };
-  zelk::RunRows(0, l, row, [&](int32_t) {
+  zelk::RunRowBlocks(0, l, kTileRows, rows, [&](int32_t) {
     for (int pass = 0; pass < 3; ++pass) {
       ++s.progressCounter;
       if (s.progressCounter % 20 == 0) s.progress.Report(s.progressCounter, s.progressTotal);

@@ -270,6 +270,15 @@ const std::vector<EffectCase>& Cases() {
        {32},
        kNoMask,
        CurlWith(3, 0.6, true, true)},
+      // Local rows longer than the passes' spans of 256 points.
+      {"PageCurl wide", "PageCurl", {32}, kNoMask, CurlWith(1, 0.75, false, false), 600, 40},
+      {"PageCurl tall sideways",
+       "PageCurl",
+       {32},
+       kNoMask,
+       CurlWith(2, 0.75, true, false),
+       40,
+       600},
   };
   return cases;
 }

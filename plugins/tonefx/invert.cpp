@@ -1,6 +1,10 @@
 // InvertPicture: every channel complemented (255 - c); at 1 bit every byte of
 // every row. Reads packed bitmaps only; a 1-bit mask limits it to set bits.
+#include <emmintrin.h>
+
+#include "lines_ahead.h"
 #include "tonefx.h"
+#include "zelk/effect.h"
 #include "zelk/packed_frame.h"
 #include "zelk/picture.h"
 #include "zelk/rows.h"
@@ -37,7 +41,16 @@ void InvertPixelRows(const PackedFrame& frame, const zelk::MaskBits& mask) {
       const size_t bytes = size_t(width) * 3;
       for (size_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(~s[i]);
     } else if constexpr (kBytes == 4) {
-      for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
+      int32_t x = 0;
+      if constexpr (!kMasked) {
+        const __m128i flip = _mm_set1_epi32(0x00FFFFFF);
+        x = EachFourPixels(s, d, width, [flip](const uint8_t* s4, uint8_t* d4) {
+          const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+          zelk::StoreFourKeepingFourthBytes(d4, _mm_xor_si128(pixels, flip));
+        });
+        s += size_t(x) * 4, d += size_t(x) * 4;
+      }
+      for (; x < width; ++x, s += 4, d += 4) {
         uint32_t flip = 0x00FFFFFFu;
         if constexpr (kMasked) flip = mask.IsSet(x, y) ? 0x00FFFFFFu : 0u;
         zelk::StoreKeepingFourthByte(d, (zelk::LoadPixelWord(s) ^ flip) & 0x00FFFFFFu);

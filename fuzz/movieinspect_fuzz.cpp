@@ -1,10 +1,10 @@
-// Movie files as host code reads them through movieinspect: a host with the
-// plugin loaded opens the bytes as a Movie, then reads what the file says
-// through the plugin's members, called by their declarations: each track's
-// sample descriptions of every kind and all their readable properties, its
-// time codes, the chapter texts, and the movie's and tracks' metadata
-// (items, keys and values). The host's audit must be clean when each run
-// ends: a leaked object or a problem aborts.
+// Movie files as host code reads them through the movie information plugin:
+// a host with the plugin loaded opens the bytes as a Movie, then reads what
+// the file says through the plugin's members, called by their declarations:
+// each track's sample descriptions of every kind and all their readable
+// properties, its time codes, the chapter texts, and the movie's and
+// tracks' metadata (items, keys and values). The host's audit must be clean
+// when each run ends: a leaked object or a problem aborts.
 #include <unistd.h>
 #include <zelkwin32/control.h>
 
@@ -34,14 +34,14 @@ constexpr int kItems = 16;        // metadata items walked per container
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/zelk-movieinspect-fuzz-XXXXXX";
+    char name[] = "/tmp/zelk-movie-reading-fuzz-XXXXXX";
     if (mkdtemp(name) == nullptr) std::abort();
     return std::string(name);
   }();
   return folder;
 }
 
-// A host with movieinspect loaded, kept for a few runs: the host remembers
+// A host with the plugin loaded, kept for a few runs: the host remembers
 // every object it ever made, so that its audit slows as it ages. The last
 // one is left at exit, when the kernel stand-in's modules are already gone.
 Host& TheHost() {
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<std::string> findings = host.Audit();
   if (!findings.empty()) {
-    std::fprintf(stderr, "movieinspect_fuzz: the run left behind:\n");
+    std::fprintf(stderr, "movie reading fuzz: the run left behind:\n");
     for (const std::string& finding : findings) std::fprintf(stderr, "  %s\n", finding.c_str());
     std::abort();
   }

@@ -4,7 +4,7 @@
 #include "track.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 namespace qt = zelkqt;
@@ -48,4 +48,4 @@ ClassMembers ChapterTrackMembers() {
   return {{}, methods};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 uint32_t WordAt(HostString string, uint32_t offset) {
@@ -127,4 +127,4 @@ void ReleaseStringField(HostObject self, ClassId id, uint32_t offset) {
   std::memset(field, 0, sizeof string);
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -1,4 +1,4 @@
-// The value conversions every class of movieinspect uses: host strings,
+// The value conversions every class of the plugin uses: host strings,
 // four-character codes, memory blocks, colours, folder items and QuickTime
 // file locations.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include "plugin.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 // Host strings as the host lays them out: the text buffer's address at byte
 // 4 (a length byte, the bytes, a zero byte) and the byte length at byte 12.
@@ -48,4 +48,4 @@ inline constexpr abi::TextEncoding kAscii = 0x600;
 zelkqt::RGBColor RGBFromColor(uint32_t color);
 uint32_t ColorFromRGB(const zelkqt::RGBColor& color);
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -9,7 +9,7 @@
 #include "track.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::ClassMethod;
@@ -271,4 +271,4 @@ ClassMembers MetaDataMembers() {
   return {properties, methods, &Constructor, &Close};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -7,7 +7,7 @@
 
 #include "plugin.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 struct MetaDataData {
   int32_t lastError;
@@ -109,4 +109,4 @@ Result ReadPropertyAs(int32_t* lastError, zelkqt::QTMetaDataRef reference,
   return out.result;
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -5,7 +5,7 @@
 #include "meta_data.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::ClassMethod;
@@ -153,4 +153,4 @@ ClassMembers MetaDataItemMembers() {
   return {properties, methods, &Constructor, &Close};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

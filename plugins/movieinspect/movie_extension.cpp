@@ -1,4 +1,4 @@
-// The members movieinspect adds to the host class Movie (the extension
+// The members this plugin adds to the host class Movie (the extension
 // "movie"): each finds the QuickTime movie the object wraps and, when there
 // is none, answers its nothing value without calling QuickTime.
 #include <zelkqt/quicktime_calls.h>
@@ -12,7 +12,7 @@
 #include "zelk/declared.h"
 #include "zelk/wrapping.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::AssignableMethod;
@@ -560,4 +560,4 @@ std::span<const MethodDefinition> MovieExtensionMethods() {
   return methods;
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -8,7 +8,7 @@
 #include "track.h"
 #include "units.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 namespace qt = zelkqt;
@@ -281,4 +281,4 @@ int32_t AddTimeCodeToMovieXKT(HostObject self, HostObject parameters) {
   return FillTimeCodeMedia(movie, video, track, media, handler, p);
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

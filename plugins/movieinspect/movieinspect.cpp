@@ -8,7 +8,7 @@
 #include "zelk/declared.h"
 #include "zelk/registration.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 constexpr int32_t kInterfaceVersion = 9;
@@ -77,10 +77,10 @@ zelk::ClassDefinition& ClassRecord(ClassId id) {
   return gClassRecords[size_t(DataClassOf(id))].common;
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo
 
 ZELK_PLUGIN_ENTRY ZELKPluginMain(zelk::HostResolver resolver) {
-  using namespace movieinspect;
+  using namespace movieinfo;
   zelk::SetHostResolver(resolver);
   zelk::CallHost<abi::RegisterPluginVersion>(kInterfaceVersion);
   Host<abi::EnterMovies>();

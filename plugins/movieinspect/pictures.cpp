@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 constexpr int32_t kDibHeaderBytes = 40;
@@ -150,4 +150,4 @@ zelkqt::RgnHandle RegionFromPicture(HostObject picture) {
   return region;
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -4,7 +4,7 @@
 
 #include "plugin.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 // Remembers the current graphics world and device; puts them back when it goes.
 class SavedGraphicsWorld {
@@ -28,4 +28,4 @@ HostObject PictureFromOffscreen(zelkqt::GWorldPtr world, bool dispose);
 // The region of the picture's dark pixels, or null for nil or a failure.
 zelkqt::RgnHandle RegionFromPicture(HostObject picture);
 
-}  // namespace movieinspect
+}  // namespace movieinfo

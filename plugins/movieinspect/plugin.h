@@ -1,4 +1,4 @@
-// What every file of movieinspect shares: host routines reached lazily by
+// What every file of the plugin shares: host routines reached lazily by
 // their contract, the plugin's QuickTime binding, the classes in
 // registration order and where each finds its instance data.
 #pragma once
@@ -11,7 +11,7 @@
 #include "zelk/binding.h"
 #include "zelk/records.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 namespace abi = zelk::abi;
 using zelk::HostObject;
@@ -77,4 +77,4 @@ ClassMembers MetaDataMembers();
 ClassMembers MetaDataItemMembers();
 std::span<const zelk::MethodDefinition> MovieExtensionMethods();
 
-}  // namespace movieinspect
+}  // namespace movieinfo

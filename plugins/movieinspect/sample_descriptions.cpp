@@ -8,7 +8,7 @@
 #include "track.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::DirectProperty;
@@ -395,4 +395,4 @@ ClassMembers SampleDescriptionMembers(ClassId id) {
   }
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -6,7 +6,7 @@
 #include "time_codes.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::DirectProperty;
@@ -102,4 +102,4 @@ ClassMembers TimeCodeMembers() {
   return {properties, methods, &Constructor, &Destructor};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

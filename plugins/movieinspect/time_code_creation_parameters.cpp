@@ -6,7 +6,7 @@
 #include "time_codes.h"
 #include "zelk/declared.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::DirectProperty;
@@ -71,4 +71,4 @@ ClassMembers TimeCodeCreationParametersMembers() {
   return {properties, methods, &Constructor, &Destructor};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

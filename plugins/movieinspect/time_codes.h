@@ -5,7 +5,7 @@
 
 #include "plugin.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 // A frame number, QuickTime's definition and record exactly as the time
 // code handler reads and writes them, and the source name (a reference the
@@ -89,4 +89,4 @@ bool TimeCodeDisplayedXKT(HostObject self);
 void SetTimeCodeDisplayedXKT(HostObject self, bool shown);
 HostObject MovieMetaDataXKT(HostObject self);
 
-}  // namespace movieinspect
+}  // namespace movieinfo

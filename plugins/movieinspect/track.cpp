@@ -11,7 +11,7 @@
 #include "zelk/declared.h"
 #include "zelk/wrapping.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 using zelk::AssignableMethod;
@@ -517,4 +517,4 @@ ClassMembers TrackMembers() {
   return {properties, methods, &Constructor, &Destructor};
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

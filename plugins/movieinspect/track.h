@@ -3,7 +3,7 @@
 
 #include "plugin.h"
 
-namespace movieinspect {
+namespace movieinfo {
 
 // The instance data: the owning Movie (one reference held), the last
 // status and the QuickTime track (0: none). All three are direct properties.
@@ -49,4 +49,4 @@ HostString TimeCodeToString(HostObject self, HostObject timeCode);
 // The track's metadata (meta_data.cpp).
 HostObject TrackMetaDataXKT(HostObject self);
 
-}  // namespace movieinspect
+}  // namespace movieinfo

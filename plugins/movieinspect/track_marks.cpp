@@ -6,7 +6,7 @@
 #include "time_codes.h"
 #include "track.h"
 
-namespace movieinspect {
+namespace movieinfo {
 namespace {
 
 namespace qt = zelkqt;
@@ -160,4 +160,4 @@ HostString TimeCodeToString(HostObject self, HostObject timeCode) {
   return StringFromBytes(text + 1, text[0], kAscii);
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace movieinspect {
+namespace movieinfo {
 
 inline int32_t TruncatedWord(double value) {
   if (std::isnan(value)) return 0;
@@ -23,4 +23,4 @@ inline double UnitsToSeconds(int32_t units, int32_t timeScale) {
   return double(units) / double(timeScale);
 }
 
-}  // namespace movieinspect
+}  // namespace movieinfo
